@@ -1,0 +1,84 @@
+// Behaviours: the game's logic attached to objects. The engine calls Awake when the behaviour
+// is added (after every object of the same template exists), OnEnable/OnDisable as it becomes
+// active or inactive, Start before its first Update, Update and LateUpdate every frame,
+// FixedUpdate every fixed step, the trigger callbacks after each fixed step and OnDestroy when
+// its object goes. Routines and delayed calls live here and die with the behaviour.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "stage/object.h"
+#include "stage/routine.h"
+
+namespace stage {
+
+class Engine;
+class FieldSet;
+class Volume;
+struct Time;
+
+class Behaviour {
+ public:
+  virtual ~Behaviour();
+
+  // ---- lifecycle (override what you need) ----
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void FixedUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Volume&) {}
+  virtual void OnTriggerStay(Volume&) {}
+  virtual void OnTriggerExit(Volume&) {}
+
+  /// Designer fields, listed once; drives content loading, copying and validation.
+  virtual void Fields(FieldSet&) {}
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  /// Enabled and the object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  Object& object() const { return *object_; }
+  Transform& transform() const { return object_->transform(); }
+  Engine& engine() const;
+  Time& time() const;
+
+  template <class T>
+  T* GetBehaviour() const { return object_->GetBehaviour<T>(); }
+
+  // ---- routines: run on this behaviour, stopped when it or its object goes or deactivates ----
+  /// Runs `r` at once up to its first wait. Starting on an inactive object does nothing.
+  void StartRoutine(const std::string& name, Routine r);
+  void StartRoutine(Routine r) { StartRoutine(std::string(), std::move(r)); }
+  /// Stops every routine started under `name`.
+  void StopRoutine(const std::string& name);
+  void StopAllRoutines();
+  bool IsRoutineRunning(const std::string& name) const;
+
+  // ---- delayed calls by name (scaled time; they keep running while the object is inactive) ----
+  void Invoke(const std::string& name, float delaySeconds, std::function<void()> fn);
+  void InvokeRepeating(const std::string& name, float delaySeconds, float repeatSeconds,
+                       std::function<void()> fn);
+  bool IsInvoking(const std::string& name) const;
+  bool IsInvoking() const;
+  void CancelInvoke(const std::string& name);
+  void CancelInvoke();
+
+ private:
+  friend class Object;
+  friend class Scene;
+  Object* object_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
+  bool destroyed_ = false;
+};
+
+}  // namespace stage

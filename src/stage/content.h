@@ -1,0 +1,71 @@
+// Content: scenes and templates as JSON under assets/. An object:
+//   { "name": "Gate", "tag": "Gate", "active": true,
+//     "transform": { "position": [0,0,5], "euler": [0,90,0], "scale": [1,1,1] },
+//     "components": [ { "type": "GateController", "isAdderGate": true, "textMPro": "@Text" } ],
+//     "children": [ ... ] }
+// or { "template": "templates/gate_plus", "name": ..., "transform": ..., "overrides": {
+//        "Text": { "components": { "TextMesh": { "text": "+5$" } } } } }.
+// References: "@A/B" from the root of the file's template, "@/A/B" from the scene root, "@"
+// the root itself. A scene file is { "objects": [ ... ] }. Every error names the file, the
+// object path and the field, and stops the load; nothing half-loaded runs.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "stage/fields.h"
+
+namespace stage {
+
+class Engine;
+class Scene;
+
+struct ContentError {
+  std::string file;        // "templates/gate_plus.json"
+  std::string objectPath;  // "Gate/Text"
+  std::string field;       // "TextMesh.text"
+  std::string message;
+  /// "templates/gate_plus.json: Gate/Text: TextMesh.text: expected a string"
+  std::string ToString() const;
+};
+
+class Content {
+ public:
+  /// `prototypes` is the asset scene that holds loaded templates.
+  Content(Engine& engine, std::string assetDir);
+  ~Content();
+
+  const std::string& assetDir() const { return assetDir_; }
+  /// A template by name ("templates/gate_plus", without .json); loaded once and cached.
+  /// Empty with `error` set on failure.
+  Template LoadTemplate(const std::string& name, ContentError* error);
+  /// Builds a template from JSON text (tests, fixtures); `file` names it in errors.
+  Template LoadTemplateFromText(const std::string& file, const std::string& json, ContentError* error);
+  /// The parsed scene assets/scenes/NAME.json: its root's children are the scene's roots.
+  Template LoadSceneTemplate(const std::string& name, ContentError* error);
+  /// Instantiates every root of a scene template into the live scene (with Awake).
+  void InstantiateScene(const Template& sceneTemplate, Scene& scene);
+
+  /// Loads every scene, template and level under assets/; returns every error found
+  /// (one per file at most).
+  std::vector<ContentError> ValidateAll();
+  /// Drops the cache (a later load parses again).
+  void Clear();
+  Scene& prototypes() { return *prototypes_; }
+  const std::string& NameOf(const Object* root) const;
+
+ private:
+  class Loader;
+  Engine& engine_;
+  std::string assetDir_;
+  std::unique_ptr<Scene> prototypes_;
+  std::map<std::string, Object*> cache_;
+  std::map<const Object*, std::string> names_;
+  std::vector<std::string> loading_;  // template cycle detection
+};
+
+}  // namespace stage

@@ -1,0 +1,136 @@
+// The engine: one frame loop shared by the desktop and the headless front ends.
+//   stage::Engine engine(stage::EngineOptions::Headless());
+//   engine.LoadScene("level");   // takes effect at the end of the current Step
+//   engine.Step(1.0f / 60);
+// Frame order: input; fixed steps (FixedUpdate, then triggers) for each fixedDeltaTime of
+// scaled time; pending Starts until none remain; Update; routines and delayed calls; tweens;
+// LateUpdate; deferred destroys, then a pending scene load. Drawing is the front end's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "stage/debug.h"
+#include "stage/input.h"
+#include "stage/random.h"
+#include "stage/time.h"
+
+namespace stage {
+
+class Scene;
+class Content;
+class Tweens;
+class PhysicsWorld;
+class Scheduler;
+class Ui;
+class AudioSystem;
+class AudioBackend;
+class PrefStore;
+class Publisher;
+class ProgressionAnalytics;
+class Haptics;
+class ReviewService;
+class Resources;
+class Camera;
+class Object;
+
+struct EngineOptions {
+  std::string assetDir;   // empty: FLIPKICKS_ASSETS, else the source tree's assets/
+  std::string dataDir;    // where the desktop services keep their files; empty: none
+  std::uint32_t seed = 1;
+  int screenWidth = 540, screenHeight = 960;
+  bool echoLog = false;   // also print the debug log through spdlog
+
+  // Backends; null ones are filled with the quiet twins (memory prefs, scripted services,
+  // null audio).
+  std::shared_ptr<PrefStore> prefs;
+  std::shared_ptr<Publisher> publisher;
+  std::shared_ptr<ProgressionAnalytics> analytics;
+  std::shared_ptr<Haptics> haptics;
+  std::shared_ptr<ReviewService> review;
+  std::shared_ptr<AudioBackend> audio;
+
+  /// Memory prefs, scripted services, null audio, the source tree's assets.
+  static EngineOptions Headless();
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = EngineOptions::Headless());
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The engine most recently created and still alive (for the game's static facades).
+  static Engine& current();
+  static bool hasCurrent();
+
+  /// One frame of `dt` real seconds.
+  void Step(float dt);
+  /// Loads assets/scenes/NAME.json at the end of the current Step (at once outside a Step).
+  /// Content errors are logged and leave the current scene as it was; see LoadSceneNow.
+  void LoadScene(const std::string& name);
+  /// Loads at once; returns false with the content error in the log on failure.
+  bool LoadSceneNow(const std::string& name);
+  const std::string& sceneName() const { return sceneName_; }
+  /// Marks a root object to survive scene loads.
+  void KeepAcrossLoads(Object* obj);
+
+  Scene& scene() { return *scene_; }
+  Time& time() { return time_; }
+  Input& input() { return input_; }
+  Random& random() { return random_; }
+  Log& log() { return log_; }
+  Content& content() { return *content_; }
+  Tweens& tweens() { return *tweens_; }
+  PhysicsWorld& physics() { return *physics_; }
+  Scheduler& scheduler() { return *scheduler_; }
+  Ui& ui() { return *ui_; }
+  AudioSystem& audio() { return *audio_; }
+  PrefStore& prefs() { return *prefs_; }
+  Publisher& publisher() { return *publisher_; }
+  ProgressionAnalytics& analytics() { return *analytics_; }
+  Haptics& haptics() { return *haptics_; }
+  ReviewService& review() { return *review_; }
+  Resources& resources() { return *resources_; }
+  const EngineOptions& options() const { return options_; }
+
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  void SetScreenSize(int w, int h);
+  /// The first enabled camera of an object tagged "MainCamera", else the first camera.
+  Camera* mainCamera();
+
+  /// Called at the end of each Step, after the scene load (the desktop draws here).
+  std::function<void()> onFrameEnd;
+
+ private:
+  EngineOptions options_;
+  Time time_;
+  Input input_;
+  Random random_;
+  Log log_;
+  std::shared_ptr<PrefStore> prefs_;
+  std::shared_ptr<Publisher> publisher_;
+  std::shared_ptr<ProgressionAnalytics> analytics_;
+  std::shared_ptr<Haptics> haptics_;
+  std::shared_ptr<ReviewService> review_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Content> content_;
+  std::unique_ptr<Tweens> tweens_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<Ui> ui_;
+  std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<Resources> resources_;
+  std::string sceneName_;
+  std::string pendingScene_;
+  int screenWidth_ = 540, screenHeight_ = 960;
+  bool inStep_ = false;
+  float fixedAccumulator_ = 0;
+  Engine* previous_ = nullptr;
+};
+
+}  // namespace stage

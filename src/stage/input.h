@@ -1,0 +1,43 @@
+// Input of one frame: the primary pointer (touch or left mouse button) and the keyboard.
+// Positions are pixels with the origin at the bottom-left of the screen, y up. Backends and
+// tests feed events; Engine::Step latches them at the start of the frame.
+#pragma once
+
+#include <array>
+
+#include "stage/math.h"
+
+namespace stage {
+
+enum class Key { Left, Right, Up, Down, W, A, S, D, Space, Escape, Enter, Count };
+
+class Input {
+ public:
+  // ---- reading (game code) ----
+  bool GetPointerDown() const { return down_; }  // went down this frame
+  bool GetPointer() const { return held_; }      // held this frame
+  bool GetPointerUp() const { return up_; }      // went up this frame
+  Vec2 pointerPosition() const { return position_; }
+  bool GetKey(Key k) const { return keys_[int(k)]; }
+  bool GetKeyDown(Key k) const { return keysDown_[int(k)]; }
+  bool multiTouchEnabled = true;
+
+  // ---- feeding (backends, bots and tests) ----
+  void PointerDown(Vec2 px);
+  void PointerMove(Vec2 px);
+  void PointerUp(Vec2 px);
+  void PointerUp() { PointerUp(pendingPosition_); }
+  void SetKey(Key k, bool pressed);
+
+  /// Engine::Step: makes the events fed since the last frame this frame's state.
+  void BeginFrame();
+
+ private:
+  bool down_ = false, held_ = false, up_ = false;
+  Vec2 position_{0, 0};
+  bool pendingDown_ = false, pendingUp_ = false, pendingHeld_ = false;
+  Vec2 pendingPosition_{0, 0};
+  std::array<bool, int(Key::Count)> keys_{}, keysDown_{}, pendingKeys_{}, prevKeys_{};
+};
+
+}  // namespace stage

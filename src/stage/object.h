@@ -1,0 +1,176 @@
+// Scene objects: a name, a tag, an active flag, a placement in a parent, ordered children and
+// behaviours. Objects are owned by their scene; create them with Scene::CreateObject or
+// Scene::Instantiate and remove them with Destroy (deferred to the end of the frame).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "stage/math.h"
+
+namespace stage {
+
+class Behaviour;
+class Object;
+class Scene;
+
+/// Placement of an object: local position, rotation and scale relative to its parent.
+class Transform {
+ public:
+  explicit Transform(Object& owner) : owner_(owner) {}
+
+  Object& object() const { return owner_; }
+  Transform* parent() const;
+
+  // Local placement.
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  Vec3 localEulerAngles() const { return ToEuler(localRotation_); }
+  void SetLocalPosition(const Vec3& p);
+  void SetLocalRotation(const Quat& q);
+  void SetLocalScale(const Vec3& s);
+  void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(Euler(degrees)); }
+
+  // World placement.
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 eulerAngles() const { return ToEuler(rotation()); }
+  Vec3 lossyScale() const;
+  void SetPosition(const Vec3& p);
+  void SetRotation(const Quat& q);
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(Euler(degrees)); }
+
+  Vec3 forward() const { return rotation() * kForward; }
+  Vec3 right() const { return rotation() * kRight; }
+  Vec3 up() const { return rotation() * kUp; }
+
+  Mat4 localToWorld() const;
+  Mat4 worldToLocal() const;
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+  Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
+
+  /// Moves by `delta` in world space (or in the object's own axes when `local`).
+  void Translate(const Vec3& delta, bool local = false);
+  /// Rotates by Euler degrees about the object's own axes, or the world axes when `world`.
+  void Rotate(const Vec3& degrees, bool world = false);
+  /// Turns +z towards `point`.
+  void LookAt(const Vec3& point, const Vec3& up = kUp);
+
+  /// Re-parents the object; with `keepWorld` the world placement is kept.
+  void SetParent(Transform* parent, bool keepWorld = true);
+  int childCount() const;
+  Transform* GetChild(int index) const;
+
+ private:
+  Object& owner_;
+  Vec3 localPosition_{0, 0, 0};
+  Quat localRotation_{1, 0, 0, 0};
+  Vec3 localScale_{1, 1, 1};
+};
+
+class Object {
+ public:
+  Object(Scene& scene, std::string name);
+  ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string t) { tag_ = std::move(t); }
+  bool CompareTag(const std::string& t) const { return tag_ == t; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  /// Shows or hides the object and its subtree; enable/disable callbacks run at once.
+  void SetActive(bool active);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  Scene& scene() const { return scene_; }
+
+  Object* parent() const { return parent_; }
+  const std::vector<Object*>& children() const { return children_; }
+  Object* child(int index) const;
+  /// Direct or nested child by path "A/B/C" of names; nullptr when absent.
+  Object* Find(const std::string& path) const;
+  /// Path from the scene root, "/Canvas/MainPanel".
+  std::string path() const;
+
+  /// True once Destroy has taken the object (it goes at the end of the frame).
+  bool destroyed() const { return destroyPending_; }
+  /// True for an object of a template prototype: never stepped, only copied.
+  bool isPrototype() const;
+
+  // Behaviours.
+  template <class T>
+  T* AddBehaviour() {
+    static_assert(std::is_base_of_v<Behaviour, T>);
+    auto b = std::make_unique<T>();
+    T* raw = b.get();
+    Attach(std::move(b));
+    return raw;
+  }
+  /// Adds a behaviour made elsewhere (content loading); Awake runs unless this is a prototype.
+  Behaviour* AddBehaviour(std::unique_ptr<Behaviour> b) { return Attach(std::move(b)); }
+
+  template <class T>
+  T* GetBehaviour() const {
+    for (auto& b : behaviours_)
+      if (auto* t = dynamic_cast<T*>(b.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetBehaviours() const {
+    std::vector<T*> out;
+    for (auto& b : behaviours_)
+      if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+    return out;
+  }
+  /// First behaviour of type T on this object or below it (depth first, in child order).
+  template <class T>
+  T* GetBehaviourInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_ && !isPrototype()) return nullptr;
+    if (auto* t = GetBehaviour<T>()) return t;
+    for (Object* c : children_)
+      if (auto* t = c->GetBehaviourInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetBehavioursInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_ && !isPrototype()) return;
+    for (auto& b : behaviours_)
+      if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+    for (Object* c : children_) c->GetBehavioursInChildren<T>(out, includeInactive);
+  }
+  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  Behaviour* Attach(std::unique_ptr<Behaviour> b);
+  void SetParentInternal(Object* parent, int index = -1);
+  void RefreshActive(bool parentActive);
+
+  Scene& scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyPending_ = false;
+  Transform transform_;
+  Object* parent_ = nullptr;
+  std::vector<Object*> children_;
+  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+};
+
+/// Schedules `obj` and its subtree for removal at the end of the frame (or after `delay`
+/// seconds of scaled time). Its tweens, routines and delayed calls are cancelled first.
+void Destroy(Object* obj, float delay = 0.0f);
+
+}  // namespace stage

@@ -1,0 +1,76 @@
+// The typed preference store: 32-bit ints, 32-bit floats and strings by key. A key read as
+// another type than it was written yields the default. Backends: an SQLite file (the game)
+// and memory (tests).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+namespace stage {
+
+class Log;
+
+class PrefStore {
+ public:
+  virtual ~PrefStore() = default;
+  virtual int GetInt(const std::string& key, int def = 0) const = 0;
+  virtual float GetFloat(const std::string& key, float def = 0) const = 0;
+  virtual std::string GetString(const std::string& key, const std::string& def = "") const = 0;
+  virtual void SetInt(const std::string& key, int v) = 0;
+  virtual void SetFloat(const std::string& key, float v) = 0;
+  virtual void SetString(const std::string& key, const std::string& v) = 0;
+  virtual bool HasKey(const std::string& key) const = 0;
+  virtual void DeleteKey(const std::string& key) = 0;
+  virtual void DeleteAll() = 0;
+};
+
+class MemoryPrefs : public PrefStore {
+ public:
+  int GetInt(const std::string& key, int def = 0) const override;
+  float GetFloat(const std::string& key, float def = 0) const override;
+  std::string GetString(const std::string& key, const std::string& def = "") const override;
+  void SetInt(const std::string& key, int v) override;
+  void SetFloat(const std::string& key, float v) override;
+  void SetString(const std::string& key, const std::string& v) override;
+  bool HasKey(const std::string& key) const override;
+  void DeleteKey(const std::string& key) override;
+  void DeleteAll() override;
+
+ private:
+  std::unordered_map<std::string, std::variant<int, float, std::string>> values_;
+};
+
+/// One table `prefs(key TEXT PRIMARY KEY, type INTEGER, value)` in WAL mode; every set is
+/// committed at once through prepared statements with bound parameters.
+class SqlitePrefs : public PrefStore {
+ public:
+  /// Opens (or creates) the store at `path`. A file that is corrupt or not a database is moved
+  /// aside to "<path>.corrupt-YYYYMMDD-HHMMSS" with a message in `log`, and a fresh store is
+  /// used. Returns nullptr only when no store can be created at all.
+  static std::unique_ptr<SqlitePrefs> Open(const std::string& path, Log* log);
+  ~SqlitePrefs() override;
+
+  int GetInt(const std::string& key, int def = 0) const override;
+  float GetFloat(const std::string& key, float def = 0) const override;
+  std::string GetString(const std::string& key, const std::string& def = "") const override;
+  void SetInt(const std::string& key, int v) override;
+  void SetFloat(const std::string& key, float v) override;
+  void SetString(const std::string& key, const std::string& v) override;
+  bool HasKey(const std::string& key) const override;
+  void DeleteKey(const std::string& key) override;
+  void DeleteAll() override;
+  const std::string& path() const { return path_; }
+
+ private:
+  struct Impl;
+  explicit SqlitePrefs(std::unique_ptr<Impl> impl, std::string path);
+  std::unique_ptr<Impl> impl_;
+  std::string path_;
+};
+
+/// `$XDG_DATA_HOME/flipkicks` (or `~/.local/share/flipkicks`).
+std::string DefaultDataDir();
+
+}  // namespace stage

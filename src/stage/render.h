@@ -1,0 +1,138 @@
+// What the desktop renderer draws. These are plain behaviours; headless runs carry them too,
+// so the game can set colours and play effects the same way everywhere.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stage/behaviour.h"
+#include "stage/math.h"
+
+namespace stage {
+
+class FieldSet;
+class Tween;
+
+enum class Primitive { Box, Sphere, Cylinder, Plane, Quad };
+
+/// A named colour look ("tagMaterials" and the like).
+struct Material {
+  std::string name;
+  Color color;
+  float emission = 0;  // 0..1, how much the colour ignores lighting
+  void Fields(FieldSet& f);
+  bool operator==(const Material&) const = default;
+};
+
+class MeshRenderer : public Behaviour {
+ public:
+  Primitive mesh = Primitive::Box;
+  Material material;
+  bool castShadow = true;
+  void Fields(FieldSet& f) override;
+  void SetMaterial(const Material& m) { material = m; }
+};
+
+/// A flat quad facing +y (a decal on the ground) tinted with `color`.
+class SpriteRenderer : public Behaviour {
+ public:
+  std::string sprite;
+  Color color;
+  Vec2 size{1, 1};
+  void Fields(FieldSet& f) override;
+};
+
+/// Text in the world, facing -z of its object (towards a camera that looks along +z).
+class TextMesh : public Behaviour {
+ public:
+  enum class Align { Left, Center, Right };
+  std::string text;
+  Color color;
+  float fontSize = 1;  // world units of the line height
+  Align alignment = Align::Center;
+  bool bold = true;
+  void Fields(FieldSet& f) override;
+};
+
+/// A burst of small particles simulated on the scene (so headless runs see them too).
+class ParticleSystem : public Behaviour {
+ public:
+  int burstCount = 20;
+  float lifetime = 0.8f;
+  float speed = 4;
+  float size = 0.15f;
+  float gravity = -6;
+  float spreadDegrees = 60;  // cone around +y of the object
+  Color startColor{1, 1, 1, 1};
+  Color endColor{1, 1, 1, 0};
+  bool playOnAwake = false;
+  bool loop = false;          // emit a burst every `lifetime` seconds while playing
+  bool worldSpace = true;
+
+  struct Particle {
+    Vec3 position, velocity;
+    float age, life;
+  };
+  void Fields(FieldSet& f) override;
+  void Awake() override;
+  void Update() override;
+  void Play();
+  void Stop(bool clear = false);
+  bool isPlaying() const { return playing_ || !particles_.empty(); }
+  const std::vector<Particle>& particles() const { return particles_; }
+
+ private:
+  void Burst();
+  std::vector<Particle> particles_;
+  bool playing_ = false;
+  float sinceBurst_ = 0;
+};
+
+/// A perspective camera; +z of its object is the view direction.
+class Camera : public Behaviour {
+ public:
+  float fieldOfView = 60;  // vertical, degrees
+  float nearClip = 0.1f;
+  float farClip = 500;
+  Color background{0.55f, 0.78f, 0.95f, 1};
+  void Fields(FieldSet& f) override;
+
+  Mat4 viewMatrix() const;        // world to camera, left-handed (+z ahead)
+  Mat4 projectionMatrix(float aspect) const;
+  /// Pixels from the bottom-left of the screen; z is the distance ahead of the camera.
+  Vec3 WorldToScreenPoint(const Vec3& world) const;
+  /// A ray from the camera through a screen point: origin and unit direction.
+  void ScreenPointToRay(const Vec2& px, Vec3& origin, Vec3& direction) const;
+};
+
+/// The one directional light: it shines along +z of its object.
+class Light : public Behaviour {
+ public:
+  Color color{1, 1, 1, 1};
+  float intensity = 1;
+  float ambient = 0.45f;
+  void Fields(FieldSet& f) override;
+};
+
+/// Float, bool and trigger parameters that drive procedural animation of a character.
+class Animator : public Behaviour {
+ public:
+  void SetFloat(const std::string& name, float v);
+  float GetFloat(const std::string& name) const;
+  void SetBool(const std::string& name, bool v);
+  bool GetBool(const std::string& name) const;
+  void SetTrigger(const std::string& name);
+  /// True once after SetTrigger(name).
+  bool ConsumeTrigger(const std::string& name);
+
+ private:
+  std::vector<std::pair<std::string, float>> floats_;
+  std::vector<std::string> triggers_;
+};
+
+// Colour tweens of renderers.
+Tween ColorTo(MeshRenderer& r, const Color& end, float duration);
+Tween FadeTo(TextMesh& t, float alpha, float duration);
+Tween ColorTo(SpriteRenderer& r, const Color& end, float duration);
+
+}  // namespace stage

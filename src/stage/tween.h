@@ -1,0 +1,131 @@
+// Tweens: every timed interpolation of the game. Each has a duration, an ease (default
+// out-quad), a delay, loops (count or endless -1; restart or yoyo), an integer id, a target
+// object, scaled or real-time update, OnUpdate and OnComplete. Start values are taken when the
+// tween starts (after its delay). Destroying the target kills its tweens without completion.
+//
+//   stage::LocalMoveAxis(t, 0, x + 3, 1.0f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo);
+//   stage::Kill(obj, /*complete*/ true);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "stage/math.h"
+
+namespace stage {
+
+class Engine;
+class Object;
+class Transform;
+class Random;
+struct Time;
+
+enum class Ease {
+  Linear, InQuad, OutQuad, InOutQuad, InQuart, OutQuart, InOutQuart, InSine, OutSine,
+  InOutSine, OutElastic, OutBounce, InBack, OutBack
+};
+enum class LoopType { Restart, Yoyo };
+/// How a rotation tween reaches its end: the shortest way, or by adding the given Euler
+/// angles to the start rotation (full turns included).
+enum class RotateMode { Fast, LocalAxisAdd, WorldAxisAdd };
+
+/// Penner's equations; t in [0, 1], 0 maps to 0 and 1 to 1.
+float Evaluate(Ease ease, float t);
+
+/// Handle to a tween; stays safe to use after the tween is gone (calls then do nothing).
+class Tween {
+ public:
+  Tween() = default;
+  Tween& SetEase(Ease e);
+  Tween& SetDelay(float seconds);
+  /// `count` plays in all (-1 endless); a yoyo loop is one way.
+  Tween& SetLoops(int count, LoopType type = LoopType::Restart);
+  Tween& SetId(int id);
+  Tween& SetTarget(Object* target);
+  /// True: advances with real time, unaffected by the time scale.
+  Tween& SetUpdate(bool realTime);
+  Tween& OnUpdate(std::function<void()> fn);
+  Tween& OnComplete(std::function<void()> fn);
+
+  bool active() const;
+  /// Stops it; with `complete` it first jumps to its end and runs OnComplete.
+  void Kill(bool complete = false);
+  /// Jumps to its end (the end of its last loop) and runs OnComplete.
+  void Complete();
+  float elapsed() const;
+
+ private:
+  friend class Tweens;
+  Tween(Tweens* owner, std::uint32_t slot, std::uint32_t generation)
+      : owner_(owner), slot_(slot), generation_(generation) {}
+  Tweens* owner_ = nullptr;
+  std::uint32_t slot_ = 0;
+  std::uint32_t generation_ = 0;
+};
+
+/// The tween facility of an engine (frame step 6).
+class Tweens {
+ public:
+  explicit Tweens(Engine& engine);
+  ~Tweens();
+
+  /// A tween that calls `apply(u)` with the eased progress u in [0, 1] (yoyo runs it back);
+  /// `capture` runs when the tween starts, so start values are read then.
+  Tween Create(Object* target, float duration, std::function<void()> capture,
+               std::function<void(float u)> apply);
+
+  /// Kills every tween whose target is `target`; returns how many.
+  int Kill(const Object* target, bool complete = false);
+  int Kill(int id, bool complete = false);
+  void KillAll(bool complete = false);
+  bool IsTweening(const Object* target) const;
+  int activeCount() const;
+
+  void Tick(const Time& time);
+  Engine& engine() { return engine_; }
+
+ private:
+  friend class Tween;
+  struct Data;
+  Data* Get(std::uint32_t slot, std::uint32_t generation) const;
+  void Finish(Data& d, bool complete);
+  Engine& engine_;
+  std::vector<Data*> slots_;
+  std::vector<std::uint32_t> free_;
+  std::vector<std::uint32_t> live_;
+};
+
+// ---- transform tweens (target: the transform's object) ----
+Tween MoveTo(Transform& t, const Vec3& end, float duration);          // world position
+Tween MoveAxis(Transform& t, int axis, float end, float duration);    // one world axis (0 x, 1 y, 2 z)
+Tween LocalMoveTo(Transform& t, const Vec3& end, float duration);
+Tween LocalMoveAxis(Transform& t, int axis, float end, float duration);
+Tween RotateTo(Transform& t, const Vec3& endEuler, float duration, RotateMode mode = RotateMode::Fast);
+Tween LocalRotateTo(Transform& t, const Vec3& endEuler, float duration, RotateMode mode = RotateMode::Fast);
+Tween ScaleTo(Transform& t, const Vec3& end, float duration);
+Tween ScaleTo(Transform& t, float end, float duration);
+Tween ScaleAxis(Transform& t, int axis, float end, float duration);
+
+/// v(t) = v0 + p·(1 − t/d)·w(t), w = sin(π·n·t/d), negative half-waves of w scaled by
+/// `elasticity`. Ends where it started.
+Tween PunchScale(Transform& t, const Vec3& punch, float duration, int vibrato = 10, float elasticity = 1);
+Tween PunchPosition(Transform& t, const Vec3& punch, float duration, int vibrato = 10, float elasticity = 1);
+Tween PunchRotation(Transform& t, const Vec3& punch, float duration, int vibrato = 10, float elasticity = 1);
+/// `vibrato` way-points, each a random direction within `randomness` degrees of the reverse
+/// of the last, of length `strength` (fading: times 1 − t/d); ends on the start position.
+Tween ShakePosition(Transform& t, float duration, float strength = 1, int vibrato = 10,
+                    float randomness = 90, bool snapping = false, bool fadeOut = true, bool local = false);
+/// lerp(a, b, u) + up·h·4f(1−f), f = frac(u·k): `jumps` hops of `height` to world `end`.
+Tween Jump(Transform& t, const Vec3& end, float height, int jumps, float duration, bool local = false);
+
+// ---- values through a getter and a setter (pass the object the value belongs to) ----
+Tween To(Object* target, std::function<float()> get, std::function<void(float)> set, float end, float duration);
+Tween To(Object* target, std::function<Vec3()> get, std::function<void(const Vec3&)> set, const Vec3& end, float duration);
+Tween To(Object* target, std::function<Color()> get, std::function<void(const Color&)> set, const Color& end, float duration);
+
+/// Kills the tweens of the current engine whose target is `target` (or whose id is `id`).
+int Kill(const Object* target, bool complete = false);
+int Kill(int id, bool complete = false);
+
+}  // namespace stage
