@@ -80,12 +80,17 @@ class RecordingAudio : public AudioBackend {
   void SetLoop(int voice, bool loop) override;
   bool IsPlaying(int voice) override;
   int SamplePosition(int voice) override;
+  /// The level and pitch a voice was last given (0 for an unknown voice).
+  float GainOf(int voice) const;
+  float PitchOf(int voice) const;
 
  private:
   struct Voice {
     std::string clip;
     float gain = 1, pitch = 1;
     bool playing = false;
+    bool loop = false;
+    int offset = 0;
   };
   std::unordered_map<int, Voice> voices_;
   int next_ = 1;
@@ -109,6 +114,9 @@ class AudioSource;
 class AudioSystem {
  public:
   AudioSystem(std::shared_ptr<AudioBackend> backend, std::string assetDir);
+  ~AudioSystem();
+  AudioSystem(const AudioSystem&) = delete;
+  AudioSystem& operator=(const AudioSystem&) = delete;
   AudioMixer& mixer() { return mixer_; }
   AudioBackend& backend() { return *backend_; }
   /// A clip by content name ("sounds/keep"): assets/NAME.wav or a recipe in assets/NAME.json.
@@ -150,6 +158,10 @@ class AudioSource : public Behaviour {
   void Apply(float masterGain);
 
  private:
+  friend class AudioSystem;
+  void Release();
+  AudioSystem* system_ = nullptr;  // set while registered
+  float appliedGain_ = -1;
   int voice_ = -1;
   int startSample_ = 0;
   float appliedPitch_ = 1;

@@ -60,6 +60,8 @@ class Content {
 
  private:
   class Loader;
+  Template LoadNamed(const std::string& name, Loader* parent, ContentError* error);
+  Template LoadFromText(const std::string& name, const std::string& text, bool isScene, ContentError* error);
   Engine& engine_;
   std::string assetDir_;
   std::unique_ptr<Scene> prototypes_;

@@ -37,7 +37,8 @@ class Input {
   Vec2 position_{0, 0};
   bool pendingDown_ = false, pendingUp_ = false, pendingHeld_ = false;
   Vec2 pendingPosition_{0, 0};
-  std::array<bool, int(Key::Count)> keys_{}, keysDown_{}, pendingKeys_{}, prevKeys_{};
+  std::array<bool, int(Key::Count)> keys_{}, keysDown_{}, pendingKeys_{};
+  std::array<bool, int(Key::Count)> pendingKeysDown_{};  // went down since the last frame, even if up again
 };
 
 }  // namespace stage

@@ -163,6 +163,7 @@ class Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
+  bool gone_ = false;  // destroyed; the memory goes at the scene's next safe point
   Transform transform_;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;

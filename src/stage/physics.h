@@ -85,8 +85,17 @@ class PhysicsWorld {
     Volume* b;
     std::uint32_t frame;
   };
+  enum class EventKind { Enter, Stay, Exit };
+  struct Event {
+    Volume* a;  // both cleared when either volume is removed during the dispatch
+    Volume* b;
+    EventKind kind;
+  };
+  void Dispatch(std::size_t event, bool toFirst);
+
   std::vector<Volume*> volumes_;
   std::vector<Contact> contacts_;
+  std::vector<Event> events_;  // this step's callbacks, kept for its capacity
   std::uint32_t frame_ = 0;
 };
 

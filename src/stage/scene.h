@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stage/fields.h"
@@ -37,6 +38,10 @@ class Scene {
   /// Copies a live object tree (designer fields of its behaviours; references inside the tree
   /// are remapped). Used to clone sources and effects.
   Object* Clone(Object& original, Object* parent = nullptr);
+  // ---- scene loading (defined in content.cpp) ----
+  /// Copies every child of a prototype root as a scene root, in order, with one CloneMap so
+  /// references between roots land on the copies; then wakes them all.
+  std::vector<Object*> InstantiateRoots(const Template& container);
 
   void Destroy(Object* obj, float delaySeconds = 0);
 
@@ -65,19 +70,36 @@ class Scene {
   /// Counts down delayed destroys and removes the objects whose time has come.
   void FlushDestroys(float scaledDt);
 
+  /// Engine::Step marks steps 1-7: objects destroyed then (a scene loaded from a callback)
+  /// keep their memory until step 8, so no callback returns into freed memory.
+  void SetInFrame(bool inFrame);
+
   // Called by Object and Behaviour.
   void OnBehaviourAdded(Behaviour& b);
+  /// The activity of `o`'s subtree may have changed: delivers Awake / OnEnable / OnDisable.
   void OnObjectActivated(Object& o);
+  void OnBehaviourToggled(Behaviour& b);
   void OnRootChanged(Object& o, bool isRoot);
 
  private:
   struct PendingDestroy {
     Object* obj;
     float delay;
+    int frame;  // frame of the Destroy call: its time had passed already
   };
-  void DestroyNow(Object* obj);
+  /// Destroys the trees of `rootsToGo` at once, with their callbacks; memory goes later.
+  void DestroyBatch(const std::vector<Object*>& rootsToGo);
+  void Cancel(Object& o);
+  void ReleaseGone();
+  void Compact();
+  /// Builds a copy of `src`'s tree under `parent` without waking it; `map` gathers every copied
+  /// object. Field values are copied by the next AwakeTree, once every tree sharing `map`
+  /// exists, so references between those trees land on the copies.
   Object* CopyTree(Object& src, Object* parent, CloneMap& map);
+  /// Copies the pending field values, then runs Awake and OnEnable over the tree in order.
   void AwakeTree(Object& root);
+  void SyncTree(Object& o);
+  void SyncBehaviour(Behaviour& b);
 
   Engine& engine_;
   bool prototypes_;
@@ -88,6 +110,16 @@ class Scene {
   std::vector<Behaviour*> pendingStarts_;
   std::vector<PendingDestroy> pendingDestroys_;
   bool dirty_ = false;                        // behaviours_ holds removed entries (nullptr)
+  std::vector<Behaviour*> startBatch_;        // the Starts being run (kept for its capacity)
+  std::vector<Object*> dying_, dueRoots_;     // scratch lists of the destroy pass
+  std::vector<std::unique_ptr<Object>> graveyard_;
+  int destroyDepth_ = 0;  // DestroyBatch on the stack (a callback may start another)
+  std::vector<std::pair<Behaviour*, Behaviour*>> copyPairs_;  // (copy, original) awaiting fields
+  const CloneMap* copyMap_ = nullptr;
+  int building_ = 0;   // CopyTree in progress: added behaviours wait for AwakeTree
+  int busy_ = 0;       // callbacks of this scene on the stack
+  bool inFrame_ = false;
+  bool releasePending_ = false;  // gone objects still hold their memory
 };
 
 }  // namespace stage

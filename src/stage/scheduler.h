@@ -15,6 +15,11 @@ struct Time;
 
 class Scheduler {
  public:
+  Scheduler() = default;
+  ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
   void Start(Behaviour& owner, const std::string& name, Routine r);
   void Stop(Behaviour& owner, const std::string& name);
   void StopAll(Behaviour& owner);
@@ -38,8 +43,10 @@ class Scheduler {
   struct Running {
     Behaviour* owner;
     std::string name;
-    Routine::Handle handle;
-    bool startedThisFrame;
+    Routine::Handle handle;  // null once finished or stopped (the entry is swept later)
+    int frame;               // frame it last ran in: never resumed again in that frame
+    bool running;            // on the call stack right now: its frame cannot be destroyed yet
+    bool stopped;            // stopped while running; destroyed as soon as it suspends
   };
   struct Delayed {
     Behaviour* owner;
@@ -48,10 +55,14 @@ class Scheduler {
     float repeat;  // < 0: once
     std::function<void()> fn;
     bool cancelled;
+    int frame;  // frame it was made in: that frame's time had passed already
   };
+  void Resume(std::size_t index, int frame);
+  void Sweep();
   std::vector<Running> routines_;
   std::vector<Delayed> invokes_;
   bool ticking_ = false;
+  bool dirty_ = false;  // entries finished, stopped or cancelled wait to be swept
 };
 
 }  // namespace stage

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "stage/behaviour.h"
 #include "stage/fields.h"
 #include "stage/math.h"
 #include "stage/routine.h"
@@ -22,6 +23,8 @@
 namespace stage {
 
 class Engine;
+class Button;
+class Text;
 
 class Service {
  public:
@@ -132,6 +135,9 @@ class ScriptedPublisher : public Publisher {
   bool bannerBottom = false;
   Color bannerBackground{1, 1, 1, 1};
   std::string openInterstitial;
+
+ private:
+  bool interstitialOpen_ = false;
 };
 
 class ScriptedAnalytics : public ProgressionAnalytics {
@@ -222,18 +228,36 @@ class DesktopPublisher : public Publisher {
   void OpenCard(Card c, const std::string& placement);
   void EndCard(bool rewarded);
   void LoadRemoteFile();
+  void ShowCardText();
+  using RemoteValue = std::variant<std::int64_t, double, bool>;
+  template <class T>
+  T GetRemote(const std::string& name, T def);
 
   std::shared_ptr<AnalyticsFile> analytics_;
   std::string dataDir_;
   Engine* engine_ = nullptr;
   std::map<std::string, std::variant<std::int64_t, double, bool>> remote_;
+  std::map<std::string, RemoteValue> overrides_;
+  std::map<std::string, bool> reported_;  // names whose wrong type was already logged
   bool remoteLoaded_ = false;
   Card card_ = Card::None;
   std::string placement_;
   float remaining_ = 0;
   bool watchedToEnd_ = false;
   bool bannerLoaded_ = false, bannerVisible_ = false, bannerBottom_ = false;
+  bool bannerPending_ = false;
+  std::string bannerPlacement_;
+  float bannerHeight_ = 150;
+  Color bannerColor_{0, 0, 0, 0};
   Object* overlay_ = nullptr;
+  // Parts of the overlay (valid while overlay_ is).
+  Object* cardObject_ = nullptr;
+  Object* bannerObject_ = nullptr;
+  Object* closeObject_ = nullptr;
+  Text* titleText_ = nullptr;
+  Text* placementText_ = nullptr;
+  Text* countdownText_ = nullptr;
+  Text* closeText_ = nullptr;
 };
 
 class DesktopAnalytics : public ProgressionAnalytics {
@@ -269,6 +293,8 @@ class DesktopReview : public ReviewService {
   Engine* engine_ = nullptr;
   Future<bool> open_;
   Object* card_ = nullptr;
+  int nextToken_ = 1;
+  void Answer(int stars);
 };
 
 }  // namespace stage

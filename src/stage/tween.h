@@ -18,6 +18,7 @@ namespace stage {
 class Engine;
 class Object;
 class Transform;
+class Tweens;
 class Random;
 struct Time;
 
@@ -90,10 +91,16 @@ class Tweens {
   struct Data;
   Data* Get(std::uint32_t slot, std::uint32_t generation) const;
   void Finish(Data& d, bool complete);
+  void Advance(Data& d, float dt);
+  /// Returns the slots of finished tweens to the pool once no callback is running.
+  void Collect();
   Engine& engine_;
   std::vector<Data*> slots_;
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> live_;
+  int busy_ = 0;        // ticks and callbacks in progress; slots are only reused outside them
+  int activeCount_ = 0;
+  bool collecting_ = false;
 };
 
 // ---- transform tweens (target: the transform's object) ----

@@ -28,6 +28,9 @@ class Canvas : public Behaviour {
   float matchWidthOrHeight = 0.5f;  // 0 width, 1 height, blended in log space
   int sortOrder = 0;                // higher draws on top and takes presses first
   void Fields(FieldSet& f) override;
+  void OnEnable() override;   // registers with the engine's event system
+  void OnDisable() override;
+  void OnDestroy() override;
   /// Pixels per canvas unit for the current screen.
   float scaleFactor() const;
   /// Canvas size in canvas units (the screen divided by the scale factor).
@@ -120,7 +123,9 @@ class FloatingJoystick : public Behaviour {
 /// An entry of a Gallery; the gallery tells it how central it is.
 class GalleryEntry : public Behaviour {
  public:
-  /// `value`: 1 at the centre, falling to 0 one spacing away (eased); `linearValue`: the same, linear.
+  /// `linearValue`: the entry's distance from the centre in spacings, 0 at the centre and 1
+  /// one spacing away or farther (so at most 0.4 only for the centred entry); `value`: the
+  /// same, eased (out-quad).
   virtual void UpdateProgress(float value, float linearValue) = 0;
 };
 

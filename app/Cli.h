@@ -1,0 +1,55 @@
+// The command line of flipkicks and the hooks through which the game plugs into the front ends.
+//   flipkicks [--data-dir D] [--seed S] [--remote NAME=VALUE]... [--mute] [--no-ads] [--scene NAME]
+//   flipkicks --headless [--frames N] [--autoplay LEVELS]
+//   flipkicks --screenshot FILE [--after SECONDS]
+//   flipkicks validate
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace stage {
+class Engine;
+}
+
+namespace app {
+
+struct Options {
+  bool validate = false;
+  bool headless = false;
+  int frames = -1;         // -1: the window runs until closed, a headless run for kDefaultFrames
+  int autoplayLevels = 0;  // > 0: a bot plays this many levels (headless)
+  std::string screenshot;  // non-empty: render, write this PNG and exit
+  float after = 1.0f;      // seconds of game time before the screenshot
+  std::string dataDir;     // empty: stage::DefaultDataDir()
+  std::uint32_t seed = 1;
+  std::vector<std::string> remotes;  // NAME=VALUE
+  bool mute = false;
+  bool noAds = false;
+  std::string scene;  // empty: "level" when the game's scene exists, else "demo"
+  bool log = false;   // print the debug log (the window prints it anyway)
+
+  static constexpr int kDefaultFrames = 600;
+};
+
+/// A bot that plays `levels` whole levels on a loaded engine and prints one summary line per
+/// level to `out`; returns the process exit code.
+using AutoplayBot = std::function<int(stage::Engine& engine, int levels, std::ostream& out)>;
+
+/// What the game adds to the front ends; every hook is optional.
+struct GameHooks {
+  AutoplayBot bot;
+  /// Escape in the window (the game opens its settings).
+  std::function<void(stage::Engine&)> openSettings;
+};
+
+/// Parses the command line; -1 to go on, otherwise the exit code (after --help or an error).
+int ParseCommandLine(int argc, char** argv, Options& options);
+
+/// The whole program: parses, then runs the chosen front end; returns the exit code.
+int Main(int argc, char** argv, const GameHooks& hooks);
+
+}  // namespace app

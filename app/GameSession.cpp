@@ -1,0 +1,94 @@
+#include "GameSession.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "stage/audio.h"
+#include "stage/content.h"
+#include "stage/engine.h"
+#include "stage/prefs.h"
+#include "stage/services.h"
+
+namespace app {
+
+GameSession::~GameSession() {
+  // The engine goes first: its behaviours may still talk to the services while they end.
+  engine.reset();
+}
+
+stage::Log& BootLog() {
+  static stage::Log log(true);
+  return log;
+}
+
+std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr<stage::AudioBackend> audio,
+                                         int screenWidth, int screenHeight, std::ostream& err) {
+  auto session = std::make_unique<GameSession>();
+  session->dataDir = options.dataDir.empty() ? stage::DefaultDataDir() : options.dataDir;
+  std::error_code ec;
+  std::filesystem::create_directories(session->dataDir, ec);
+  if (ec || !std::filesystem::is_directory(session->dataDir)) {
+    err << "flipkicks: cannot create the data directory " << session->dataDir << ": " << ec.message() << "\n";
+    return nullptr;
+  }
+  const std::filesystem::path dir(session->dataDir);
+
+  std::shared_ptr<stage::PrefStore> prefs = stage::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &BootLog());
+  if (!prefs) {
+    err << "flipkicks: cannot open a preference store in " << session->dataDir << "\n";
+    return nullptr;
+  }
+  session->analyticsFile = std::make_shared<stage::AnalyticsFile>((dir / "analytics.jsonl").string());
+  session->publisher = std::make_shared<stage::DesktopPublisher>(session->analyticsFile, session->dataDir);
+  session->publisher->adsAvailable = !options.noAds;
+  for (const std::string& assignment : options.remotes) {
+    std::string error;
+    if (!session->publisher->AddRemoteOverride(assignment, &error)) {
+      err << "flipkicks: --remote " << assignment << ": " << error << "\n";
+      return nullptr;
+    }
+  }
+
+  stage::EngineOptions eo;
+  eo.dataDir = session->dataDir;
+  eo.seed = options.seed;
+  eo.screenWidth = screenWidth;
+  eo.screenHeight = screenHeight;
+  eo.echoLog = options.log;
+  eo.prefs = prefs;
+  eo.publisher = session->publisher;
+  eo.analytics = std::make_shared<stage::DesktopAnalytics>(session->analyticsFile);
+  eo.haptics = std::make_shared<stage::DesktopHaptics>();
+  eo.review = std::make_shared<stage::DesktopReview>();
+  eo.audio = audio ? std::move(audio) : stage::MakeNullAudio();
+  session->engine = std::make_unique<stage::Engine>(std::move(eo));
+
+  // What was said before the engine existed belongs in its log too (it was printed already).
+  stage::Log& log = session->engine->log();
+  log.SetEcho(false);
+  for (const stage::Log::Line& line : BootLog().lines()) log.Write(line.level, line.text);
+  log.SetEcho(options.log);
+  BootLog().Clear();
+
+  session->engine->audio().mixer().muted = options.mute;
+  return session;
+}
+
+std::string StartScene(const Options& options, stage::Engine& engine) {
+  if (!options.scene.empty()) return options.scene;
+  std::filesystem::path level = std::filesystem::path(engine.content().assetDir()) / "scenes" / "level.json";
+  return std::filesystem::exists(level) ? "level" : "demo";
+}
+
+bool LoadStartScene(const Options& options, stage::Engine& engine, std::ostream& err) {
+  const std::string name = StartScene(options, engine);
+  const std::size_t before = engine.log().lines().size();
+  if (engine.LoadSceneNow(name)) return true;
+  err << "flipkicks: cannot load the scene \"" << name << "\"\n";
+  const auto& lines = engine.log().lines();
+  for (std::size_t i = before; i < lines.size(); ++i)
+    if (lines[i].level == stage::Log::Level::Error) err << "  " << lines[i].text << "\n";
+  return false;
+}
+
+}  // namespace app

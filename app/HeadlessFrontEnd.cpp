@@ -1,0 +1,54 @@
+#include "HeadlessFrontEnd.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "GameSession.h"
+#include "stage/behaviour.h"
+#include "stage/content.h"
+#include "stage/engine.h"
+#include "stage/scene.h"
+
+namespace app {
+
+namespace {
+constexpr float kFrame = 1.0f / 60;
+}
+
+int RunHeadless(const Options& options, const GameHooks& hooks) {
+  if (options.autoplayLevels > 0 && !hooks.bot) {
+    std::cerr << "flipkicks: --autoplay needs a bot, and this build has none\n";
+    return 2;
+  }
+  std::unique_ptr<GameSession> session = OpenSession(options, nullptr, 540, 960, std::cerr);
+  if (!session) return 1;
+  stage::Engine& engine = *session->engine;
+  if (!LoadStartScene(options, engine, std::cerr)) return 1;
+
+  if (options.autoplayLevels > 0) return hooks.bot(engine, options.autoplayLevels, std::cout);
+
+  const int frames = options.frames >= 0 ? options.frames : Options::kDefaultFrames;
+  for (int i = 0; i < frames; ++i) engine.Step(kFrame);
+  char summary[160];
+  std::snprintf(summary, sizeof summary, "headless: %d frames, %.2f s of game time, scene %s, %zu objects",
+                frames, double(engine.time().time), engine.sceneName().c_str(), engine.scene().objectCount());
+  std::cout << summary << std::endl;
+  return 0;
+}
+
+int RunValidate(const Options& options) {
+  stage::EngineOptions eo = stage::EngineOptions::Headless();
+  eo.seed = options.seed;
+  eo.echoLog = options.log;
+  stage::Engine engine(std::move(eo));
+  std::vector<stage::ContentError> errors = engine.content().ValidateAll();
+  for (const stage::ContentError& e : errors) std::cout << e.ToString() << "\n";
+  if (!errors.empty()) {
+    std::cout << errors.size() << (errors.size() == 1 ? " content error" : " content errors") << std::endl;
+    return 1;
+  }
+  std::cout << "content ok" << std::endl;
+  return 0;
+}
+
+}  // namespace app

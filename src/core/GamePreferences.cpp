@@ -1,0 +1,248 @@
+#include "core/GamePreferences.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "stage/engine.h"
+#include "stage/math.h"
+#include "stage/prefs.h"
+#include "stage/random.h"
+
+namespace kicks {
+
+namespace {
+
+stage::PrefStore& Prefs() { return stage::Engine::current().prefs(); }
+
+int Flag(bool on) { return on ? 1 : 0; }
+
+// Rounds a positive float to one decimal, half away from zero, on its 7-significant-digit
+// decimal form (the digits a player would see), and writes it without a trailing ".0".
+std::string OneDecimalText(float q) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(q));
+  // buf is "d.dddddde[+-]XX": seven significant digits and a decimal exponent.
+  std::int64_t digits = buf[0] - '0';
+  for (int i = 2; i < 8; ++i) digits = digits * 10 + (buf[i] - '0');
+  int exp = std::atoi(buf + 9);
+  // value = digits * 10^(exp - 6); tenths = value * 10 = digits * 10^(exp - 5).
+  if (exp >= 6) {
+    // Whole number with no decimal part: the seven digits then zeros.
+    std::string s = std::to_string(digits);
+    s.append(static_cast<std::size_t>(exp - 6), '0');
+    return s;
+  }
+  std::int64_t tenths;
+  if (exp >= 5) {
+    tenths = digits * 10;
+  } else {
+    int drop = 5 - exp;
+    if (drop > 7) return "0";
+    std::int64_t div = 1;
+    for (int i = 0; i < drop; ++i) div *= 10;
+    tenths = (digits + div / 2) / div;  // half away from zero (digits is positive)
+  }
+  std::string s = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) s += "." + std::to_string(tenths % 10);
+  return s;
+}
+
+// "MM/dd/yyyy HH:mm:ss", UTC, independent of the device's locale.
+std::string DateText(GamePreferences::DateTime t) {
+  using namespace std::chrono;
+  auto secs = floor<seconds>(t);
+  auto day = floor<days>(secs);
+  year_month_day ymd{day};
+  hh_mm_ss<seconds> hms{secs - day};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u/%02u/%04d %02d:%02d:%02d", unsigned(ymd.month()), unsigned(ymd.day()),
+                int(ymd.year()), int(hms.hours().count()), int(hms.minutes().count()),
+                int(hms.seconds().count()));
+  return buf;
+}
+
+// Text that is not a valid date in that form (hand-edited store, a store written by an older
+// build in another locale) reads as the current time: callers measure elapsed time from these
+// dates, and "now" gives zero elapsed time instead of a wild value.
+GamePreferences::DateTime ParseDate(const std::string& text) {
+  using namespace std::chrono;
+  unsigned mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  int y = 0, consumed = 0;
+  if (std::sscanf(text.c_str(), "%2u/%2u/%4d %2u:%2u:%2u%n", &mo, &d, &y, &h, &mi, &s, &consumed) == 6 &&
+      consumed == static_cast<int>(text.size()) && h < 24 && mi < 60 && s < 60) {
+    year_month_day ymd{year{y}, month{mo}, day{d}};
+    if (ymd.ok()) return sys_days{ymd} + hours{h} + minutes{mi} + seconds{s};
+  }
+  return system_clock::now();
+}
+
+template <class T>
+void Shuffle(std::vector<T>& a) {
+  auto& random = stage::Engine::current().random();
+  const int n = static_cast<int>(a.size());
+  for (int i = 0; i < n; ++i) {
+    int j = random.Range(i, n);
+    std::swap(a[i], a[j]);
+  }
+}
+
+}  // namespace
+
+// ---- progression ----
+int GamePreferences::GetLevel() { return Prefs().GetInt(level, 0); }
+void GamePreferences::SetLevel(int Level) { Prefs().SetInt(level, Level); }
+int GamePreferences::GetLevelRetry() { return Prefs().GetInt(levelRetry, 0); }
+void GamePreferences::SetLevelRetry(int Level) { Prefs().SetInt(levelRetry, Level); }
+
+// ---- switches and volumes ----
+bool GamePreferences::IsVibrationOn() { return Prefs().GetInt(vibration, 1) == 1; }
+void GamePreferences::SetVibration(bool Vibration) { Prefs().SetInt(vibration, Flag(Vibration)); }
+bool GamePreferences::IsSoundOn() { return Prefs().GetInt(sound, 1) == 1; }
+void GamePreferences::SetSounds(bool Sound) { Prefs().SetInt(sound, Flag(Sound)); }
+float GamePreferences::GetSFxVolume() { return Prefs().GetFloat(sfxVolume, 1); }
+float GamePreferences::GetMusicVolume() { return Prefs().GetFloat(musicVolume, 1); }
+void GamePreferences::SetSFxVolume(float level) { Prefs().SetFloat(sfxVolume, level); }
+void GamePreferences::SetMusicVolume(float level) { Prefs().SetFloat(musicVolume, level); }
+
+// ---- coins ----
+void GamePreferences::FixGameCoinSystem() {
+  if (Prefs().GetInt(systemChecked, 0) != 0) return;
+  int legacy = Prefs().GetInt(coins, 0);
+  if (legacy != 0) {
+    // A negative legacy balance came from an integer overflow of a very rich player.
+    Prefs().SetFloat(coinsfloat, legacy >= 0 ? static_cast<float>(legacy) : 2000000000.0f);
+  }
+  Prefs().SetInt(systemChecked, 1);
+}
+
+float GamePreferences::GetGameCoins() { return Prefs().GetFloat(coinsfloat, 0); }
+
+void GamePreferences::AddGameCoins(float Coins) { Prefs().SetFloat(coinsfloat, GetGameCoins() + Coins); }
+
+void GamePreferences::SubtractGameCoins(float Coins) {
+  float balance = GetGameCoins();
+  if (balance < Coins) return;
+  Prefs().SetFloat(coinsfloat, balance - Coins);
+  if (GetGameCoins() < 0) Prefs().SetFloat(coinsfloat, 0);
+}
+
+// ---- box, run and forced showroom state ----
+int GamePreferences::GetBoxIDToUseInLevel() { return Prefs().GetInt(boxIDUsedInLevel, 0); }
+void GamePreferences::SetBoxIDToUseInLevel(int newValue) { Prefs().SetInt(boxIDUsedInLevel, newValue); }
+int GamePreferences::GetIfExtendedBox() { return Prefs().GetInt(valueExtendedBox, 0); }
+void GamePreferences::SetIfExtendedBox(int newValue) { Prefs().SetInt(valueExtendedBox, newValue); }
+float GamePreferences::GetValueAtEndingBox() { return Prefs().GetFloat(valueAtEndingBox, 0); }
+void GamePreferences::SetValueAtEndingBox(float newValue) { Prefs().SetFloat(valueAtEndingBox, newValue); }
+int GamePreferences::GetSavedPlayerPrice() { return Prefs().GetInt(playerSaveVal, 0); }
+void GamePreferences::SetSavePlayerPrice(int val) { Prefs().SetInt(playerSaveVal, val); }
+int GamePreferences::GetIfIsForceMeta() { return Prefs().GetInt(isforceMeta, 0); }
+void GamePreferences::SetForceMeta(int forceMeta) { Prefs().SetInt(isforceMeta, forceMeta); }
+int GamePreferences::GetPower() { return Prefs().GetInt(power, 5); }
+void GamePreferences::SetPower(int value) { Prefs().SetInt(power, value); }
+int GamePreferences::GetOfflineEarnings() { return Prefs().GetInt(offlineEarnings, 1); }
+void GamePreferences::SetOfflineEarnings(int value) { Prefs().SetInt(offlineEarnings, value); }
+
+// ---- dates ----
+void GamePreferences::SetLastLoginDate(DateTime CurrentTime) {
+  Prefs().SetString(lastLoginDate, DateText(CurrentTime));
+}
+GamePreferences::DateTime GamePreferences::GetLastLoginDate() {
+  return ParseDate(Prefs().GetString(lastLoginDate, DateText(std::chrono::system_clock::now())));
+}
+void GamePreferences::SetOfflineDate(DateTime CurrentTime) {
+  Prefs().SetString(offlineEarningDate, DateText(CurrentTime));
+}
+GamePreferences::DateTime GamePreferences::GetOfflineDate() {
+  return ParseDate(Prefs().GetString(offlineEarningDate, DateText(std::chrono::system_clock::now())));
+}
+void GamePreferences::SetFirstTimeEntry(int Value) { Prefs().SetInt(firstTimeEntry, Value); }
+int GamePreferences::GetFirstTimeEntry() { return Prefs().GetInt(firstTimeEntry, 0); }
+
+// ---- per-shoe flags ----
+int GamePreferences::GetShoeDuplicate() { return Prefs().GetInt(ShoeDuplicate, 0); }
+void GamePreferences::AddShoeDuplicate() { Prefs().SetInt(ShoeDuplicate, GetShoeDuplicate() + 1); }
+int GamePreferences::GetIfCustum(const std::string& shoesName) {
+  return Prefs().GetInt(hasGoldCostom + shoesName, 0);
+}
+void GamePreferences::SetIfCustum(const std::string& shoesName, bool hasCust) {
+  Prefs().SetInt(hasGoldCostom + shoesName, Flag(hasCust));
+}
+int GamePreferences::GetOffWhiteShoes(int shoesID, int ShoesShape) {
+  return Prefs().GetInt(offWhite + std::to_string(shoesID) + std::to_string(ShoesShape), 0);
+}
+void GamePreferences::SetOffWhiteShoes(int shoesID, int ShoesShape, int status) {
+  Prefs().SetInt(offWhite + std::to_string(shoesID) + std::to_string(ShoesShape), status);
+}
+void GamePreferences::SetShoesCollection(int id, int shape) {
+  Prefs().SetInt(shoesCollection + std::to_string(id) + std::to_string(shape), 1);
+}
+int GamePreferences::GetShoesCollection(int id, int shape) {
+  return Prefs().GetInt(shoesCollection + std::to_string(id) + std::to_string(shape), 0);
+}
+void GamePreferences::SetFirstKeep() { Prefs().SetInt(firstKeep, 1); }
+int GamePreferences::GetFirstKeep() { return Prefs().GetInt(firstKeep, 0); }
+
+// ---- upgrades ----
+int GamePreferences::GetAdditionMoneyLevel() { return Prefs().GetInt(additionMoneyLevel, 0); }
+void GamePreferences::SetAdditionMoneyLevel(int Level) { Prefs().SetInt(additionMoneyLevel, Level); }
+int GamePreferences::GetResellPriceLevel() { return Prefs().GetInt(resellPriceLevel, 0); }
+void GamePreferences::SetResellPriceLevel(int Level) { Prefs().SetInt(resellPriceLevel, Level); }
+
+// ---- utilities ----
+std::string GamePreferences::FloatText(float Value) {
+  if (std::isnan(Value)) return "NaN";
+  if (std::isinf(Value)) return Value > 0 ? "Infinity" : "-Infinity";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(Value));
+  std::string s = buf;
+  if (s == "-0") s = "0";
+  for (char& c : s)
+    if (c == 'e') c = 'E';  // 1E-05, as the money texts have always shown tiny values
+  return s;
+}
+
+std::string GamePreferences::FormatNumberText(float Value) {
+  // The range is chosen on the unrounded value, so 999,999 reads "1000K", not "1M".
+  if (Value < 1000.0f) return FloatText(Value);
+  if (Value < 1000000.0f) return OneDecimalText(Value / 1000.0f) + "K";
+  if (Value < 1000000000.0f) return OneDecimalText(Value / 1000000.0f) + "M";
+  float q = Value / 1000000000.0f;
+  if (!std::isfinite(q)) return FloatText(q) + "B";  // NaN lands here too
+  return OneDecimalText(q) + "B";
+}
+
+std::vector<std::string>& GamePreferences::ReshuffleStringArray(std::vector<std::string>& texts) {
+  Shuffle(texts);
+  return texts;
+}
+
+std::vector<stage::Object*>& GamePreferences::ReshuffleObjectArray(std::vector<stage::Object*>& objs) {
+  Shuffle(objs);
+  return objs;
+}
+
+float GamePreferences::ClampAngle(float angle, float min, float max) {
+  auto outside = [&](float a) { return a < min || a > max; };
+  // Of the two bounds, the one angularly nearer to `a`; max on a tie.
+  auto nearer = [&](float a) {
+    float toMin = std::fabs(stage::DeltaAngle(a, min));
+    float toMax = std::fabs(stage::DeltaAngle(a, max));
+    return toMin < toMax ? min : max;
+  };
+  if (min < 0 && max > 0 && outside(angle)) {
+    angle -= 360;
+    if (outside(angle)) return nearer(angle);
+  } else if (min > 0 && outside(angle)) {
+    angle += 360;
+    if (outside(angle)) return nearer(angle);
+  }
+  if (angle < min) return min;
+  if (angle > max) return max;
+  return angle;
+}
+
+}  // namespace kicks

@@ -1,0 +1,130 @@
+// The one door to the player's progress and settings in the preference store: every key of
+// the level progression, the coin balance, the upgrades, the box choice, the per-shoe flags
+// and the switches, each with the default a fresh install reads. Holds no state; every call
+// reads or writes the store at once. Also the shared money text and a few small utilities.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace stage {
+class Object;
+}
+
+namespace kicks {
+
+class GamePreferences {
+ public:
+  using DateTime = std::chrono::system_clock::time_point;
+
+  // ---- key texts (stored data depends on them; several differ from the field names) ----
+  static inline const std::string level = "level";
+  static inline const std::string levelRetry = "retrylevel";
+  static inline const std::string vibration = "vibration";
+  static inline const std::string sound = "sound";
+  static inline const std::string coins = "coins";
+  static inline const std::string coinsfloat = "coinsfloat";
+  static inline const std::string valueAtEndingBox = "valueAtEndingBox";
+  static inline const std::string valueExtendedBox = "valueExtendedBox";
+  static inline const std::string boxIDUsedInLevel = "boxIDUsedInLevel";
+  static inline const std::string playerSaveVal = "playerSaveVal";
+  static inline const std::string isforceMeta = "isforceMeta";
+  static inline const std::string sfxVolume = "sfxVolume";
+  static inline const std::string musicVolume = "musicVolume";
+  static inline const std::string power = "power";
+  static inline const std::string offlineEarnings = "offlineEarnings";
+  static inline const std::string lastLoginDate = "lastlogindate";
+  static inline const std::string offlineEarningDate = "offlinedate";
+  static inline const std::string firstTimeEntry = "firsttimeentry";
+  static inline const std::string ShoeDuplicate = "ShoeDuplicate";
+  static inline const std::string hasGoldCostom = "hasGoldCostom";
+  static inline const std::string offWhite = "offWhite";
+  static inline const std::string firstKeep = "firstKeep";
+  static inline const std::string additionMoneyLevel = "additionValueLevel";
+  static inline const std::string resellPriceLevel = "resellPriceLevel";
+  static inline const std::string shoesCollection = "shoesCollection";
+  /// Set to 1 once the legacy integer balance has been moved to the float key.
+  static inline const std::string systemChecked = "SystemChecked";
+
+  // ---- progression ----
+  static int GetLevel();
+  static void SetLevel(int Level);
+  static int GetLevelRetry();
+  static void SetLevelRetry(int Level);
+
+  // ---- switches and volumes (a switch is on only when the stored value is exactly 1) ----
+  static bool IsVibrationOn();
+  static void SetVibration(bool Vibration);
+  static bool IsSoundOn();
+  static void SetSounds(bool Sound);
+  static float GetSFxVolume();
+  static float GetMusicVolume();
+  static void SetSFxVolume(float level);
+  static void SetMusicVolume(float level);
+
+  // ---- coins ----
+  /// One-time move of the legacy integer balance to the float key; safe to call every load.
+  static void FixGameCoinSystem();
+  static float GetGameCoins();
+  /// No bound either way: a negative amount may take the balance below zero.
+  static void AddGameCoins(float Coins);
+  /// Spends only when the balance covers `Coins`; never leaves the balance below zero.
+  static void SubtractGameCoins(float Coins);
+
+  // ---- box, run and forced showroom state ----
+  static int GetBoxIDToUseInLevel();
+  static void SetBoxIDToUseInLevel(int newValue);
+  static int GetIfExtendedBox();
+  static void SetIfExtendedBox(int newValue);
+  static float GetValueAtEndingBox();
+  static void SetValueAtEndingBox(float newValue);
+  static int GetSavedPlayerPrice();
+  static void SetSavePlayerPrice(int val);
+  /// 0 none, 1 the next scene start opens the showroom, 2 the forced visit has happened.
+  static int GetIfIsForceMeta();
+  static void SetForceMeta(int forceMeta);
+  static int GetPower();
+  static void SetPower(int value);
+  static int GetOfflineEarnings();
+  static void SetOfflineEarnings(int value);
+
+  // ---- dates: "MM/dd/yyyy HH:mm:ss" in UTC ----
+  static void SetLastLoginDate(DateTime CurrentTime);
+  static DateTime GetLastLoginDate();
+  static void SetOfflineDate(DateTime CurrentTime);
+  static DateTime GetOfflineDate();
+  static void SetFirstTimeEntry(int Value);
+  static int GetFirstTimeEntry();
+
+  // ---- per-shoe flags (ids and shapes are joined without a separator, so 1,12 and 11,2 share a key) ----
+  static int GetShoeDuplicate();
+  static void AddShoeDuplicate();
+  static int GetIfCustum(const std::string& shoesName);
+  static void SetIfCustum(const std::string& shoesName, bool hasCust);
+  static int GetOffWhiteShoes(int shoesID, int ShoesShape);
+  static void SetOffWhiteShoes(int shoesID, int ShoesShape, int status);
+  static void SetShoesCollection(int id, int shape);
+  static int GetShoesCollection(int id, int shape);
+  static void SetFirstKeep();
+  static int GetFirstKeep();
+
+  // ---- upgrades ----
+  static int GetAdditionMoneyLevel();
+  static void SetAdditionMoneyLevel(int Level);
+  static int GetResellPriceLevel();
+  static void SetResellPriceLevel(int Level);
+
+  // ---- utilities ----
+  /// Short money text: below 1000 the plain number, then K, M and B with at most one decimal.
+  static std::string FormatNumberText(float Value);
+  /// General float text: at most 7 significant digits, no trailing zeros ("12.5", "0.1", "-2500").
+  static std::string FloatText(float Value);
+  /// Fisher–Yates on the engine's random generator; shuffles in place and returns the same array.
+  static std::vector<std::string>& ReshuffleStringArray(std::vector<std::string>& texts);
+  static std::vector<stage::Object*>& ReshuffleObjectArray(std::vector<stage::Object*>& objs);
+  /// Clamps an angle in degrees to [min, max], trying the angle one turn away first.
+  static float ClampAngle(float angle, float min, float max);
+};
+
+}  // namespace kicks

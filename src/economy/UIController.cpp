@@ -1,0 +1,484 @@
+#include "economy/UIController.h"
+
+#include <cstdint>
+
+#include "core/DVR.h"
+#include "core/GameManager.h"
+#include "core/GamePreferences.h"
+#include "core/GlobalVariables.h"
+#include "economy/UpgradeManager.h"
+#include "runner/CameraController.h"
+#include "runner/PlayerController.h"
+#include "services/Analytics.h"
+#include "services/SoundManager.h"
+#include "stage/engine.h"
+#include "stage/fields.h"
+#include "stage/random.h"
+#include "stage/registry.h"
+#include "stage/render.h"
+#include "stage/scene.h"
+#include "stage/tween.h"
+#include "stage/ui.h"
+
+namespace kicks {
+
+STAGE_REGISTER(UIController);
+
+namespace {
+
+void Show(stage::Object* o, bool on) {
+  if (o) o->SetActive(on);
+}
+
+void ShowParent(stage::Object* o, bool on) {
+  if (o && o->parent()) o->parent()->SetActive(on);
+}
+
+void SetText(stage::Text* t, const std::string& s) {
+  if (t) t->text = s;
+}
+
+int StoredLevel() { return GamePreferences::GetLevel(); }
+
+// Tuning variables are 64-bit; the game compares their low 32 bits with level numbers.
+int Low32(std::int64_t v) { return static_cast<int>(static_cast<std::int32_t>(v)); }
+
+void PlaySound(const std::string& name) {
+  if (SoundManager::instance) SoundManager::instance->PlaySound(name);
+}
+
+// ---- calls into the ad manager and the review prompt ----
+// PENDING: PexaAdsManager and RateReview are not in the game yet. Until they land these do
+// what a missing singleton means everywhere else: the call is skipped. Replace each body with
+// the guarded singleton call when its class exists:
+//   RequestRewardedAd -> if (PexaAdsManager::Instance) PexaAdsManager::Instance->ShowRewardedAd(id,
+//   placement) ShowInterstitialAd -> if (PexaAdsManager::Instance)
+//   PexaAdsManager::Instance->ShowInterstitialAd(placement) RateReviewLevel   -> RateReview::instance ?
+//   RateReview::instance->showRateReviewLevel : -1 ShowRateReview    -> if (RateReview::instance)
+//   RateReview::instance->ShowRateReview()
+void RequestRewardedAd(int /*rewardId*/, const std::string& /*placement*/) {}
+void ShowInterstitialAd(const std::string& /*placement*/) {}
+/// Displayed level number at which the review prompt shows; -1 when none is scheduled.
+int RateReviewLevel() { return -1; }
+void ShowRateReview() {}
+
+}  // namespace
+
+void UIController::Fields(stage::FieldSet& f) {
+  // level interface
+  f("mainPanel", mainPanel);
+  f("inGamePanel", inGamePanel);
+  f("levelText", levelText);
+  f("coinTMPROList", coinTMPROList);
+  f("coinObjectFinishGame", coinObjectFinishGame);
+  f("timeToShowLossUI", timeToShowLossUI);
+  f("showRoomBT", showRoomBT);
+  f("collectionBt", collectionBt);
+  f("exitShowRoomBT", exitShowRoomBT);
+  f("exitCollectionBt", exitCollectionBt);
+  f("byNewBoxAdBt", byNewBoxAdBt);
+  f("shoesSize_Panel", shoesSize_Panel);
+  f("scoreCanvas", scoreCanvas);
+  f("scoreHolder", scoreHolder);
+  f("positiveColor", positiveColor);
+  f("negativeColor", negativeColor);
+  f("addMoneyAtStartTransform", addMoneyAtStartTransform);
+  f("addMoneyImagesList", addMoneyImagesList);
+  f("addMoneyGreySpriteList", addMoneyGreySpriteList);
+  f("valueAddMoneyAtStartTMPRO", valueAddMoneyAtStartTMPRO);
+  f("costAddMoneyAtStartTMPRO", costAddMoneyAtStartTMPRO);
+  f("upgradeMoneyAtStart", upgradeMoneyAtStart);
+  f("rewardedMoneyAtStart", rewardedMoneyAtStart);
+  f("incomeAtSellWatchTransform", incomeAtSellWatchTransform);
+  f("resellPriceImagesList", resellPriceImagesList);
+  f("resellPriceGreySpriteList", resellPriceGreySpriteList);
+  f("valueIncomeAtSellTMPRO", valueIncomeAtSellTMPRO);
+  f("costIncomeAtSellTMPRO", costIncomeAtSellTMPRO);
+  f("upgradeInComeEnd", upgradeInComeEnd);
+  f("rewardedInComeEnd", rewardedInComeEnd);
+  // finish panel
+  f("finishPanelInGame", finishPanelInGame);
+  f("keepButton", keepButton);
+  f("sellButton", sellButton);
+  f("fixBt", fixBt);
+  f("grayFix", grayFix);
+  f("uHaveItTextObject", uHaveItTextObject);
+  f("newWatchBanner", newWatchBanner);
+  f("percentageNewWatch", percentageNewWatch);
+  f("extendedBoxPanel", extendedBoxPanel);
+  f("sellExtended", sellExtended);
+  f("spinner", spinner);
+  f("moneyAnimParent", moneyAnimParent);
+  f("finalMoneyAnimTransform", finalMoneyAnimTransform);
+  f("watchValuesParent", watchValuesParent);
+  f("watchesValueTMPRO", watchesValueTMPRO);
+  f("confettiObject", confettiObject);
+  f("unlockObject", unlockObject);
+  f("unlockPercentageTMPRO", unlockPercentageTMPRO);
+  f("awesomeObject", awesomeObject);
+  f("nextButtonUnlockObject", nextButtonUnlockObject);
+  f("newWatchUnlockedObject", newWatchUnlockedObject);
+  f("mainClockToUnlockImage", mainClockToUnlockImage);
+  f("blackUnlockWatchImage", blackUnlockWatchImage);
+  // meta navigation
+  f("loaderPanel", loaderPanel);
+  f("endingPlatformTransform", endingPlatformTransform);
+  f("floatingJoystick", floatingJoystick);
+}
+
+void UIController::Awake() { instance = this; }
+
+void UIController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+// ======== set-up ========
+
+void UIController::Start() {
+  const int level = StoredLevel();
+  DVR::EnsureLoaded();
+
+  // 1. A forced showroom visit replaces the start panel (and leaves isFirstTap false).
+  if (GamePreferences::GetIfIsForceMeta() == 1) {
+    GoToShowRoom(false);
+  } else {
+    isFirstTap = true;
+    Show(mainPanel, true);
+    Show(inGamePanel, false);
+    Show(coinObjectFinishGame, false);
+  }
+  // 2.-4.
+  for (stage::Text* t : levelText) SetText(t, "level " + std::to_string(level + 1));
+  SetCoinTexts();
+  AddMoneyButtonAtStart();
+  IncomeSellingAtEnd();
+  // 5.-6.
+  Show(showRoomBT, level + 1 >= Low32(DVR::META_BUTTON));
+  Show(collectionBt, GamePreferences::GetFirstKeep() >= 1);
+  // 7.
+  if (RateReviewLevel() == level + 1) ShowRateReview();
+  // 8. The first two levels show no upgrade buttons.
+  if (level == 0 || level == 1) {
+    Show(rewardedMoneyAtStart, false);
+    Show(rewardedInComeEnd, false);
+    Show(upgradeMoneyAtStart, false);
+    Show(upgradeInComeEnd, false);
+  }
+  // 9.
+  Show(exitCollectionBt, false);
+  Show(exitShowRoomBT, false);
+  Show(byNewBoxAdBt, false);
+}
+
+// ======== first tap and the start of the run ========
+
+bool UIController::IsPointerOverUIObject() { return engine().ui().currentSelected() != nullptr; }
+
+void UIController::Update() {
+  const bool inShowRoom = PlayerController::instance && PlayerController::instance->isShowRoom;
+  // A button that was just pressed keeps the selection, so the press that hit it does not
+  // also start the run.
+  if (!IsPointerOverUIObject() && !inShowRoom && !isInShoeSize && engine().input().GetPointerDown() &&
+      isFirstTap) {
+    StartTheGame();
+    isFirstTap = false;
+  }
+}
+
+void UIController::StartTheGame() { StartRoutine("StartGameCoroutine", StartGameCoroutine()); }
+
+stage::Routine UIController::StartGameCoroutine() {
+  co_await stage::RealSeconds(0.2f);
+  if (CameraController::instance) CameraController::instance->MoveToIngame();
+  if (GameManager::instance) GameManager::instance->isGameOn = true;
+  Show(mainPanel, false);
+  Show(inGamePanel, true);
+  if (Analytics::instance) Analytics::instance->GameStartLevel(StoredLevel());
+  if (PlayerController::instance) PlayerController::instance->StartPlayer();
+}
+
+// ======== upgrade buttons ========
+
+bool UIController::AdditionMoneyAffordable() const {
+  if (!UpgradeManager::instance) return false;
+  const int price =
+      UpgradeManager::instance->GetAdditionMoneyCost(GamePreferences::GetAdditionMoneyLevel() + 1);
+  return GamePreferences::GetGameCoins() >= static_cast<float>(price);
+}
+
+bool UIController::IncomeSellingAffordable() const {
+  if (!UpgradeManager::instance) return false;
+  const int price = UpgradeManager::instance->GetResellPriceCost(GamePreferences::GetResellPriceLevel() + 1);
+  return GamePreferences::GetGameCoins() >= static_cast<float>(price);
+}
+
+void UIController::UpdateAddMoneyButtonTexts(bool NextLevel) {
+  if (!UpgradeManager::instance) return;
+  const int level = NextLevel ? GamePreferences::GetAdditionMoneyLevel() + 1 : -1;
+  const std::string value = GamePreferences::FormatNumberText(
+      static_cast<float>(UpgradeManager::instance->GetAdditionMoneyValue(level)));
+  for (stage::Text* t : valueAddMoneyAtStartTMPRO) SetText(t, value);
+  SetText(costAddMoneyAtStartTMPRO, GamePreferences::FormatNumberText(static_cast<float>(
+                                        UpgradeManager::instance->GetAdditionMoneyCost(level))));
+}
+
+void UIController::UpdateIncomeSeelingAtEndText(bool NextLevel) {
+  if (!UpgradeManager::instance) return;
+  const int level = NextLevel ? GamePreferences::GetResellPriceLevel() + 1 : -1;
+  const std::string value =
+      "X " + GamePreferences::FloatText(UpgradeManager::instance->GetResellPriceValue(level));
+  for (stage::Text* t : valueIncomeAtSellTMPRO) SetText(t, value);
+  SetText(costIncomeAtSellTMPRO, GamePreferences::FormatNumberText(static_cast<float>(
+                                     UpgradeManager::instance->GetResellPriceCost(level))));
+}
+
+void UIController::AddMoneyButtonAtStart() {
+  UpdateAddMoneyButtonTexts(true);
+  stage::Object* priceHolder =
+      costAddMoneyAtStartTMPRO ? costAddMoneyAtStartTMPRO->object().parent() : nullptr;
+  // Two coin purchases a level; after that the button offers the advertisement.
+  if (AdditionMoneyAffordable() && rewardedAtStartCount <= 1) {
+    canClickAddMoneyAtStart = true;
+    Show(priceHolder, true);
+    Show(rewardedMoneyAtStart, false);
+    Show(upgradeMoneyAtStart, true);
+  } else {
+    canClickAddMoneyAtStart = false;
+    Show(rewardedMoneyAtStart, true);
+    Show(upgradeMoneyAtStart, false);
+    Show(priceHolder, false);
+  }
+}
+
+void UIController::IncomeSellingAtEnd() {
+  UpdateIncomeSeelingAtEndText(true);
+  if (IncomeSellingAffordable() && rewardedAdditionakCount <= 1) {
+    canClickIncomeAtSell = true;
+    ShowParent(incomeAtSellWatchTransform, true);
+    for (stage::Text* t : valueIncomeAtSellTMPRO)
+      if (t) ShowParent(&t->object(), true);
+    Show(rewardedInComeEnd, false);
+    Show(upgradeInComeEnd, true);
+  } else {
+    canClickIncomeAtSell = false;
+    for (stage::Text* t : valueIncomeAtSellTMPRO)
+      if (t) ShowParent(&t->object(), false);
+    Show(rewardedInComeEnd, true);
+    Show(upgradeInComeEnd, false);
+  }
+}
+
+void UIController::OnClickAdditionMoneyAtStartButton() {
+  if (!canClickAddMoneyAtStart || !UpgradeManager::instance) return;
+  UpgradeManager& upgrades = *UpgradeManager::instance;
+  GamePreferences::SubtractGameCoins(
+      static_cast<float>(upgrades.GetAdditionMoneyCost(GamePreferences::GetAdditionMoneyLevel() + 1)));
+  PlaySound("Upgrade");
+  SetCoinTexts();
+  upgrades.IncreaseAdditionMoneyLevel();
+  if (PlayerController::instance)
+    PlayerController::instance->UpdateMoneyInGameUpgrade(upgrades.GetAdditionMoneyValue(-1));
+  UpdateAddMoneyButtonTexts(false);
+  canClickAddMoneyAtStart = AdditionMoneyAffordable();
+  if (PlayerController::instance) PlayerController::instance->CheckToUpdateWatch(nullptr);
+  rewardedAtStartCount++;
+  AddMoneyButtonAtStart();
+  IncomeSellingAtEnd();
+}
+
+void UIController::OnClickIncomeSellingAtEndButton() {
+  if (!canClickIncomeAtSell || !UpgradeManager::instance) return;
+  UpgradeManager& upgrades = *UpgradeManager::instance;
+  GamePreferences::SubtractGameCoins(
+      static_cast<float>(upgrades.GetResellPriceCost(GamePreferences::GetResellPriceLevel() + 1)));
+  SetCoinTexts();
+  PlaySound("Upgrade");
+  upgrades.IncreaseResellPriceLevel();
+  UpdateIncomeSeelingAtEndText(false);
+  canClickIncomeAtSell = IncomeSellingAffordable();
+  rewardedAdditionakCount++;
+  AddMoneyButtonAtStart();
+  IncomeSellingAtEnd();
+}
+
+void UIController::AdditionMoneyAd() {
+  RequestRewardedAd(0, "AdditionMoney_" + std::to_string(StoredLevel()));
+  if (Analytics::instance) Analytics::instance->TrackAdTaken("AdditionMoney_");
+}
+
+void UIController::IncomeSellingAds() {
+  RequestRewardedAd(1, "SellingIncome_" + std::to_string(StoredLevel()));
+  if (Analytics::instance) Analytics::instance->TrackAdTaken("SellingIncome_");
+}
+
+void UIController::OnClickAdditionMoneyAD() {
+  rewardedAtStartCount = 0;
+  rewardedAdditionakCount = 0;
+  if (!UpgradeManager::instance) return;
+  UpgradeManager::instance->IncreaseAdditionMoneyLevel();
+  if (PlayerController::instance) {
+    PlayerController::instance->UpdateMoneyInGameUpgrade(UpgradeManager::instance->GetAdditionMoneyValue(-1));
+    PlayerController::instance->CheckToUpdateWatch(nullptr);
+  }
+  UpdateAddMoneyButtonTexts(false);
+  AddMoneyButtonAtStart();
+}
+
+void UIController::OnClickIncomeSellingAtEndADS() {
+  rewardedAdditionakCount = 0;
+  if (!UpgradeManager::instance) return;
+  UpgradeManager::instance->IncreaseResellPriceLevel();
+  UpdateIncomeSeelingAtEndText(false);
+  canClickIncomeAtSell = IncomeSellingAffordable();
+  IncomeSellingAtEnd();
+}
+
+namespace {
+
+// Greys an unaffordable upgrade button: grey sprites, its idle tweens stopped, its button off.
+void GreyOut(const std::vector<stage::Image*>& images, const std::vector<std::string>& greySprites,
+             stage::Object* button) {
+  for (std::size_t i = 0; i < images.size() && i < greySprites.size(); ++i)
+    if (images[i]) images[i]->sprite = greySprites[i];
+  if (!button) return;
+  stage::Kill(button, false);
+  if (auto* b = button->GetBehaviour<stage::Button>()) b->SetEnabled(false);
+}
+
+}  // namespace
+
+void UIController::CheckToDisableButtonAtStart() {
+  if (!IncomeSellingAffordable()) {
+    GreyOut(resellPriceImagesList, resellPriceGreySpriteList, incomeAtSellWatchTransform);
+    Show(rewardedInComeEnd, true);
+    Show(upgradeInComeEnd, false);
+    if (Analytics::instance) Analytics::instance->TrackSuggestedAd("EndSellPriceUpgrade");
+  } else {
+    Show(rewardedInComeEnd, false);
+    Show(upgradeInComeEnd, true);
+  }
+  const bool addAffordable = AdditionMoneyAffordable();
+  if (!addAffordable) {
+    GreyOut(addMoneyImagesList, addMoneyGreySpriteList, addMoneyAtStartTransform);
+    if (Analytics::instance) Analytics::instance->TrackSuggestedAd("StartPriceUpgrade");
+  }
+  Show(rewardedMoneyAtStart, !addAffordable);
+  Show(upgradeMoneyAtStart, addAffordable);
+}
+
+// ======== coins and floating scores ========
+
+void UIController::SetCoinTexts() {
+  const std::string text = GamePreferences::FormatNumberText(GamePreferences::GetGameCoins());
+  for (stage::Text* t : coinTMPROList) SetText(t, text);
+}
+
+void UIController::UpdateCoinsUI() { SetCoinTexts(); }
+
+stage::Text* UIController::SpawnScoreText(const stage::Vec3& Position) {
+  if (!scoreHolder) return nullptr;
+  stage::Camera* camera = engine().mainCamera();
+  const stage::Vec3 screen = camera ? camera->WorldToScreenPoint(Position) : Position;
+  stage::Object* copy =
+      engine().scene().Instantiate(scoreHolder, stage::Vec3(0, 0, 0), stage::Quat(1, 0, 0, 0), scoreCanvas);
+  if (!copy) return nullptr;
+  if (auto* rect = copy->GetBehaviour<stage::UiRect>())
+    rect->SetScreenPosition(stage::Vec2(screen.x, screen.y));
+  stage::Object* first = copy->child(0);
+  return first ? first->GetBehaviour<stage::Text>() : nullptr;
+}
+
+namespace {
+
+std::string RandomReaction(stage::Engine& engine) {
+  if (!PlayerController::instance) return "";
+  const auto& reactions = PlayerController::instance->reactionsString;
+  if (reactions.empty()) return "";
+  return reactions[static_cast<std::size_t>(engine.random().Range(0, static_cast<int>(reactions.size())))];
+}
+
+}  // namespace
+
+void UIController::ShowScore(int Value, const stage::Vec3& Position) {
+  stage::Text* text = SpawnScoreText(Position);
+  if (!text) return;
+  if (Value < 0) {
+    text->color = negativeColor;
+    text->text =
+        RandomReaction(engine()) + "\n" + GamePreferences::FormatNumberText(static_cast<float>(Value)) + "$";
+  } else {
+    text->color = positiveColor;
+    text->text = "+" + GamePreferences::FormatNumberText(static_cast<float>(Value)) + "$";
+  }
+}
+
+void UIController::ShowMultScore(float Value, const stage::Vec3& Position) {
+  stage::Text* text = SpawnScoreText(Position);
+  if (!text) return;
+  if (Value >= 0) {
+    text->color = positiveColor;
+    text->text = "X" + GamePreferences::FloatText(Value) + "$";
+  } else {
+    // A negative factor is a division by its magnitude.
+    text->color = negativeColor;
+    text->text = RandomReaction(engine()) + "\n\u00F7" + GamePreferences::FloatText(-Value) + "$";
+  }
+}
+
+// ======== shoe size panel ========
+
+void UIController::OpenShoeSize() {
+  isInShoeSize = true;
+  Show(mainPanel, false);
+  Show(shoesSize_Panel, true);
+}
+
+void UIController::CloseShoeSize() {
+  Show(shoesSize_Panel, false);
+  Show(mainPanel, true);
+  isInShoeSize = false;
+}
+
+// ======== leaving the level ========
+
+void UIController::ShowRestart() { StartRoutine("ShowRestartCoroutine", ShowRestartCoroutine()); }
+
+stage::Routine UIController::ShowRestartCoroutine() {
+  if (GameManager::instance) GameManager::instance->isGameOn = false;
+  co_await stage::Seconds(timeToShowLossUI);
+  Show(inGamePanel, false);
+}
+
+void UIController::ShowNext() { StartRoutine("ShowNextCoroutine", ShowNextCoroutine()); }
+
+stage::Routine UIController::ShowNextCoroutine() {
+  if (GameManager::instance) GameManager::instance->isGameOn = false;
+  co_await stage::Seconds(0);
+  TurnOnOffWatchValueUI(false);
+  DVR::EnsureLoaded();
+  if (StoredLevel() + 1 == Low32(DVR::META_FORCED)) GamePreferences::SetForceMeta(1);
+  NextLevelNow();
+}
+
+void UIController::NextLevelNow() { NextLevel(); }
+
+void UIController::NextLevel() {
+  const int level = StoredLevel();
+  // The next level opens the review prompt; no advertisement on the way there.
+  if (RateReviewLevel() != level + 2) ShowInterstitialAd("Level_" + std::to_string(level));
+  if (Analytics::instance) Analytics::instance->GameEndLevel(level, 0);
+  if (GameManager::instance) GameManager::instance->NextLevel(0.1f);
+}
+
+void UIController::RestartLevel() {
+  if (GameManager::instance) GameManager::instance->RestartLevel(0.1f);
+}
+
+void UIController::LoadNextLevel() {
+  if (GlobalVariables::instance) GlobalVariables::instance->saveLevel = false;
+  GamePreferences::SetLevel(StoredLevel() + 1);
+  const std::string& active = engine().sceneName();
+  engine().LoadScene(active.empty() ? std::string("level") : active);
+}
+
+}  // namespace kicks

@@ -1,0 +1,174 @@
+// The level scene's screen interface: the start panel with the level number, the coins and the
+// two upgrade buttons, the first tap that starts the run, the floating score texts, the shoe
+// size panel and the way out of a level (next level or restart). The finish panel and the
+// navigation to the showroom live on the same object; their methods are in
+// UIFinishPanel.cpp and meta/UINavigation.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stage/behaviour.h"
+#include "stage/fields.h"
+#include "stage/math.h"
+
+namespace stage {
+class Text;
+class Image;
+class Button;
+class FloatingJoystick;
+}  // namespace stage
+
+namespace kicks {
+
+class UIController : public stage::Behaviour {
+ public:
+  // ======== designer fields: level interface ========
+  stage::Object* mainPanel = nullptr;
+  stage::Object* inGamePanel = nullptr;
+  std::vector<stage::Text*> levelText;
+  std::vector<stage::Text*> coinTMPROList;
+  stage::Object* coinObjectFinishGame = nullptr;
+  /// Seconds of game time before the loss screen hides the in-run panel.
+  float timeToShowLossUI = 1;
+  stage::Object* showRoomBT = nullptr;
+  stage::Object* collectionBt = nullptr;
+  stage::Object* exitShowRoomBT = nullptr;
+  stage::Object* exitCollectionBt = nullptr;
+  stage::Object* byNewBoxAdBt = nullptr;
+  stage::Object* shoesSize_Panel = nullptr;
+  /// Parent of the floating score texts.
+  stage::Object* scoreCanvas = nullptr;
+  /// A floating score text; the text is on its first child.
+  stage::Template scoreHolder;
+  stage::Color positiveColor{0.2f, 0.85f, 0.3f, 1};
+  stage::Color negativeColor{0.95f, 0.25f, 0.2f, 1};
+
+  // money-at-start upgrade button
+  stage::Object* addMoneyAtStartTransform = nullptr;
+  std::vector<stage::Image*> addMoneyImagesList;
+  std::vector<std::string> addMoneyGreySpriteList;
+  std::vector<stage::Text*> valueAddMoneyAtStartTMPRO;
+  /// Its parent object is the price holder.
+  stage::Text* costAddMoneyAtStartTMPRO = nullptr;
+  stage::Object* upgradeMoneyAtStart = nullptr;
+  stage::Object* rewardedMoneyAtStart = nullptr;
+
+  // resell-income upgrade button
+  stage::Object* incomeAtSellWatchTransform = nullptr;
+  std::vector<stage::Image*> resellPriceImagesList;
+  std::vector<std::string> resellPriceGreySpriteList;
+  std::vector<stage::Text*> valueIncomeAtSellTMPRO;
+  stage::Text* costIncomeAtSellTMPRO = nullptr;
+  stage::Object* upgradeInComeEnd = nullptr;
+  stage::Object* rewardedInComeEnd = nullptr;
+
+  // ======== designer fields: finish panel ========
+  stage::Object* finishPanelInGame = nullptr;
+  stage::Object* keepButton = nullptr;
+  stage::Button* sellButton = nullptr;
+  stage::Object* fixBt = nullptr;
+  stage::Object* grayFix = nullptr;
+  stage::Object* uHaveItTextObject = nullptr;
+  stage::Object* newWatchBanner = nullptr;
+  stage::Object* percentageNewWatch = nullptr;
+  stage::Object* extendedBoxPanel = nullptr;
+  stage::Button* sellExtended = nullptr;
+  stage::Object* spinner = nullptr;
+  stage::Object* moneyAnimParent = nullptr;
+  stage::Object* finalMoneyAnimTransform = nullptr;
+  stage::Object* watchValuesParent = nullptr;
+  /// Total value of the kept shoes, written by the runner at the finish.
+  stage::Text* watchesValueTMPRO = nullptr;
+  stage::Object* confettiObject = nullptr;
+  stage::Object* unlockObject = nullptr;
+  stage::Text* unlockPercentageTMPRO = nullptr;
+  stage::Object* awesomeObject = nullptr;
+  stage::Object* nextButtonUnlockObject = nullptr;
+  stage::Object* newWatchUnlockedObject = nullptr;
+  stage::Image* mainClockToUnlockImage = nullptr;
+  /// Dark overlay over the locked part; its fill amount is 1 minus the progress.
+  stage::Image* blackUnlockWatchImage = nullptr;
+
+  // ======== designer fields: meta navigation ========
+  /// Full-screen image used for the fade into the showroom.
+  stage::Object* loaderPanel = nullptr;
+  stage::Object* endingPlatformTransform = nullptr;
+  stage::FloatingJoystick* floatingJoystick = nullptr;
+
+  // ======== run-time state ========
+  static inline UIController* instance = nullptr;
+  bool canClickAddMoneyAtStart = false;
+  bool canClickIncomeAtSell = false;
+  /// Coin purchases of each upgrade since the scene loaded.
+  int rewardedAtStartCount = 0;
+  int rewardedAdditionakCount = 0;
+  /// True while the next tap may start the run.
+  bool isFirstTap = false;
+  bool isInShoeSize = false;
+  // finish panel
+  float percentageOfStart = 0;
+  float percentageOfEnd = 0;
+  bool isBonusMoney = false;
+  bool shoesNotExist = true;
+  bool lastPieceOfMoney = true;
+
+  void Fields(stage::FieldSet& f) override;
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // ======== level interface (UIController.cpp) ========
+  /// True when the interface's event system has a selected element.
+  bool IsPointerOverUIObject();
+  void StartTheGame();
+  void AddMoneyButtonAtStart();
+  void IncomeSellingAtEnd();
+  void UpdateAddMoneyButtonTexts(bool NextLevel);
+  void UpdateIncomeSeelingAtEndText(bool NextLevel);
+  void OnClickAdditionMoneyAtStartButton();
+  void OnClickIncomeSellingAtEndButton();
+  void AdditionMoneyAd();
+  void IncomeSellingAds();
+  /// Reward id 0.
+  void OnClickAdditionMoneyAD();
+  /// Reward id 1.
+  void OnClickIncomeSellingAtEndADS();
+  void CheckToDisableButtonAtStart();
+  void UpdateCoinsUI();
+  /// Floating score texts at the screen point of a world position.
+  void ShowScore(int Value, const stage::Vec3& Position);
+  void ShowMultScore(float Value, const stage::Vec3& Position);
+  void OpenShoeSize();
+  void CloseShoeSize();
+  void ShowRestart();
+  void ShowNext();
+  void NextLevelNow();
+  void NextLevel();
+  void RestartLevel();
+  void LoadNextLevel();
+
+  // ======== finish panel (UIFinishPanel.cpp) ========
+  void TurnOnOffFinishPanelInGame(bool b);
+  void TurnOnOffWatchValueUI(bool b);
+  void SetUnlockPanel(const std::string& _mainWatchSprite, const std::string& _blackWatchSprite,
+                      float _startValue, float _endValue);
+  /// Reward id 21.
+  void BuyClosetByAds();
+
+  // ======== meta navigation (meta/UINavigation.cpp) ========
+  void GoToShowRoom(bool FromButton);
+  void RoomUIPanel();
+
+ private:
+  stage::Routine StartGameCoroutine();
+  stage::Routine ShowRestartCoroutine();
+  stage::Routine ShowNextCoroutine();
+  bool AdditionMoneyAffordable() const;
+  bool IncomeSellingAffordable() const;
+  void SetCoinTexts();
+  stage::Text* SpawnScoreText(const stage::Vec3& Position);
+};
+
+}  // namespace kicks

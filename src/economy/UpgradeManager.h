@@ -1,0 +1,48 @@
+// Turns the level of each of the two permanent upgrades into its value and its price. Rows
+// come from designer tables; past a table's last row each further level is extrapolated one
+// step at a time in 32-bit floats, so rounding accumulates as repeated float steps do.
+// Every getter takes a level, or -1 for the stored level.
+#pragma once
+
+#include <vector>
+
+#include "economy/UpgradeComponent.h"
+#include "stage/behaviour.h"
+
+namespace kicks {
+
+class UpgradeManager : public stage::Behaviour {
+ public:
+  // ---- designer fields: money at the start of a run ----
+  std::vector<UpgradeComponent> additionMoney;
+  /// Value factor per level past the table (geometric).
+  float additionMoney_Value_Multiplier = 1.1f;
+  /// Price step per level past the table (added, despite the name).
+  float additionMoney_price_Multiplier = 100;
+
+  // ---- designer fields: resell income at the end of a run ----
+  std::vector<UpgradeComponent> resellPrice;
+  /// Value step per level past the table (added).
+  float resellPrice_Value_Multiplier = 0.1f;
+  /// Price step per level past the table (added).
+  float resellPrice_price_Multiplier = 100;
+
+  static inline UpgradeManager* instance = nullptr;
+
+  void Fields(stage::FieldSet& f) override;
+  void Awake() override;
+  void OnDestroy() override;
+
+  /// Coins on the runner's price tag at the start of a level.
+  int GetAdditionMoneyValue(int Level);
+  int GetAdditionMoneyCost(int Level);
+  /// Factor by which a sale's money becomes coins; extrapolated values are rounded to two
+  /// decimals, ties to even.
+  float GetResellPriceValue(int Level);
+  int GetResellPriceCost(int Level);
+  /// Store the level plus one; paying is the caller's business.
+  void IncreaseAdditionMoneyLevel();
+  void IncreaseResellPriceLevel();
+};
+
+}  // namespace kicks

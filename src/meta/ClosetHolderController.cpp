@@ -1,0 +1,18 @@
+#include "meta/ClosetHolderController.h"
+
+#include "stage/fields.h"
+#include "stage/registry.h"
+
+namespace kicks {
+
+STAGE_REGISTER(ClosetHolderController);
+
+void ClosetHolderController::Fields(stage::FieldSet& f) { f("closetTransformList", closetTransformList); }
+
+void ClosetHolderController::Awake() { instance = this; }
+
+void ClosetHolderController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+}  // namespace kicks

@@ -1,0 +1,29 @@
+#include "runner/BonusGateController.h"
+
+#include "core/GamePreferences.h"
+#include "stage/fields.h"
+#include "stage/registry.h"
+#include "stage/tween.h"
+
+namespace kicks {
+
+STAGE_REGISTER(BonusGateController);
+
+void BonusGateController::Fields(stage::FieldSet& f) {
+  f("textMPro", textMPro);
+  f("isPool", isPool);
+  f("splaash", splaash);
+}
+
+// The text is left where it faded out: a pool is entered once per run.
+void BonusGateController::AnimText(float value) {
+  if (!textMPro) return;
+  stage::Object& text = textMPro->object();
+  textMPro->text = "X" + GamePreferences::FloatText(value);
+  text.SetActive(true);
+  stage::LocalMoveAxis(text.transform(), 1, text.transform().localPosition().y + 3, 0.5f)
+      .SetEase(stage::Ease::Linear);
+  stage::FadeTo(*textMPro, 0, 0.5f).SetEase(stage::Ease::Linear).OnComplete([&text] { text.SetActive(false); });
+}
+
+}  // namespace kicks

@@ -1,0 +1,223 @@
+#include "runner/CameraController.h"
+
+#include <algorithm>
+
+#include "core/GamePreferences.h"
+#include "economy/UIController.h"
+#include "runner/PlayerController.h"
+#include "stage/debug.h"
+#include "stage/engine.h"
+#include "stage/fields.h"
+#include "stage/registry.h"
+#include "stage/tween.h"
+
+namespace kicks {
+
+STAGE_REGISTER(CameraController);
+
+void CameraController::Fields(stage::FieldSet& f) {
+  f("Type", Type);
+  f("targetObject", targetObject);
+  f("axis", axis);
+  f("rotateWithTargetOnY", rotateWithTargetOnY);
+  f("lookAt", lookAt);
+  f("smoothSpeed", smoothSpeed);
+  f("zoom_Camera", zoom_Camera);
+  f("zoom_Value", zoom_Value);
+  f("zoom_Time", zoom_Time);
+  f("shakeDuration", shakeDuration);
+  f("shakeAmount", shakeAmount);
+  f("decreaseFactor", decreaseFactor);
+  f("gameStartTrans", gameStartTrans);
+  f("inGamePanelTransform", inGamePanelTransform);
+  f("openBoxCam", openBoxCam);
+  f("characterEndGame", characterEndGame);
+  f("endGameCam", endGameCam);
+  f("collectionCam", collectionCam);
+  f("collectionFollow", collectionFollow);
+  f("allowFollow", allowFollow);
+}
+
+void CameraController::Awake() { instance = this; }
+
+void CameraController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void CameraController::Start() {
+  if (targetObject) {
+    transform().SetPosition(targetObject->transform().position());
+    SetNewTarget(targetObject);
+    allowFollow = true;
+  }
+  if (zoom_Camera) actualZoomLocation = zoom_Camera->transform().localPosition();
+}
+
+void CameraController::SetNewTarget(stage::Object* NewTarget) {
+  target = NewTarget;
+  if (!target) return;
+  auto& t = target->transform();
+  if (rotateWithTargetOnY)
+    offset = t.InverseTransformPoint(transform().position());
+  else
+    offset = transform().position() - t.position();
+  offsetYRotation = transform().eulerAngles().y - t.eulerAngles().y;
+}
+
+// ---- following ------------------------------------------------------------------------------
+
+void CameraController::FixedUpdate() {
+  if (Type == CameraFollowType::FixedUpdate) Follow();
+}
+void CameraController::Update() {
+  if (Type == CameraFollowType::Update) Follow();
+}
+void CameraController::LateUpdate() {
+  if (Type == CameraFollowType::LateUpdate) Follow();
+}
+
+void CameraController::Follow() {
+  if (!allowFollow || !target) return;
+  auto& rig = transform();
+  auto& t = target->transform();
+  if (rotateWithTargetOnY) {
+    stage::Vec3 e = rig.eulerAngles();
+    rig.SetEulerAngles({e.x, offsetYRotation + t.eulerAngles().y, e.z});
+    desiredPosition = t.TransformPoint(offset);
+  } else {
+    desiredPosition = t.position() + offset;
+  }
+  const stage::Vec3 current = rig.position();
+  smoothedPosition = glm::mix(current, desiredPosition, std::clamp(smoothSpeed, 0.0f, 1.0f));
+
+  const bool fx = axis == CameraAxisFollow::X || axis == CameraAxisFollow::XY || axis == CameraAxisFollow::XZ ||
+                  axis == CameraAxisFollow::XYZ;
+  const bool fy = axis == CameraAxisFollow::Y || axis == CameraAxisFollow::XY || axis == CameraAxisFollow::YZ ||
+                  axis == CameraAxisFollow::XYZ;
+  const bool fz = axis == CameraAxisFollow::Z || axis == CameraAxisFollow::XZ || axis == CameraAxisFollow::YZ ||
+                  axis == CameraAxisFollow::XYZ;
+  FinalePosition = {fx ? smoothedPosition.x : current.x, fy ? smoothedPosition.y : current.y,
+                    fz ? smoothedPosition.z : current.z};
+  rig.SetPosition(FinalePosition);
+  if (lookAt) {
+    const stage::Vec3 p = rig.position();
+    rig.LookAt(glm::mix(p, t.position(), 0.01f));
+  }
+}
+
+// ---- zoom and shake ---------------------------------------------------------------------------
+
+void CameraController::ZoomOut() {
+  if (!zoom_Camera) return;
+  zoomFactor += 1;
+  stage::Debug::Log("ZoomOut");
+  stage::LocalMoveAxis(zoom_Camera->transform(), 2, actualZoomLocation.z - zoom_Value, zoom_Time)
+      .SetEase(stage::Ease::OutQuart);
+  actualZoomLocation = zoom_Camera->transform().localPosition();
+  actualZoomLocation.z -= zoom_Value;
+}
+
+void CameraController::ZoomIn() {
+  if (!zoom_Camera) return;
+  stage::Debug::Log("ZoomIn");
+  zoomFactor -= 1;
+  stage::LocalMoveAxis(zoom_Camera->transform(), 2, actualZoomLocation.z + zoom_Value, zoom_Time)
+      .SetEase(stage::Ease::OutQuart);
+  actualZoomLocation = zoom_Camera->transform().localPosition();
+  actualZoomLocation.z += zoom_Value;
+}
+
+void CameraController::ToggleZoom() {
+  if (zoomFactor != 0)
+    ZoomIn();
+  else
+    ZoomOut();
+}
+
+void CameraController::Shake() {
+  if (Type == CameraFollowType::LateUpdate) allowFollow = false;
+  originalPos = transform().position();
+  StartRoutine("Shake", ShakeRoutine());
+}
+
+stage::Routine CameraController::ShakeRoutine() {
+  float remaining = shakeDuration;
+  while (remaining > 0) {
+    transform().SetLocalPosition(originalPos + engine().random().insideUnitSphere() * shakeAmount);
+    remaining -= time().deltaTime * decreaseFactor;
+    co_await stage::NextFrame();
+  }
+}
+
+// ---- view changes -----------------------------------------------------------------------------
+
+void CameraController::AttachZoomCamera(stage::Object* anchor, bool move) {
+  if (!zoom_Camera || !anchor) return;
+  auto& cam = zoom_Camera->transform();
+  cam.SetParent(&anchor->transform(), true);
+  if (move) {
+    stage::LocalMoveTo(cam, {0, 0, 0}, 0.25f).SetEase(stage::Ease::Linear);
+    stage::LocalRotateTo(cam, {0, 0, 0}, 0.25f).SetEase(stage::Ease::Linear);
+  } else {
+    cam.SetLocalPosition({0, 0, 0});
+    cam.SetLocalEulerAngles({0, 0, 0});
+  }
+}
+
+void CameraController::MoveToIngame() {
+  AttachZoomCamera(inGamePanelTransform, true);
+  axis = CameraAxisFollow::XZ;
+}
+
+void CameraController::MoveToBox() { AttachZoomCamera(openBoxCam, true); }
+
+void CameraController::CenterCameraOnTarget() {
+  if (!targetObject) return;
+  const stage::Vec3 p = targetObject->transform().position();
+  stage::MoveTo(transform(), {0, p.y, p.z}, 0.25f).SetEase(stage::Ease::Linear);
+}
+
+void CameraController::MoveCameraToStart() {
+  allowFollow = false;
+  transform().SetPosition({0, 0, 0});
+  transform().SetEulerAngles({0, 0, 0});
+  // The walker of the showroom stops here once the showroom exists.
+  AttachZoomCamera(gameStartTrans, false);
+  SetNewTarget(targetObject);
+  allowFollow = true;
+  if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
+  if (UIController::instance && UIController::instance->mainPanel) UIController::instance->mainPanel->SetActive(true);
+}
+
+void CameraController::MoveToEndGame() {
+  if (UIController::instance && UIController::instance->mainPanel) UIController::instance->mainPanel->SetActive(false);
+  AttachZoomCamera(endGameCam, false);
+  allowFollow = false;
+  if (characterEndGame) {
+    transform().SetPosition(characterEndGame->transform().position());
+    transform().SetEulerAngles(characterEndGame->transform().eulerAngles());
+  }
+  SetNewTarget(characterEndGame);
+  allowFollow = true;
+  if (UIController::instance) UIController::instance->RoomUIPanel();
+  if (GamePreferences::GetIfIsForceMeta() == 1) GamePreferences::SetForceMeta(2);
+  axis = CameraAxisFollow::XZ;
+}
+
+void CameraController::MoveToCollection() {
+  auto* player = PlayerController::instance;
+  if (player) player->GoToMyCollection();
+  if (UIController::instance && UIController::instance->mainPanel) UIController::instance->mainPanel->SetActive(false);
+  AttachZoomCamera(collectionCam, false);
+  allowFollow = false;
+  if (player && player->collection) {
+    transform().SetPosition(player->collection->transform().position());
+    transform().SetEulerAngles(player->collection->transform().eulerAngles());
+  }
+  SetNewTarget(collectionFollow);
+  allowFollow = true;
+  if (GamePreferences::GetIfIsForceMeta() == 1) GamePreferences::SetForceMeta(2);
+  axis = CameraAxisFollow::Y;
+}
+
+}  // namespace kicks

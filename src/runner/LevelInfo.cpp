@@ -1,0 +1,70 @@
+#include "runner/LevelInfo.h"
+
+#include <climits>
+
+#include "economy/UIController.h"
+#include "runner/GateController.h"
+#include "runner/LevelGenerator.h"
+#include "runner/PlayerController.h"
+#include "stage/engine.h"
+#include "stage/fields.h"
+#include "stage/registry.h"
+
+namespace kicks {
+
+STAGE_REGISTER(LevelInfo);
+
+void LevelInfo::Fields(stage::FieldSet& f) {
+  f("watchesBoxTransform", watchesBoxTransform);
+  f("minAdderGate", minAdderGate);
+  f("maxAdderGate", maxAdderGate);
+  f("minNonAdderGate", minNonAdderGate);
+  f("maxNonAdderGate", maxNonAdderGate);
+  f("ParentGates", ParentGates);
+  f("allGatesList", allGatesList);
+  f("isUnlockAvailable", isUnlockAvailable);
+  f("mainWatchSprite", mainWatchSprite);
+  f("blackWatchSprit", blackWatchSprit);
+  f("perStartValue", perStartValue);
+  f("perEndValue", perEndValue);
+}
+
+void LevelInfo::Start() {
+  if (PlayerController::instance) PlayerController::instance->SetPlayer(watchesBoxTransform);
+
+  // A looped level has already been unlocked once.
+  if (LevelGenerator::instance && LevelGenerator::instance->startLooping) {
+    isUnlockAvailable = false;
+  } else if (isUnlockAvailable && UIController::instance) {
+    UIController::instance->SetUnlockPanel(mainWatchSprite, blackWatchSprit, perStartValue, perEndValue);
+  }
+
+  CollectGates();
+  RollGateValues();
+}
+
+void LevelInfo::CollectGates() {
+  if (!ParentGates) return;
+  for (stage::Object* child : ParentGates->children())
+    if (auto* gate = child->GetBehaviour<GateController>()) allGatesList.push_back(gate);
+}
+
+void LevelInfo::RollGateValues() {
+  stage::Random& random = engine().random();
+  for (GateController* gate : allGatesList) {
+    if (!gate) continue;
+    const int lo = gate->isAdderGate ? minAdderGate : minNonAdderGate;
+    const int hi = gate->isAdderGate ? maxAdderGate : maxNonAdderGate;
+    const int r = hi == INT_MAX ? random.Range(lo, hi) : random.Range(lo, hi + 1);
+    gate->SetGateValue(RoundGateValue(r));
+    gate->FixGatesVal();
+  }
+}
+
+int LevelInfo::RoundGateValue(int r) {
+  if (r >= 1000) r -= r % 100;
+  else if (r >= 101) r -= r % 10;
+  return r < 1 ? 1 : r;
+}
+
+}  // namespace kicks

@@ -1,0 +1,170 @@
+// The runner: carries the shoe box with its price tag down the track. One class over four
+// files: PlayerController.cpp (data, set-up, movement), PlayerCollisions.cpp (triggers and the
+// price tag), PlayerShoes.cpp (the shoe shown for the price), PlayerFinish.cpp (the finish
+// line, the storage boxes, keeping, repairing and selling).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runner/WatchComponent.h"
+#include "stage/behaviour.h"
+#include "stage/fields.h"
+#include "stage/math.h"
+#include "stage/render.h"
+#include "stage/tween.h"
+
+namespace stage {
+class Volume;
+}
+
+namespace kicks {
+
+class PlayerController : public stage::Behaviour {
+ public:
+  static inline PlayerController* instance = nullptr;
+
+  // ---- runner and movement ----
+  std::vector<std::string> reactionsString;  // exclamations of negative floating scores
+  stage::ParticleSystem* starsPart = nullptr;
+  float sensitivity = 1;
+  float playerForwardSpeed = 0;  // world units per second, times SPEED_MULTIPLIER at set-up
+  float platformWidth = 12;      // world width of one screen width of drag
+  float screenToWorldRatio = 2;
+  float minX = 0;
+  float maxX = 0;
+  stage::Object* rotationSkin = nullptr;  // the visual: dips, shakes and spins act on it
+
+  // ---- price tag ----
+  stage::Object* priceTag = nullptr;  // its first child anchors the floating score texts
+  stage::TextMesh* priceText = nullptr;
+  float powerOfPunch = 0;
+  float timeToResetTagColor = 0;              // seconds; also the length of a punch
+  std::vector<stage::Material> tagMaterials;  // 0 neutral, 1 gain, 2 loss
+
+  // ---- shoes ----
+  std::vector<WatchComponent> watcheComponentsList;  // the catalogue
+  std::vector<stage::Template> allShoesPrefabs;      // every model in every variant
+  stage::Object* newShoe = nullptr;                  // the shoe shown in the box
+  stage::TextMesh* text_ShoeSize = nullptr;
+  stage::Template perfumParticles;
+  stage::Template cleaningParticles;
+  stage::Template rarePart;
+
+  // ---- finish and boxes ----
+  stage::Object* watchFinishTransform = nullptr;  // the display stand, with a Rotate
+  stage::Object* watchesBoxTransform = nullptr;
+  stage::Object* newWatchBoxTransform = nullptr;  // the extended box
+  std::vector<stage::Object*> oldBoxCubesTransformList;
+  stage::Object* collection = nullptr;
+  stage::Object* collectionObjFollow = nullptr;
+
+  // ---- run-time state ----
+  int currentWatchID = 0;  // catalogue id of the shoe carried at level set-up
+  std::vector<stage::Object*> inBoxPosTransform;  // slots of the closet in use
+  bool isShowRoom = false;
+  bool isCollectionView = false;
+  int moneyInGame = 1;
+  int currentBoxID = 0;
+  bool noMoreSpace = false;
+  bool isDurty = false;
+  bool isGreenSmell = false;
+  bool moreClosetExist = true;
+
+  void Fields(stage::FieldSet& f) override;
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnTriggerEnter(stage::Volume& other) override;
+
+  // ---- set-up and movement (PlayerController.cpp) ----
+  void SetPlayer(stage::Object* finishBoxTransform);
+  void StartPlayer();
+
+  // ---- price tag (PlayerCollisions.cpp) ----
+  void UpdateMoneyInGame(int value);
+  void UpdateMoneyInGameMultGate(float value, bool isMult);
+  void UpdateMoneyInGameUpgrade(int value);
+  void PlayerTriggerWithObstacle(int value);
+  void CheckBonusWatch(float multiplyValue, int shapeVal);
+  void ChangeTagColor(int value, bool shakeBool);
+  void ChangeTagColorMult(float value, bool shakeBool);
+  stage::Routine ResetTagColor();
+  void CheckIfDurtyOrGreenSmell();
+  void PlayGateSound(bool Positive);
+  void SetAnalyticsShoeColor();
+
+  // ---- shoes (PlayerShoes.cpp) ----
+  void CheckToUpdateWatch(stage::Object* gate);
+  int GetWatchComponentListLocation(int ID) const;
+  void LoadNewWatch(bool isBonusGate, int id, int shapeObjectValue);
+  void SetCustumShoes(int shapeObjectValue);
+  void UpdateShoeSize();
+
+  // ---- finish and boxes (PlayerFinish.cpp) ----
+  void CheckTheRightBox();
+  bool CheckIfBoxIsFull(int idBox);
+  void SetNewClosetByAds();
+  void NewWatchBoxUnlocked();
+  void PlayerReachFinish();
+  void PlayerKeepWatch();
+  void FixAndKeepShoes();
+  void TurnOnOffWatch(bool b);
+  void ShowValueOfAllWtaches();
+  void UpdateWatchesValueAtEnd();
+  void GoToMyCollection();
+  void ExitCollection();
+
+  // Read access to private run-time state (interface code, tests).
+  bool IsGamePaused() const { return isGamePaused; }
+  bool IsOffWhite() const { return isOffWhite; }
+  bool IsShacking() const { return isShacking; }
+  float OldWatchesValue() const { return oldWatchesValue; }
+  int ShoeId() const { return shoeId; }
+
+  /// Every object below `root` (itself excluded, hidden ones included) tagged `tag`.
+  static void FindTagged(stage::Object* root, const std::string& tag, std::vector<stage::Object*>& out);
+
+ private:
+  // Trigger reactions by tag (PlayerCollisions.cpp).
+  void OnGate(stage::Object& gate);
+  void OnMultGate(stage::Object& gate);
+  void OnPool(stage::Object& pool, int colour, float depth);
+  void OnMud(stage::Volume& mud);
+  void OnTrush(stage::Volume& trash);
+  void OnCleaner(stage::Volume& station);
+  void OnPerfum(stage::Volume& station);
+  void OnOffWhite(stage::Volume& station);
+  void SpawnOnSkin(const stage::Template& effect);
+  /// Switches off the trigger of every object with `tag` within 5 units (the row of gates).
+  void SwitchOffNearby(const std::string& tag);
+  void UpdatePriceText();
+  void SetTagMaterial(int index);
+  void PunchOrResetTag(bool gain, bool shakeBool);
+  stage::Vec3 ScoreAnchor() const;
+  void ShowLooks(const std::string& tag);
+  void HideLooks(const std::string& tag);
+  void Dip(float depth, stage::ParticleSystem* splash);
+  /// Snaps a freshly placed shoe into its anchor.
+  void SnapShoe(stage::Object* shoe);
+  stage::Template FindShoeTemplate(int id, int shape) const;
+  WatchComponent* CatalogueEntry(int index);
+
+  stage::Vec3 initialScale{1, 1, 1};
+  stage::Vec3 movementVectorX{0, 0, 0};
+  stage::Vec3 rotationSkinPos{0, 0, 0};
+  bool isGamePaused = false;
+  bool isOffWhite = false;
+  bool loadFirstWatch = true;
+  bool isShacking = false;
+  float oldWatchesValue = 0;
+  float screenWidth = 0;
+  float lastPosX = 0;
+  int idMax = 0;
+  float maxPrice = 0;
+  int shoeId = 0;
+  stage::Tween tagPunch_;
+};
+
+}  // namespace kicks

@@ -1,0 +1,18 @@
+#include "runner/UILookatCamera.h"
+
+#include "stage/engine.h"
+#include "stage/registry.h"
+#include "stage/render.h"
+
+namespace kicks {
+
+STAGE_REGISTER(UILookatCamera);
+
+void UILookatCamera::Update() {
+  stage::Camera* cam = engine().mainCamera();
+  if (!cam) return;
+  const auto& ct = cam->transform();
+  transform().LookAt(transform().position() + ct.forward(), ct.up());
+}
+
+}  // namespace kicks

@@ -1,0 +1,52 @@
+// Draws the live scene of an engine with OpenGL 3.3 core (or ES 3.0): the main camera's view
+// of every active MeshRenderer, SpriteRenderer, TextMesh and ParticleSystem, lit by the first
+// active Light, then the interface of every active Canvas on top, in sort order then tree order.
+// Frames are drawn into an offscreen target (multisampled where possible) and copied to the
+// window, so a hidden or offscreen window reads back the same picture a visible one shows.
+//
+// Primitive sizes follow the mainstream engine the content was designed with: Box 1×1×1 and
+// Sphere of diameter 1 about the origin, Cylinder of radius 0.5 and height 2 along y, Plane
+// 10×10 in xz facing +y, Quad 1×1 in xy facing −z.
+// Image sprites are shapes drawn with distance functions: "" or "rect", "rounded", "circle",
+// "ring", "star", "arrow" (pointing up), "coin"; any other name draws as "rounded".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace stage {
+
+class Engine;
+
+class Renderer {
+ public:
+  /// Compiles the shaders, builds the meshes and loads the fonts into the current GL context;
+  /// nullptr with `error` on failure. `gles` selects "#version 300 es" shaders.
+  static std::unique_ptr<Renderer> Create(bool gles, std::string* error);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// Draws one frame of `engine` at `width`×`height` pixels and copies it to the window's
+  /// framebuffer (the caller swaps).
+  void Render(Engine& engine, int width, int height);
+  /// The last frame drawn, RGBA with the top row first (alpha forced opaque).
+  std::vector<std::uint8_t> ReadPixels(int& width, int& height);
+  /// Writes the last frame drawn as a PNG; false with `error` on failure.
+  bool SaveScreenshot(const std::string& path, std::string* error);
+
+  struct Stats {
+    int meshes = 0, quads = 0, drawCalls = 0;
+  };
+  const Stats& stats() const { return stats_; }
+
+ private:
+  struct Impl;
+  explicit Renderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  Stats stats_;
+};
+
+}  // namespace stage

@@ -1,0 +1,511 @@
+// Renderer set-up: shaders, primitive meshes, the font texture, offscreen targets and the quad
+// batch. Shaders are written once for "#version 330 core" and "#version 300 es".
+#include <cmath>
+#include <cstddef>
+
+#include <glm/gtc/constants.hpp>
+
+#include "stage/desktop/renderer_impl.h"
+
+namespace stage {
+
+namespace {
+
+constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// ---- shaders ------------------------------------------------------------------------------
+
+constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormal;
+out vec3 vNormal;
+void main() {
+  vNormal = uNormal * aNormal;
+  gl_Position = uViewProj * (uModel * vec4(aPos, 1.0));
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform float uEmission;
+uniform vec3 uLightDir;    // the way the light travels, world space
+uniform vec3 uLightColor;  // colour times intensity
+uniform float uAmbient;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  // Sky-to-ground ambient keeps faces turned away from the light readable.
+  float hemi = mix(0.7, 1.1, 0.5 + 0.5 * n.y);
+  vec3 lit = uColor.rgb * (uAmbient * hemi + diffuse * uLightColor);
+  fragColor = vec4(mix(lit, uColor.rgb, uEmission), uColor.a);
+}
+)";
+
+constexpr const char* kQuadVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+layout(location = 4) in vec2 aSize;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+flat out vec4 vShape;
+out vec2 vSize;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vShape = aShape;
+  vSize = aSize;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kQuadFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+flat in vec4 vShape;
+in vec2 vSize;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+
+float sdBox(vec2 p, vec2 b) {
+  vec2 d = abs(p) - b;
+  return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+float sdRoundBox(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + r;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+// Five-pointed star of outer radius r, inner radius r * rf, a point upwards.
+float sdStar5(vec2 p, float r, float rf) {
+  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+  const vec2 k2 = vec2(-0.809016994375, -0.587785252292);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+// Distance to the line through a and b, positive on the outside of a counter-clockwise polygon.
+float sdEdge(vec2 p, vec2 a, vec2 b) {
+  vec2 e = b - a;
+  return dot(p - a, normalize(vec2(e.y, -e.x)));
+}
+float sdArrow(vec2 p, vec2 b) {
+  vec2 apex = vec2(0.0, b.y), left = vec2(-b.x, 0.0), right = vec2(b.x, 0.0);
+  float head = max(max(sdEdge(p, apex, left), sdEdge(p, left, right)), sdEdge(p, right, apex));
+  float shaft = sdBox(p - vec2(0.0, -0.5 * b.y), vec2(0.36 * b.x, 0.5 * b.y));
+  return min(head, shaft);
+}
+
+void main() {
+  int kind = int(vShape.x + 0.5);
+  // Derivatives are taken before any branch so they are defined everywhere.
+  float sdf = texture(uAtlas, vUv).r;
+  float sdfWidth = max(fwidth(sdf), 1e-4);
+  vec2 p = (vUv - 0.5) * vSize;
+  vec2 pw = fwidth(p);
+  float aa = max(max(pw.x, pw.y), 1e-4);
+
+  if (kind >= 10) {
+    float fill;
+    if (kind == 11) {
+      fill = smoothstep(0.5 - vShape.w, 0.5 + sdfWidth, sdf);
+      fragColor = vec4(vColor.rgb, vColor.a * fill);
+      return;
+    }
+    fill = smoothstep(0.5 - sdfWidth * 0.7, 0.5 + sdfWidth * 0.7, sdf);
+    float outlineAlpha = 0.0;
+    if (vShape.y > 0.0) {
+      float edge = 0.5 - vShape.y;
+      outlineAlpha = smoothstep(edge - sdfWidth * 0.7, edge + sdfWidth * 0.7, sdf) * vShape.w;
+    }
+    float a = fill + outlineAlpha * (1.0 - fill);
+    if (a <= 0.0) discard;
+    vec3 rgb = (vColor.rgb * fill + vec3(vShape.z) * outlineAlpha * (1.0 - fill)) / a;
+    fragColor = vec4(rgb, vColor.a * a);
+    return;
+  }
+
+  vec2 b = 0.5 * vSize;
+  float R = min(b.x, b.y);
+  vec3 rgb = vColor.rgb;
+  float d = -1.0;
+  if (kind == 1) {
+    d = sdRoundBox(p, b, vShape.w);
+    rgb *= mix(0.9, 1.04, vUv.y);
+  } else if (kind == 2) {
+    d = length(p) - R;
+    rgb *= mix(0.9, 1.04, vUv.y);
+  } else if (kind == 3) {
+    d = abs(length(p) - 0.84 * R) - 0.16 * R;
+  } else if (kind == 4) {
+    d = sdStar5(p, R, 0.5);
+  } else if (kind == 5) {
+    d = sdArrow(p, b);
+  } else if (kind == 6) {
+    float r = length(p);
+    d = r - R;
+    float rim = smoothstep(0.80 * R - aa, 0.80 * R + aa, r);
+    float groove = 1.0 - smoothstep(0.0, 1.5 * aa + 0.02 * R, abs(r - 0.70 * R));
+    vec2 q = p / R - vec2(-0.3, 0.35);
+    float shine = 1.0 - smoothstep(0.0, 0.7, length(q));
+    rgb = rgb * mix(1.0, 0.74, rim) * mix(1.0, 0.85, groove) + vec3(0.16) * shine * (1.0 - rim);
+  }
+  int method = int(vShape.y + 0.5);
+  float amount = vShape.z;
+  if (method == 1 && vUv.x > amount) discard;
+  if (method == 2 && vUv.y > amount) discard;
+  if (method == 3) {
+    // Clockwise from the top.
+    float angle = atan(p.x, p.y);
+    if (angle < 0.0) angle += 6.28318530718;
+    if (angle > amount * 6.28318530718) discard;
+  }
+  float alpha = clamp(0.5 - d / aa, 0.0, 1.0);
+  if (alpha <= 0.0) discard;
+  fragColor = vec4(clamp(rgb, 0.0, 1.0), vColor.a * alpha);
+}
+)";
+
+GLuint CompileShader(GLenum type, bool gles, const char* body, std::string* error) {
+  std::string source = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                            : "#version 330 core\n";
+  source += body;
+  GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    if (error) *error = std::string("shader does not compile: ") + log;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint LinkProgram(bool gles, const char* vertex, const char* fragment, std::string* error) {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, gles, vertex, error);
+  if (!vs) return 0;
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, gles, fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    if (error) *error = std::string("shaders do not link: ") + log;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// ---- meshes -------------------------------------------------------------------------------
+
+struct MeshData {
+  std::vector<float> vertices;  // position, normal
+  std::vector<unsigned> indices;
+  void Vertex(const Vec3& p, const Vec3& n) {
+    vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+  }
+  unsigned count() const { return unsigned(vertices.size() / 6); }
+  void Quad(unsigned a, unsigned b, unsigned c, unsigned d) { indices.insert(indices.end(), {a, b, c, a, c, d}); }
+};
+
+MeshData MakeBox() {
+  MeshData m;
+  const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const Vec3& n : normals) {
+    Vec3 u = std::abs(n.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+    Vec3 v = glm::cross(n, u);
+    unsigned base = m.count();
+    m.Vertex(0.5f * (n - u - v), n);
+    m.Vertex(0.5f * (n + u - v), n);
+    m.Vertex(0.5f * (n + u + v), n);
+    m.Vertex(0.5f * (n - u + v), n);
+    m.Quad(base, base + 1, base + 2, base + 3);
+  }
+  return m;
+}
+
+MeshData MakeSphere(int slices = 32, int stacks = 18) {
+  MeshData m;
+  for (int i = 0; i <= stacks; ++i) {
+    float phi = glm::pi<float>() * float(i) / float(stacks);
+    for (int j = 0; j <= slices; ++j) {
+      float theta = 2.0f * glm::pi<float>() * float(j) / float(slices);
+      Vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+      m.Vertex(0.5f * n, n);
+    }
+  }
+  for (int i = 0; i < stacks; ++i)
+    for (int j = 0; j < slices; ++j) {
+      unsigned a = unsigned(i * (slices + 1) + j), b = a + unsigned(slices + 1);
+      m.Quad(a, a + 1, b + 1, b);
+    }
+  return m;
+}
+
+MeshData MakeCylinder(int slices = 32) {
+  MeshData m;
+  for (int j = 0; j <= slices; ++j) {
+    float theta = 2.0f * glm::pi<float>() * float(j) / float(slices);
+    Vec3 n(std::cos(theta), 0, std::sin(theta));
+    m.Vertex(Vec3(0.5f * n.x, -1, 0.5f * n.z), n);
+    m.Vertex(Vec3(0.5f * n.x, 1, 0.5f * n.z), n);
+  }
+  for (int j = 0; j < slices; ++j) {
+    unsigned a = unsigned(2 * j);
+    m.Quad(a, a + 2, a + 3, a + 1);
+  }
+  for (float y : {-1.0f, 1.0f}) {
+    Vec3 n(0, y, 0);
+    unsigned centre = m.count();
+    m.Vertex(Vec3(0, y, 0), n);
+    for (int j = 0; j <= slices; ++j) {
+      float theta = 2.0f * glm::pi<float>() * float(j) / float(slices);
+      m.Vertex(Vec3(0.5f * std::cos(theta), y, 0.5f * std::sin(theta)), n);
+    }
+    for (int j = 0; j < slices; ++j)
+      m.indices.insert(m.indices.end(), {centre, centre + 1 + unsigned(j), centre + 2 + unsigned(j)});
+  }
+  return m;
+}
+
+MeshData MakePlane(float half, const Vec3& normal, const Vec3& u, const Vec3& v) {
+  MeshData m;
+  m.Vertex(half * (-u - v), normal);
+  m.Vertex(half * (u - v), normal);
+  m.Vertex(half * (u + v), normal);
+  m.Vertex(half * (-u + v), normal);
+  m.Quad(0, 1, 2, 3);
+  return m;
+}
+
+GpuMesh Upload(const MeshData& data) {
+  GpuMesh g;
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(float)), data.vertices.data(),
+               GL_STATIC_DRAW);
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(unsigned)), data.indices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+  g.indexCount = GLsizei(data.indices.size());
+  return g;
+}
+
+}  // namespace
+
+QuadKind ShapeForSprite(std::string_view sprite) {
+  if (sprite.empty() || sprite == "rect") return QuadKind::Rect;
+  if (sprite == "circle") return QuadKind::Circle;
+  if (sprite == "ring") return QuadKind::Ring;
+  if (sprite == "star") return QuadKind::Star;
+  if (sprite == "arrow") return QuadKind::Arrow;
+  if (sprite == "coin") return QuadKind::Coin;
+  return QuadKind::Rounded;
+}
+
+bool Renderer::Impl::Init(std::string* error) {
+  litProgram = LinkProgram(gles, kLitVertex, kLitFragment, error);
+  if (!litProgram) return false;
+  quadProgram = LinkProgram(gles, kQuadVertex, kQuadFragment, error);
+  if (!quadProgram) return false;
+  litModel = glGetUniformLocation(litProgram, "uModel");
+  litViewProj = glGetUniformLocation(litProgram, "uViewProj");
+  litNormal = glGetUniformLocation(litProgram, "uNormal");
+  litColor = glGetUniformLocation(litProgram, "uColor");
+  litEmission = glGetUniformLocation(litProgram, "uEmission");
+  litLightDir = glGetUniformLocation(litProgram, "uLightDir");
+  litLightColor = glGetUniformLocation(litProgram, "uLightColor");
+  litAmbient = glGetUniformLocation(litProgram, "uAmbient");
+  quadViewProj = glGetUniformLocation(quadProgram, "uViewProj");
+  quadAtlas = glGetUniformLocation(quadProgram, "uAtlas");
+
+  // Indexed as Primitive: Box, Sphere, Cylinder, Plane, Quad.
+  meshes[0] = Upload(MakeBox());
+  meshes[1] = Upload(MakeSphere());
+  meshes[2] = Upload(MakeCylinder());
+  meshes[3] = Upload(MakePlane(5, Vec3(0, 1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)));
+  meshes[4] = Upload(MakePlane(0.5f, Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, 1, 0)));
+
+  glGenVertexArrays(1, &quadVao);
+  glBindVertexArray(quadVao);
+  glGenBuffers(1, &quadVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+  const GLsizei stride = sizeof(QuadVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, shape)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, size)));
+  glBindVertexArray(0);
+
+  font = FontAtlas::Load(kFontRegular, kFontBold, error);
+  if (!font) return false;
+  glGenTextures(1, &fontTexture);
+  glBindTexture(GL_TEXTURE_2D, fontTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, 0, GL_RED,
+               GL_UNSIGNED_BYTE, font->pixels());
+  font->ClearDirty();
+
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  samples = maxSamples >= 4 ? 4 : 0;
+  if (glGetError() != GL_NO_ERROR) {
+    if (error) *error = "GL error while setting up the renderer";
+    return false;
+  }
+  return true;
+}
+
+void Renderer::Impl::UploadFont() {
+  if (font->dirtyMin() >= font->dirtyMax()) return;
+  glBindTexture(GL_TEXTURE_2D, fontTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  int rows = font->dirtyMax() - font->dirtyMin();
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, font->dirtyMin(), FontAtlas::kAtlasSize, rows, GL_RED, GL_UNSIGNED_BYTE,
+                  font->pixels() + std::size_t(font->dirtyMin()) * FontAtlas::kAtlasSize);
+  font->ClearDirty();
+}
+
+void Renderer::Impl::EnsureTargets(int width, int height) {
+  if (width == targetWidth && height == targetHeight && fbo) return;
+  auto drop = [](GLuint& fb, GLuint& colorRb, GLuint& depthRb) {
+    if (fb) glDeleteFramebuffers(1, &fb);
+    if (colorRb) glDeleteRenderbuffers(1, &colorRb);
+    if (depthRb) glDeleteRenderbuffers(1, &depthRb);
+    fb = colorRb = depthRb = 0;
+  };
+  drop(msFbo, msColor, msDepth);
+  drop(fbo, color, depth);
+  targetWidth = width;
+  targetHeight = height;
+  haveFrame = false;
+
+  auto make = [width, height](int sampleCount, GLuint& fb, GLuint& colorRb, GLuint& depthRb) {
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glGenRenderbuffers(1, &colorRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+    glGenRenderbuffers(1, &depthRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  };
+  make(0, fbo, color, depth);
+  if (samples > 1 && !make(samples, msFbo, msColor, msDepth)) {
+    drop(msFbo, msColor, msDepth);
+    samples = 0;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::AddQuad(const Vec3 corners[4], float u0, float v0, float u1, float v1, const Color& c,
+                             const float shape[4], const Vec2& size) {
+  const float uvs[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+  for (int i : kOrder) {
+    QuadVertex v;
+    v.pos[0] = corners[i].x;
+    v.pos[1] = corners[i].y;
+    v.pos[2] = corners[i].z;
+    v.uv[0] = uvs[i][0];
+    v.uv[1] = uvs[i][1];
+    v.color[0] = c.r;
+    v.color[1] = c.g;
+    v.color[2] = c.b;
+    v.color[3] = c.a;
+    for (int k = 0; k < 4; ++k) v.shape[k] = shape[k];
+    v.size[0] = size.x;
+    v.size[1] = size.y;
+    quads.push_back(v);
+  }
+  if (stats) ++stats->quads;
+}
+
+void Renderer::Impl::FlushQuads(const Mat4& viewProj) {
+  if (quads.empty()) return;
+  UploadFont();
+  glUseProgram(quadProgram);
+  glUniformMatrix4fv(quadViewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, fontTexture);
+  glUniform1i(quadAtlas, 0);
+  glBindVertexArray(quadVao);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+  // A fresh store each flush, so a later batch of the frame never waits on an earlier draw.
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quads.size() * sizeof(QuadVertex)), quads.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(quads.size()));
+  glBindVertexArray(0);
+  if (stats) ++stats->drawCalls;
+  quads.clear();
+}
+
+void Renderer::Impl::Destroy() {
+  for (GpuMesh& m : meshes) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    m = GpuMesh();
+  }
+  if (quadVao) glDeleteVertexArrays(1, &quadVao);
+  if (quadVbo) glDeleteBuffers(1, &quadVbo);
+  if (fontTexture) glDeleteTextures(1, &fontTexture);
+  if (litProgram) glDeleteProgram(litProgram);
+  if (quadProgram) glDeleteProgram(quadProgram);
+  for (GLuint* fb : {&msFbo, &fbo})
+    if (*fb) glDeleteFramebuffers(1, fb);
+  for (GLuint* rb : {&msColor, &msDepth, &color, &depth})
+    if (*rb) glDeleteRenderbuffers(1, rb);
+  quadVao = quadVbo = fontTexture = litProgram = quadProgram = 0;
+  msFbo = fbo = msColor = msDepth = color = depth = 0;
+}
+
+}  // namespace stage

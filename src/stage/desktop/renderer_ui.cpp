@@ -1,0 +1,90 @@
+// The interface pass: every active canvas over the world, lowest sort order first, each tree in
+// child order so later siblings draw over earlier ones. A rect's rotation about z turns it and
+// its children about its pivot (the spin wheel's needle, rotating icons).
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "stage/desktop/renderer_impl.h"
+#include "stage/engine.h"
+#include "stage/object.h"
+#include "stage/ui.h"
+
+namespace stage {
+
+namespace {
+
+int AlignIndex(Text::Align a) { return a == Text::Align::Left ? 0 : a == Text::Align::Right ? 2 : 1; }
+
+}  // namespace
+
+void Renderer::Impl::DrawInterface(Engine& engine, int width, int height) {
+  std::vector<Canvas*> canvases;
+  for (Canvas* c : engine.ui().canvases())
+    if (c && c->isActiveAndEnabled()) canvases.push_back(c);
+  if (canvases.empty()) return;
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // The canvas scales to the engine's screen; a target of another size is scaled to match.
+  const float screenScale = engine.screenWidth() > 0 ? float(width) / float(engine.screenWidth()) : 1.0f;
+  for (Canvas* c : canvases) DrawCanvasTree(c->object(), c->scaleFactor() * screenScale, Mat4(1));
+  FlushQuads(glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f));
+  glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::DrawCanvasTree(Object& obj, float pixelsPerUnit, const Mat4& xf) {
+  if (!obj.activeInHierarchy()) return;
+  Mat4 local = xf;
+  if (auto* rect = obj.GetBehaviour<UiRect>()) {
+    const Rect r = rect->worldRect();
+    const float x = r.x * pixelsPerUnit, y = r.y * pixelsPerUnit;
+    const float w = r.width * pixelsPerUnit, h = r.height * pixelsPerUnit;
+    const Vec3 axis = obj.transform().localRotation() * Vec3(1, 0, 0);
+    const float angle = std::atan2(axis.y, axis.x);
+    if (std::abs(angle) > 1e-5f) {
+      const Vec3 pivot(x + rect->pivot.x * w, y + rect->pivot.y * h, 0);
+      local = xf * glm::translate(Mat4(1), pivot) * glm::rotate(Mat4(1), angle, Vec3(0, 0, 1)) *
+              glm::translate(Mat4(1), -pivot);
+    }
+    auto corner = [&local](float cx, float cy) { return Vec3(local * Vec4(cx, cy, 0, 1)); };
+
+    auto* image = obj.GetBehaviour<Image>();
+    if (image && image->isActiveAndEnabled() && image->color.a > 0 && w > 0 && h > 0) {
+      const bool filled = image->fillMethod != Image::FillMethod::None;
+      const float amount = std::clamp(image->fillAmount, 0.0f, 1.0f);
+      if (!filled || amount > 0) {
+        const QuadKind kind = ShapeForSprite(image->sprite);
+        const float radius = std::min(std::min(w, h) * 0.3f, 40.0f * pixelsPerUnit);
+        const float shape[4] = {float(kind), float(int(image->fillMethod)), filled ? amount : 1.0f, radius};
+        const Vec3 corners[4] = {corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)};
+        AddQuad(corners, 0, 0, 1, 1, image->color, shape, Vec2(w, h));
+        if (kind == QuadKind::Coin && std::min(w, h) >= 12 && !filled) {
+          const Color& c = image->color;
+          TextBlock mark = font->Layout("$", true, std::min(w, h) * 0.62f, 0);
+          EmitText(mark, 1, Vec2(x + 0.5f * w, y + 0.5f * h), w, Color(c.r * 0.55f, c.g * 0.5f, c.b * 0.4f, c.a),
+                   0, false, local);
+        }
+      }
+    }
+
+    auto* text = obj.GetBehaviour<Text>();
+    if (text && text->isActiveAndEnabled() && !text->text.empty() && text->color.a > 0 && text->fontSize > 0) {
+      TextBlock block = font->Layout(text->text, text->bold, text->fontSize * pixelsPerUnit, w);
+      EmitText(block, AlignIndex(text->alignment), Vec2(x + 0.5f * w, y + 0.5f * h), w, text->color,
+               text->outline ? 0.22f : 0.0f, text->outline, local);
+    }
+  }
+  for (Object* child : obj.children()) {
+    // A nested canvas draws in its own turn.
+    if (child->GetBehaviour<Canvas>()) continue;
+    DrawCanvasTree(*child, pixelsPerUnit, local);
+  }
+}
+
+}  // namespace stage

@@ -1,0 +1,216 @@
+// The engine and its frame loop. Every front end runs this same Step; only drawing is theirs.
+#include "stage/engine.h"
+
+#include <cstdlib>
+
+#include <spdlog/spdlog.h>
+
+#include "stage/audio.h"
+#include "stage/content.h"
+#include "stage/physics.h"
+#include "stage/prefs.h"
+#include "stage/render.h"
+#include "stage/scene.h"
+#include "stage/scheduler.h"
+#include "stage/services.h"
+#include "stage/tween.h"
+#include "stage/ui.h"
+
+namespace stage {
+
+namespace {
+
+Engine* gCurrent = nullptr;
+
+std::string ResolveAssetDir(const EngineOptions& options) {
+  if (!options.assetDir.empty()) return options.assetDir;
+  if (const char* env = std::getenv("FLIPKICKS_ASSETS"); env && *env) return env;
+  return KICKS_ASSET_DIR;
+}
+
+}  // namespace
+
+EngineOptions EngineOptions::Headless() { return EngineOptions(); }
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), random_(options_.seed), log_(options_.echoLog) {
+  // Current from the first line, so subsystems built below can log through it.
+  previous_ = gCurrent;
+  gCurrent = this;
+
+  options_.assetDir = ResolveAssetDir(options_);
+  screenWidth_ = options_.screenWidth;
+  screenHeight_ = options_.screenHeight;
+
+  prefs_ = options_.prefs ? options_.prefs : std::make_shared<MemoryPrefs>();
+  publisher_ = options_.publisher ? options_.publisher : std::make_shared<ScriptedPublisher>();
+  analytics_ = options_.analytics ? options_.analytics : std::make_shared<ScriptedAnalytics>();
+  haptics_ = options_.haptics ? options_.haptics : std::make_shared<ScriptedHaptics>();
+  review_ = options_.review ? options_.review : std::make_shared<ScriptedReview>();
+  std::shared_ptr<AudioBackend> audio = options_.audio ? options_.audio : MakeNullAudio();
+
+  scene_ = std::make_unique<Scene>(*this, false);
+  content_ = std::make_unique<Content>(*this, options_.assetDir);
+  tweens_ = std::make_unique<Tweens>(*this);
+  physics_ = std::make_unique<PhysicsWorld>();
+  scheduler_ = std::make_unique<Scheduler>();
+  ui_ = std::make_unique<Ui>(*this);
+  audio_ = std::make_unique<AudioSystem>(std::move(audio), options_.assetDir);
+  resources_ = std::make_unique<Resources>(*this);
+
+  publisher_->Attach(*this);
+  analytics_->Attach(*this);
+  haptics_->Attach(*this);
+  review_->Attach(*this);
+}
+
+Engine::~Engine() {
+  // The live scene goes first, with its callbacks, while every subsystem it talks to exists.
+  scene_.reset();
+  content_.reset();
+  tweens_.reset();
+  resources_.reset();
+  audio_.reset();
+  ui_.reset();
+  scheduler_.reset();
+  physics_.reset();
+
+  if (gCurrent == this) {
+    gCurrent = previous_;
+  } else {
+    // Destroyed out of order: unlink from the chain of engines still alive.
+    for (Engine* e = gCurrent; e; e = e->previous_)
+      if (e->previous_ == this) {
+        e->previous_ = previous_;
+        break;
+      }
+  }
+}
+
+Engine& Engine::current() {
+  if (!gCurrent) {
+    spdlog::critical("stage::Engine::current() called with no engine alive");
+    std::abort();
+  }
+  return *gCurrent;
+}
+
+bool Engine::hasCurrent() { return gCurrent != nullptr; }
+
+// =============================================================================================
+// The frame
+
+void Engine::Step(float dt) {
+  if (inStep_) {
+    log_.Write(Log::Level::Error, "Engine::Step called from inside a Step; ignored");
+    return;
+  }
+  inStep_ = true;
+  if (!(dt >= 0)) dt = 0;
+  scene_->SetInFrame(true);
+
+  time_.unscaledDeltaTime = dt;
+  time_.deltaTime = dt * time_.timeScale;
+  time_.time += time_.deltaTime;
+  time_.unscaledTime += dt;
+  time_.realtimeSinceStartup += dt;
+  ++time_.frameCount;
+  const float frameDelta = time_.deltaTime;
+
+  // 1. input, then the services (their events arrive on this thread, here)
+  input_.BeginFrame();
+  ui_->ProcessInput();
+  publisher_->Tick(dt);
+  analytics_->Tick(dt);
+  haptics_->Tick(dt);
+  review_->Tick(dt);
+
+  // 2. fixed steps
+  const float fixedDt = time_.fixedDeltaTime;
+  if (fixedDt > 0) {
+    fixedAccumulator_ += frameDelta;
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-6f >= fixedDt && steps < time_.maxFixedStepsPerFrame) {
+      fixedAccumulator_ -= fixedDt;
+      ++steps;
+      time_.inFixedStep = true;
+      time_.deltaTime = fixedDt;
+      scene_->RunFixedUpdate();
+      physics_->DetectTriggers();
+      time_.inFixedStep = false;
+    }
+    // Past the cap the backlog is dropped: a long hitch slows the game instead of spiralling.
+    if (fixedAccumulator_ >= fixedDt) fixedAccumulator_ = 0;
+    if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+    time_.deltaTime = frameDelta;
+  }
+
+  // 3. Starts  4. Update  5. routines and delayed calls  6. tweens  7. LateUpdate
+  scene_->RunStarts();
+  scene_->RunUpdate();
+  scheduler_->Tick(time_);
+  tweens_->Tick(time_);
+  scene_->RunLateUpdate();
+
+  // 8. deferred destroys, then a pending scene load
+  scene_->SetInFrame(false);
+  scene_->FlushDestroys(frameDelta);
+  if (!pendingScene_.empty()) {
+    std::string name = std::move(pendingScene_);
+    pendingScene_.clear();
+    LoadSceneNow(name);
+  }
+  audio_->Update();
+  if (onFrameEnd) onFrameEnd();
+  inStep_ = false;
+}
+
+void Engine::LoadScene(const std::string& name) {
+  if (inStep_)
+    pendingScene_ = name;
+  else
+    LoadSceneNow(name);
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+  ContentError error;
+  Template t = content_->LoadSceneTemplate(name, &error);
+  if (!t) {
+    log_.Write(Log::Level::Error, "[Content] " + error.ToString());
+    return false;
+  }
+  scene_->ClearForLoad();
+  sceneName_ = name;
+  content_->InstantiateScene(t, *scene_);
+  return true;
+}
+
+void Engine::KeepAcrossLoads(Object* obj) { scene_->KeepAcrossLoads(obj); }
+
+void Engine::SetScreenSize(int w, int h) {
+  screenWidth_ = w > 0 ? w : 1;
+  screenHeight_ = h > 0 ? h : 1;
+}
+
+namespace {
+
+Camera* FirstCamera(Object* o, bool tagged) {
+  if (!o->activeInHierarchy()) return nullptr;
+  if (!tagged || o->tag() == "MainCamera")
+    for (const auto& b : o->behaviours())
+      if (auto* c = dynamic_cast<Camera*>(b.get()); c && c->enabled()) return c;
+  for (Object* child : o->children())
+    if (Camera* c = FirstCamera(child, tagged)) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+Camera* Engine::mainCamera() {
+  for (bool tagged : {true, false})
+    for (Object* r : scene_->roots())
+      if (Camera* c = FirstCamera(r, tagged)) return c;
+  return nullptr;
+}
+
+}  // namespace stage

@@ -1,0 +1,279 @@
+// Field codecs: strict readers of designer values from JSON (a value of the wrong JSON type is
+// a content error, never a silent default) and the copy of fields between behaviours of the
+// same type, which is how a template becomes a live object tree.
+#include "stage/fields.h"
+
+#include <cxxabi.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include <nlohmann/json.hpp>
+
+#include "stage/behaviour.h"
+
+namespace stage {
+
+using nlohmann::json;
+
+namespace {
+
+struct Field {
+  const char* name;
+  void* ptr;
+  const FieldOps* ops;
+};
+
+// Lists the fields a Fields() function visits, in order.
+class Collect : public FieldSet {
+ public:
+  std::vector<Field> fields;
+  void Visit(const char* name, void* field, const FieldOps& ops) override { fields.push_back({name, field, &ops}); }
+};
+
+// Prefixes errors with the record key being read, so "expected a number" says where.
+class KeyedReader : public ContentReader {
+ public:
+  KeyedReader(ContentReader& inner, std::string key) : inner_(inner), key_(std::move(key)) {}
+  void Fail(const std::string& message) override { inner_.Fail(key_ + ": " + message); }
+  void DeferReference(const std::string& path, std::function<bool(Object*, std::string&)> resolve) override {
+    inner_.DeferReference(path, std::move(resolve));
+  }
+  Template LoadTemplate(const std::string& name) override { return inner_.LoadTemplate(name); }
+
+ private:
+  ContentReader& inner_;
+  std::string key_;
+};
+
+std::string Demangle(const char* name) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+  std::string s = status == 0 && out ? out.get() : name;
+  if (s.rfind("stage::", 0) == 0) s.erase(0, 7);
+  if (s.rfind("kicks::", 0) == 0) s.erase(0, 7);
+  return s;
+}
+
+template <int N>
+void ReadFloats(float* out, const json& j, ContentReader& r, const char* what) {
+  if (!j.is_array() || j.size() != std::size_t(N)) {
+    r.Fail(std::string("expected ") + what);
+    return;
+  }
+  for (int i = 0; i < N; ++i) {
+    if (!j[std::size_t(i)].is_number()) {
+      r.Fail(std::string("expected ") + what);
+      return;
+    }
+    out[i] = j[std::size_t(i)].get<float>();
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "@path" -> "path"; false when `j` is not a reference.
+bool ReferencePath(const json& j, std::string& path) {
+  if (!j.is_string()) return false;
+  const std::string& s = j.get_ref<const std::string&>();
+  if (s.empty() || s.front() != '@') return false;
+  path = s.substr(1);
+  return true;
+}
+
+}  // namespace
+
+// ---- references inside a copied tree ----
+
+Behaviour* CloneMap::MapBehaviour(Behaviour* b) const {
+  if (!b) return nullptr;
+  Object* from = &b->object();
+  Object* to = Map(from);
+  if (to == from) return b;  // outside the copied tree: keeps pointing at the original
+  // The copy has the same behaviours in the same order; count among those of b's exact type.
+  const std::type_info& type = typeid(*b);
+  int index = 0;
+  for (const auto& other : from->behaviours()) {
+    if (other.get() == b) break;
+    if (typeid(*other) == type) ++index;
+  }
+  for (const auto& other : to->behaviours())
+    if (typeid(*other) == type && index-- == 0) return other.get();
+  return nullptr;
+}
+
+void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map) {
+  detail::CopyRecord(map, [&dst](FieldSet& f) { dst.Fields(f); }, [&src](FieldSet& f) { src.Fields(f); });
+}
+
+namespace detail {
+
+void ReadBool(bool& v, const json& j, ContentReader& r) {
+  if (!j.is_boolean()) return r.Fail("expected true or false");
+  v = j.get<bool>();
+}
+
+void ReadInt(int& v, const json& j, ContentReader& r) {
+  if (!j.is_number_integer()) return r.Fail("expected an integer");
+  if (j.is_number_unsigned() ? j.get<std::uint64_t>() > std::uint64_t(INT_MAX)
+                             : (j.get<std::int64_t>() < INT_MIN || j.get<std::int64_t>() > INT_MAX))
+    return r.Fail("integer out of range");
+  v = j.get<int>();
+}
+
+void ReadInt64(std::int64_t& v, const json& j, ContentReader& r) {
+  if (!j.is_number_integer()) return r.Fail("expected an integer");
+  if (j.is_number_unsigned() && j.get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+    return r.Fail("integer out of range");
+  v = j.get<std::int64_t>();
+}
+
+void ReadFloat(float& v, const json& j, ContentReader& r) {
+  if (!j.is_number()) return r.Fail("expected a number");
+  v = j.get<float>();
+}
+
+void ReadDouble(double& v, const json& j, ContentReader& r) {
+  if (!j.is_number()) return r.Fail("expected a number");
+  v = j.get<double>();
+}
+
+void ReadString(std::string& v, const json& j, ContentReader& r) {
+  if (!j.is_string()) return r.Fail("expected a string");
+  v = j.get<std::string>();
+}
+
+void ReadVec2(Vec2& v, const json& j, ContentReader& r) {
+  float f[2] = {v.x, v.y};
+  ReadFloats<2>(f, j, r, "an array of 2 numbers");
+  v = {f[0], f[1]};
+}
+
+void ReadVec3(Vec3& v, const json& j, ContentReader& r) {
+  float f[3] = {v.x, v.y, v.z};
+  ReadFloats<3>(f, j, r, "an array of 3 numbers");
+  v = {f[0], f[1], f[2]};
+}
+
+void ReadVec4(Vec4& v, const json& j, ContentReader& r) {
+  float f[4] = {v.x, v.y, v.z, v.w};
+  ReadFloats<4>(f, j, r, "an array of 4 numbers");
+  v = {f[0], f[1], f[2], f[3]};
+}
+
+// [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
+void ReadColor(Color& v, const json& j, ContentReader& r) {
+  static const char* kExpected = "expected a colour: [r, g, b], [r, g, b, a] (0..1) or \"#RRGGBB[AA]\"";
+  if (j.is_string()) {
+    const std::string& s = j.get_ref<const std::string&>();
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return r.Fail(kExpected);
+    float c[4] = {1, 1, 1, 1};
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+      const int hi = HexDigit(s[i + 1]), lo = i + 2 < s.size() ? HexDigit(s[i + 2]) : -1;
+      if (hi < 0 || lo < 0) return r.Fail(kExpected);
+      c[i / 2] = float(hi * 16 + lo) / 255.0f;
+    }
+    v = {c[0], c[1], c[2], c[3]};
+    return;
+  }
+  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return r.Fail(kExpected);
+  float c[4] = {1, 1, 1, 1};
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_number()) return r.Fail(kExpected);
+    c[i] = j[i].get<float>();
+  }
+  v = {c[0], c[1], c[2], c[3]};
+}
+
+void ReadTemplate(Template& v, const json& j, ContentReader& r) {
+  if (j.is_null()) {
+    v = Template();
+    return;
+  }
+  if (!j.is_string() || j.get_ref<const std::string&>().empty())
+    return r.Fail("expected a template name such as \"templates/gate_plus\", or null");
+  v = r.LoadTemplate(j.get<std::string>());
+}
+
+void ReadObjectRef(Object*& v, const json& j, ContentReader& r) {
+  v = nullptr;
+  if (j.is_null()) return;
+  std::string path;
+  if (!ReferencePath(j, path)) return r.Fail("expected an object reference \"@path\" or null");
+  Object** field = &v;
+  r.DeferReference("@" + path, [field](Object* target, std::string& why) {
+    if (!target) {
+      why = "names no object";
+      return false;
+    }
+    *field = target;
+    return true;
+  });
+}
+
+void ReadBehaviourRef(void* field, const json& j, ContentReader& r, bool (*assign)(void* field, Object* target),
+                      const char* typeName) {
+  assign(field, nullptr);
+  if (j.is_null()) return;
+  std::string path;
+  if (!ReferencePath(j, path)) return r.Fail("expected a reference \"@path\" to a " + Demangle(typeName) + " or null");
+  r.DeferReference("@" + path, [field, assign, typeName](Object* target, std::string& why) {
+    if (!target) {
+      why = "names no object";
+      return false;
+    }
+    if (!assign(field, target)) {
+      why = "the object '" + target->name() + "' has no " + Demangle(typeName);
+      return false;
+    }
+    return true;
+  });
+}
+
+std::size_t ArraySize(const json& j, ContentReader& r) {
+  if (!j.is_array()) {
+    r.Fail("expected an array");
+    return 0;
+  }
+  return j.size();
+}
+
+const json& ArrayAt(const json& j, std::size_t i) { return j[i]; }
+
+void ReadRecord(const json& j, ContentReader& r, const std::function<void(FieldSet&)>& fields) {
+  if (!j.is_object()) return r.Fail("expected an object");
+  Collect c;
+  fields(c);
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const Field* match = nullptr;
+    for (const Field& f : c.fields)
+      if (it.key() == f.name) {
+        match = &f;
+        break;
+      }
+    if (!match) return r.Fail("unknown field '" + it.key() + "'");
+    KeyedReader keyed(r, it.key());
+    match->ops->read(match->ptr, it.value(), keyed);
+  }
+}
+
+void CopyRecord(const CloneMap& map, const std::function<void(FieldSet&)>& dstFields,
+                const std::function<void(FieldSet&)>& srcFields) {
+  Collect dst, src;
+  dstFields(dst);
+  srcFields(src);
+  // Same type on both sides, so the lists pair up one to one.
+  const std::size_t n = std::min(dst.fields.size(), src.fields.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (dst.fields[i].ops == src.fields[i].ops) dst.fields[i].ops->copy(dst.fields[i].ptr, src.fields[i].ptr, map);
+}
+
+}  // namespace detail
+}  // namespace stage

@@ -1,0 +1,211 @@
+// Objects and their placement. World values are computed from the parent chain on demand;
+// scenes are shallow, and no cache means no invalidation to get wrong.
+#include "stage/object.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "stage/behaviour.h"
+#include "stage/debug.h"
+#include "stage/scene.h"
+
+namespace stage {
+
+// =============================================================================================
+// Transform
+
+Transform* Transform::parent() const {
+  Object* p = owner_.parent();
+  return p ? &p->transform() : nullptr;
+}
+
+void Transform::SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+void Transform::SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+void Transform::SetLocalScale(const Vec3& s) { localScale_ = s; }
+
+Vec3 Transform::position() const {
+  const Transform* p = parent();
+  return p ? Vec3(p->localToWorld() * Vec4(localPosition_, 1)) : localPosition_;
+}
+
+Quat Transform::rotation() const {
+  const Transform* p = parent();
+  return p ? p->rotation() * localRotation_ : localRotation_;
+}
+
+Vec3 Transform::lossyScale() const {
+  const Transform* p = parent();
+  return p ? p->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::SetPosition(const Vec3& p) {
+  const Transform* parent = this->parent();
+  localPosition_ = parent ? parent->InverseTransformPoint(p) : p;
+}
+
+void Transform::SetRotation(const Quat& q) {
+  const Transform* p = parent();
+  localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * q : q);
+}
+
+Mat4 Transform::localToWorld() const {
+  Mat4 m = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_);
+  m = glm::scale(m, localScale_);
+  const Transform* p = parent();
+  return p ? p->localToWorld() * m : m;
+}
+
+Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1)); }
+
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
+  return Vec3(worldToLocal() * Vec4(world, 1));
+}
+
+void Transform::Translate(const Vec3& delta, bool local) {
+  SetPosition(position() + (local ? rotation() * delta : delta));
+}
+
+void Transform::Rotate(const Vec3& degrees, bool world) {
+  const Quat q = Euler(degrees);
+  if (world)
+    SetRotation(q * rotation());
+  else
+    SetLocalRotation(localRotation_ * q);
+}
+
+void Transform::LookAt(const Vec3& point, const Vec3& up) {
+  const Vec3 dir = point - position();
+  if (glm::length(dir) < 1e-6f) return;
+  SetRotation(LookRotation(dir, up));
+}
+
+void Transform::SetParent(Transform* parent, bool keepWorld) {
+  Object* newParent = parent ? &parent->object() : nullptr;
+  if (newParent == owner_.parent()) return;
+  for (Object* a = newParent; a; a = a->parent())
+    if (a == &owner_) {
+      Debug::LogError("SetParent: '" + owner_.name() + "' cannot become a child of its own subtree");
+      return;
+    }
+  if (newParent && &newParent->scene() != &owner_.scene()) {
+    Debug::LogError("SetParent: '" + owner_.name() + "' and its new parent live in different scenes");
+    return;
+  }
+  if (keepWorld) {
+    const Vec3 pos = position();
+    const Quat rot = rotation();
+    const Vec3 scale = lossyScale();
+    owner_.SetParentInternal(newParent);
+    SetPosition(pos);
+    SetRotation(rot);
+    const Vec3 ps = parent ? parent->lossyScale() : Vec3(1);
+    for (int i = 0; i < 3; ++i) localScale_[i] = std::abs(ps[i]) > 1e-8f ? scale[i] / ps[i] : scale[i];
+  } else {
+    owner_.SetParentInternal(newParent);
+  }
+}
+
+int Transform::childCount() const { return int(owner_.children().size()); }
+
+Transform* Transform::GetChild(int index) const {
+  Object* c = owner_.child(index);
+  return c ? &c->transform() : nullptr;
+}
+
+// =============================================================================================
+// Object
+
+Object::Object(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)), transform_(*this) {}
+
+Object::~Object() = default;
+
+bool Object::isPrototype() const { return scene_.isPrototypeScene(); }
+
+void Object::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+  scene_.OnObjectActivated(*this);
+}
+
+void Object::RefreshActive(bool parentActive) {
+  const bool now = parentActive && activeSelf_;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  for (Object* c : children_) c->RefreshActive(now);
+}
+
+Object* Object::child(int index) const {
+  if (index < 0 || index >= int(children_.size())) return nullptr;
+  return children_[std::size_t(index)];
+}
+
+Object* Object::Find(const std::string& path) const {
+  const Object* at = this;
+  std::size_t begin = 0;
+  while (at && begin <= path.size()) {
+    std::size_t end = path.find('/', begin);
+    if (end == std::string::npos) end = path.size();
+    if (end > begin) {
+      const std::string_view part(path.data() + begin, end - begin);
+      const Object* next = nullptr;
+      for (Object* c : at->children_)
+        if (c->name_ == part) {
+          next = c;
+          break;
+        }
+      at = next;
+    }
+    begin = end + 1;
+  }
+  return const_cast<Object*>(at);
+}
+
+std::string Object::path() const {
+  std::string out;
+  for (const Object* o = this; o; o = o->parent_) out.insert(0, "/" + o->name_);
+  return out;
+}
+
+Behaviour* Object::Attach(std::unique_ptr<Behaviour> b) {
+  Behaviour* raw = b.get();
+  raw->object_ = this;
+  behaviours_.push_back(std::move(b));
+  scene_.OnBehaviourAdded(*raw);
+  return raw;
+}
+
+void Object::SetParentInternal(Object* parent, int index) {
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    for (auto it = siblings.begin(); it != siblings.end(); ++it)
+      if (*it == this) {
+        siblings.erase(it);
+        break;
+      }
+  } else {
+    scene_.OnRootChanged(*this, false);
+  }
+  parent_ = parent;
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    if (index < 0 || index > int(siblings.size()))
+      siblings.push_back(this);
+    else
+      siblings.insert(siblings.begin() + index, this);
+  } else {
+    scene_.OnRootChanged(*this, true);
+  }
+  const bool before = activeInHierarchy_;
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+  if (before != activeInHierarchy_) scene_.OnObjectActivated(*this);
+}
+
+void Destroy(Object* obj, float delay) {
+  if (obj) obj->scene().Destroy(obj, delay);
+}
+
+}  // namespace stage

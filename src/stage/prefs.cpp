@@ -1,0 +1,386 @@
+// Preference store backends. The SQLite store keeps one row per key with the type it was
+// written as, so a read of another type can fall back to the default instead of reinterpreting
+// the value. Every set runs in autocommit mode: once a setter returns, the row is in the
+// write-ahead log and survives the process being killed.
+#include "stage/prefs.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <spdlog/spdlog.h>
+
+#include "stage/debug.h"
+
+namespace stage {
+
+namespace {
+
+// Values of the `type` column. Part of the file format: never renumber.
+enum PrefType : int { kInt = 0, kFloat = 1, kString = 2 };
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// MemoryPrefs
+
+int MemoryPrefs::GetInt(const std::string& key, int def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const int* v = std::get_if<int>(&it->second);
+  return v ? *v : def;
+}
+
+float MemoryPrefs::GetFloat(const std::string& key, float def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const float* v = std::get_if<float>(&it->second);
+  return v ? *v : def;
+}
+
+std::string MemoryPrefs::GetString(const std::string& key, const std::string& def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const std::string* v = std::get_if<std::string>(&it->second);
+  return v ? *v : def;
+}
+
+void MemoryPrefs::SetInt(const std::string& key, int v) { values_[key] = v; }
+void MemoryPrefs::SetFloat(const std::string& key, float v) { values_[key] = v; }
+void MemoryPrefs::SetString(const std::string& key, const std::string& v) { values_[key] = v; }
+bool MemoryPrefs::HasKey(const std::string& key) const { return values_.count(key) != 0; }
+void MemoryPrefs::DeleteKey(const std::string& key) { values_.erase(key); }
+void MemoryPrefs::DeleteAll() { values_.clear(); }
+
+// ---------------------------------------------------------------------------------------------
+// SqlitePrefs
+
+namespace {
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt_); }
+  bool Prepare(sqlite3* db, const char* sql) {
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) == SQLITE_OK;
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Resets and clears bindings when a use of a statement ends, whatever path it takes.
+class Use {
+ public:
+  explicit Use(const Statement& s) : stmt_(s.get()) {}
+  ~Use() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  sqlite3_stmt* operator*() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+void Report(Log* log, Log::Level level, const std::string& text) {
+  if (log) {
+    log->Write(level, text);
+  } else if (level == Log::Level::Error) {
+    spdlog::error("{}", text);
+  } else {
+    spdlog::warn("{}", text);
+  }
+}
+
+std::string Timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+bool Exec(sqlite3* db, const char* sql, std::string* error) {
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    if (error) *error = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    return false;
+  }
+  return true;
+}
+
+// Runs a one-column query and returns its first row as text.
+bool QueryText(sqlite3* db, const char* sql, std::string& out, std::string* error) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(stmt, 0);
+      out = t ? reinterpret_cast<const char*>(t) : "";
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      out.clear();
+      rc = SQLITE_OK;
+    }
+  }
+  if (rc != SQLITE_OK && error) *error = sqlite3_errmsg(db);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_OK;
+}
+
+// Closes the connection once every statement of the store is finalized (members are
+// destroyed in reverse order, so this one, declared first, goes last).
+struct Connection {
+  sqlite3* db = nullptr;
+  ~Connection() { sqlite3_close_v2(db); }
+};
+
+}  // namespace
+
+struct SqlitePrefs::Impl {
+  Connection conn;
+  sqlite3*& db = conn.db;
+  Statement get, set, has, del, delAll;
+
+  static std::unique_ptr<Impl> TryOpen(const std::string& path, std::string& error, bool& corrupt);
+
+  void WriteFailed(const char* what, const std::string& key) const {
+    Debug::LogError(std::string("prefs: ") + what + " '" + key + "' failed: " + sqlite3_errmsg(db));
+  }
+
+  // Steps the lookup for `key`; true with the row's type when the key exists.
+  bool Find(const Use& q, const std::string& key, int& type) const {
+    sqlite3_bind_text(*q, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(*q);
+    if (rc != SQLITE_ROW) {
+      if (rc != SQLITE_DONE) WriteFailed("read", key);
+      return false;
+    }
+    type = sqlite3_column_int(*q, 0);
+    return true;
+  }
+
+  void Set(const std::string& key, int type, const std::function<void(sqlite3_stmt*)>& bindValue) {
+    Use q(set);
+    sqlite3_bind_text(*q, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(*q, 2, type);
+    bindValue(*q);
+    if (sqlite3_step(*q) != SQLITE_DONE) WriteFailed("write", key);
+  }
+
+  void RunKeyed(const Statement& s, const std::string& key, const char* what) {
+    Use q(s);
+    sqlite3_bind_text(*q, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    if (sqlite3_step(*q) != SQLITE_DONE) WriteFailed(what, key);
+  }
+};
+
+// Opens and checks a store; on any failure returns null with `error` and `corrupt` telling
+// whether the file itself is at fault (as opposed to, say, a directory we cannot write).
+std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string& path, std::string& error, bool& corrupt) {
+  corrupt = false;
+  auto impl = std::make_unique<SqlitePrefs::Impl>();
+  int rc = sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    error = impl->db ? sqlite3_errmsg(impl->db) : sqlite3_errstr(rc);
+    corrupt = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(impl->db, 1);
+  // Another copy of the game may hold the file for a moment.
+  sqlite3_busy_timeout(impl->db, 2000);
+
+  auto fail = [&](bool fileAtFault) {
+    int code = sqlite3_errcode(impl->db) & 0xff;
+    corrupt = fileAtFault || code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+    return nullptr;
+  };
+
+  // sqlite3_open is lazy: the first real read is what finds a file that is not a database.
+  std::string text;
+  if (!QueryText(impl->db, "SELECT count(*) FROM sqlite_master", text, &error)) return fail(false);
+  if (!QueryText(impl->db, "PRAGMA quick_check", text, &error)) return fail(false);
+  if (text != "ok") {
+    error = "integrity check failed: " + text;
+    return fail(true);
+  }
+  if (!QueryText(impl->db, "PRAGMA journal_mode=WAL", text, &error)) return fail(false);
+  if (text != "wal") {
+    error = "cannot use a write-ahead log (journal mode " + text + ")";
+    return fail(false);
+  }
+  // NORMAL in WAL mode: a commit is in the log before the setter returns, so it survives the
+  // process dying at any moment; only a power cut can lose the last commits, and never the
+  // file's consistency. FULL would add an fsync to every set, which the game does per coin.
+  if (!Exec(impl->db, "PRAGMA synchronous=NORMAL", &error)) return fail(false);
+  if (!Exec(impl->db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type INTEGER, value)", &error))
+    return fail(false);
+  // A table of that name from something else cannot serve: the statements below fail on it.
+  if (!QueryText(impl->db, "SELECT count(*) FROM prefs", text, &error)) return fail(false);
+
+  bool ok = impl->get.Prepare(impl->db, "SELECT type, value FROM prefs WHERE key = ?1") &&
+            impl->set.Prepare(impl->db,
+                              "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                              "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value") &&
+            impl->has.Prepare(impl->db, "SELECT 1 FROM prefs WHERE key = ?1") &&
+            impl->del.Prepare(impl->db, "DELETE FROM prefs WHERE key = ?1") &&
+            impl->delAll.Prepare(impl->db, "DELETE FROM prefs");
+  if (!ok) {
+    error = sqlite3_errmsg(impl->db);
+    return fail(true);
+  }
+  return impl;
+}
+
+SqlitePrefs::SqlitePrefs(std::unique_ptr<Impl> impl, std::string path) : impl_(std::move(impl)), path_(std::move(path)) {}
+SqlitePrefs::~SqlitePrefs() = default;
+
+namespace {
+
+// Moves the file and its sidecars out of the way; a stale log beside a fresh file would be
+// replayed into it.
+bool MoveAside(const std::string& path, std::string& backup, std::string& error) {
+  namespace fs = std::filesystem;
+  std::string base = path + ".corrupt-" + Timestamp();
+  backup = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(backup, ec) || fs::exists(backup + "-wal", ec); ++n)
+    backup = base + "-" + std::to_string(n);
+  fs::rename(path, backup, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  if (fs::exists(path + "-wal", ec)) fs::rename(path + "-wal", backup + "-wal", ec);
+  fs::remove(path + "-shm", ec);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, Log* log) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, ec)) {
+    fs::create_directories(parent, ec);
+    if (ec) {
+      Report(log, Log::Level::Error,
+             "prefs: cannot create the directory " + parent.string() + ": " + ec.message());
+      return nullptr;
+    }
+  }
+
+  std::string error;
+  bool corrupt = false;
+  auto impl = Impl::TryOpen(path, error, corrupt);
+  if (impl) return std::unique_ptr<SqlitePrefs>(new SqlitePrefs(std::move(impl), path));
+
+  if (!corrupt || !fs::exists(path, ec)) {
+    Report(log, Log::Level::Error, "prefs: cannot open " + path + ": " + error);
+    return nullptr;
+  }
+  std::string backup, moveError;
+  if (!MoveAside(path, backup, moveError)) {
+    Report(log, Log::Level::Error,
+           "prefs: " + path + " is unreadable (" + error + ") and cannot be moved aside: " + moveError);
+    return nullptr;
+  }
+  Report(log, Log::Level::Warning,
+         "prefs: " + path + " is corrupt or not a database (" + error + "); moved it to " + backup +
+             " and started a fresh store");
+  impl = Impl::TryOpen(path, error, corrupt);
+  if (!impl) {
+    Report(log, Log::Level::Error, "prefs: cannot create a fresh store at " + path + ": " + error);
+    return nullptr;
+  }
+  return std::unique_ptr<SqlitePrefs>(new SqlitePrefs(std::move(impl), path));
+}
+
+int SqlitePrefs::GetInt(const std::string& key, int def) const {
+  Use q(impl_->get);
+  int type = 0;
+  if (!impl_->Find(q, key, type) || type != kInt) return def;
+  return sqlite3_column_int(*q, 1);
+}
+
+float SqlitePrefs::GetFloat(const std::string& key, float def) const {
+  Use q(impl_->get);
+  int type = 0;
+  if (!impl_->Find(q, key, type) || type != kFloat) return def;
+  // SQLite stores a NaN as NULL.
+  if (sqlite3_column_type(*q, 1) == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
+  // Written from a float, so the double narrows back to exactly that float.
+  return float(sqlite3_column_double(*q, 1));
+}
+
+std::string SqlitePrefs::GetString(const std::string& key, const std::string& def) const {
+  Use q(impl_->get);
+  int type = 0;
+  if (!impl_->Find(q, key, type) || type != kString) return def;
+  const void* data = sqlite3_column_blob(*q, 1);
+  int size = sqlite3_column_bytes(*q, 1);
+  return data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
+}
+
+void SqlitePrefs::SetInt(const std::string& key, int v) {
+  impl_->Set(key, kInt, [v](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, v); });
+}
+
+void SqlitePrefs::SetFloat(const std::string& key, float v) {
+  impl_->Set(key, kFloat, [v](sqlite3_stmt* s) {
+    if (std::isnan(v)) sqlite3_bind_null(s, 3);
+    else sqlite3_bind_double(s, 3, double(v));
+  });
+}
+
+void SqlitePrefs::SetString(const std::string& key, const std::string& v) {
+  // Bound as text with its length, so embedded zero bytes survive.
+  impl_->Set(key, kString, [&v](sqlite3_stmt* s) { sqlite3_bind_text(s, 3, v.data(), int(v.size()), SQLITE_STATIC); });
+}
+
+bool SqlitePrefs::HasKey(const std::string& key) const {
+  Use q(impl_->has);
+  sqlite3_bind_text(*q, 1, key.data(), int(key.size()), SQLITE_STATIC);
+  return sqlite3_step(*q) == SQLITE_ROW;
+}
+
+void SqlitePrefs::DeleteKey(const std::string& key) { impl_->RunKeyed(impl_->del, key, "delete"); }
+
+void SqlitePrefs::DeleteAll() {
+  Use q(impl_->delAll);
+  if (sqlite3_step(*q) != SQLITE_DONE) impl_->WriteFailed("delete", "*");
+}
+
+std::string DefaultDataDir() {
+  // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/flipkicks";
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && h[0]) {
+    home = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  }
+  if (home.empty()) return ".flipkicks";
+  return home + "/.local/share/flipkicks";
+}
+
+}  // namespace stage

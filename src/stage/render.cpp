@@ -1,0 +1,190 @@
+// Renderer components: their designer fields, the particle simulation, the camera's
+// projections and the animation parameters.
+#include "stage/render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "stage/engine.h"
+#include "stage/fields.h"
+#include "stage/random.h"
+#include "stage/time.h"
+
+namespace stage {
+
+// ---- fields ---------------------------------------------------------------------------------
+
+void Material::Fields(FieldSet& f) {
+  f("name", name);
+  f("color", color);
+  f("emission", emission);
+}
+
+void MeshRenderer::Fields(FieldSet& f) {
+  f("mesh", mesh);
+  f("material", material);
+  f("castShadow", castShadow);
+}
+
+void SpriteRenderer::Fields(FieldSet& f) {
+  f("sprite", sprite);
+  f("color", color);
+  f("size", size);
+}
+
+void TextMesh::Fields(FieldSet& f) {
+  f("text", text);
+  f("color", color);
+  f("fontSize", fontSize);
+  f("alignment", alignment);
+  f("bold", bold);
+}
+
+void Light::Fields(FieldSet& f) {
+  f("color", color);
+  f("intensity", intensity);
+  f("ambient", ambient);
+}
+
+// ---- ParticleSystem -------------------------------------------------------------------------
+
+void ParticleSystem::Fields(FieldSet& f) {
+  f("burstCount", burstCount);
+  f("lifetime", lifetime);
+  f("speed", speed);
+  f("size", size);
+  f("gravity", gravity);
+  f("spreadDegrees", spreadDegrees);
+  f("startColor", startColor);
+  f("endColor", endColor);
+  f("playOnAwake", playOnAwake);
+  f("loop", loop);
+  f("worldSpace", worldSpace);
+}
+
+void ParticleSystem::Awake() {
+  // A looping system can have the previous burst still alive when the next one starts.
+  particles_.reserve(static_cast<std::size_t>(std::max(burstCount, 0)) * (loop ? 2 : 1));
+  if (playOnAwake) Play();
+}
+
+void ParticleSystem::Play() {
+  sinceBurst_ = 0;
+  playing_ = loop;  // a single burst is over once its particles are
+  Burst();
+}
+
+void ParticleSystem::Stop(bool clear) {
+  playing_ = false;
+  if (clear) particles_.clear();
+}
+
+void ParticleSystem::Burst() {
+  Random& random = engine().random();
+  const float spread = glm::radians(std::clamp(spreadDegrees, 0.0f, 180.0f));
+  const Quat rotation = worldSpace ? transform().rotation() : Quat(1, 0, 0, 0);
+  const Vec3 origin = worldSpace ? transform().position() : Vec3(0);
+  const float life = std::max(lifetime, 1e-3f);
+  for (int i = 0; i < burstCount; ++i) {
+    // Uniform over the cap of the cone: cos(theta) uniform in [cos(spread), 1].
+    float cosTheta = random.Range(std::cos(spread), 1.0f);
+    float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
+    float phi = random.Range(0.0f, glm::two_pi<float>());
+    Vec3 dir(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
+    float s = speed * random.Range(0.7f, 1.0f);
+    particles_.push_back({origin, rotation * dir * s, 0.0f, life * random.Range(0.75f, 1.0f)});
+  }
+}
+
+void ParticleSystem::Update() {
+  const float dt = time().deltaTime;
+  for (Particle& p : particles_) {
+    p.age += dt;
+    p.velocity.y += gravity * dt;
+    p.position += p.velocity * dt;
+  }
+  std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+  if (playing_ && loop) {
+    sinceBurst_ += dt;
+    if (sinceBurst_ >= lifetime) {
+      sinceBurst_ -= lifetime;
+      Burst();
+    }
+  }
+}
+
+// ---- Camera ---------------------------------------------------------------------------------
+
+void Camera::Fields(FieldSet& f) {
+  f("fieldOfView", fieldOfView);
+  f("nearClip", nearClip);
+  f("farClip", farClip);
+  f("background", background);
+}
+
+Mat4 Camera::viewMatrix() const {
+  // Scale of the camera's object does not distort the view.
+  Mat4 world = glm::translate(Mat4(1), transform().position()) * glm::mat4_cast(transform().rotation());
+  return glm::inverse(world);
+}
+
+Mat4 Camera::projectionMatrix(float aspect) const {
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClip, farClip);
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
+  const float w = static_cast<float>(engine().screenWidth());
+  const float h = static_cast<float>(engine().screenHeight());
+  Vec4 view = viewMatrix() * Vec4(world, 1);
+  Vec4 clip = projectionMatrix(w / h) * view;
+  float cw = std::abs(clip.w) < 1e-6f ? 1e-6f : clip.w;
+  Vec2 ndc(clip.x / cw, clip.y / cw);
+  return {(ndc.x * 0.5f + 0.5f) * w, (ndc.y * 0.5f + 0.5f) * h, view.z};
+}
+
+void Camera::ScreenPointToRay(const Vec2& px, Vec3& origin, Vec3& direction) const {
+  const float w = static_cast<float>(engine().screenWidth());
+  const float h = static_cast<float>(engine().screenHeight());
+  float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+  Vec2 ndc(px.x / w * 2 - 1, px.y / h * 2 - 1);
+  Vec3 local(ndc.x * tanHalf * (w / h), ndc.y * tanHalf, 1);  // on the plane one unit ahead
+  Quat r = transform().rotation();
+  origin = transform().position() + r * (local * nearClip);
+  direction = glm::normalize(r * local);
+}
+
+// ---- Animator -------------------------------------------------------------------------------
+// Bools share the float table (0 or 1), as one parameter name means one parameter.
+
+void Animator::SetFloat(const std::string& name, float v) {
+  for (auto& [key, value] : floats_)
+    if (key == name) {
+      value = v;
+      return;
+    }
+  floats_.emplace_back(name, v);
+}
+
+float Animator::GetFloat(const std::string& name) const {
+  for (const auto& [key, value] : floats_)
+    if (key == name) return value;
+  return 0;
+}
+
+void Animator::SetBool(const std::string& name, bool v) { SetFloat(name, v ? 1.0f : 0.0f); }
+bool Animator::GetBool(const std::string& name) const { return GetFloat(name) != 0; }
+
+void Animator::SetTrigger(const std::string& name) {
+  if (std::find(triggers_.begin(), triggers_.end(), name) == triggers_.end()) triggers_.push_back(name);
+}
+
+bool Animator::ConsumeTrigger(const std::string& name) {
+  auto it = std::find(triggers_.begin(), triggers_.end(), name);
+  if (it == triggers_.end()) return false;
+  triggers_.erase(it);
+  return true;
+}
+
+}  // namespace stage

@@ -1,0 +1,507 @@
+// The scene: object ownership, the behaviour callbacks in engine order, copies of templates
+// and deferred destruction.
+//
+// Callback lists are walked by index and never shrink during a walk: a destroyed behaviour's
+// entry becomes nullptr and the list is compacted once no walk is running. Memory of destroyed
+// objects is released only when no callback of this scene (and, inside a frame, no callback of
+// the engine) is on the stack.
+#include "stage/scene.h"
+
+#include <algorithm>
+#include <exception>
+#include <typeinfo>
+
+#include "stage/behaviour.h"
+#include "stage/debug.h"
+#include "stage/engine.h"
+#include "stage/physics.h"
+#include "stage/registry.h"
+#include "stage/scheduler.h"
+#include "stage/tween.h"
+#include "stage/ui.h"
+
+namespace stage {
+
+namespace {
+
+constexpr float kEpsilon = 1e-5f;
+constexpr int kMaxStartRounds = 64;  // Starts that keep creating objects wait for the next frame
+
+std::string TypeName(const Behaviour& b) {
+  const std::string& n = BehaviourRegistry::Get().NameOf(b);
+  return n.empty() ? std::string(typeid(b).name()) : n;
+}
+
+// No exception crosses a callback: it is logged and the frame goes on, as a mainstream engine
+// does with a script error.
+void Call(Behaviour& b, void (Behaviour::*fn)(), const char* what) {
+  try {
+    (b.*fn)();
+  } catch (const std::exception& e) {
+    Debug::LogError(std::string(what) + " of " + TypeName(b) + " on '" + b.object().name() + "' threw: " + e.what());
+  } catch (...) {
+    Debug::LogError(std::string(what) + " of " + TypeName(b) + " on '" + b.object().name() + "' threw");
+  }
+}
+
+}  // namespace
+
+Scene::Scene(Engine& engine, bool prototypes) : engine_(engine), prototypes_(prototypes) {}
+
+Scene::~Scene() {
+  if (!prototypes_) {
+    std::vector<Object*> all(roots_);
+    DestroyBatch(all);
+  }
+  objects_.clear();
+}
+
+// =============================================================================================
+// Creating
+
+Object* Scene::CreateObject(const std::string& name, Object* parent) {
+  if (parent && &parent->scene() != this) {
+    Debug::LogError("CreateObject '" + name + "': the parent lives in another scene");
+    parent = nullptr;
+  }
+  objects_.push_back(std::make_unique<Object>(*this, name));
+  Object* o = objects_.back().get();
+  o->parent_ = parent;
+  if (parent)
+    parent->children_.push_back(o);
+  else
+    roots_.push_back(o);
+  o->activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
+  return o;
+}
+
+Object* Scene::CopyTree(Object& src, Object* parent, CloneMap& map) {
+  ++building_;
+  Object* o = CreateObject(src.name_, parent);
+  map.objects[&src] = o;
+  o->tag_ = src.tag_;
+  o->activeSelf_ = src.activeSelf_;
+  o->activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && src.activeSelf_;
+  Transform& t = o->transform();
+  t.SetLocalPosition(src.transform().localPosition());
+  t.SetLocalRotation(src.transform().localRotation());
+  t.SetLocalScale(src.transform().localScale());
+  // Counts taken first: cloning an object under itself must not copy the copy.
+  const std::size_t behaviourCount = src.behaviours_.size();
+  for (std::size_t i = 0; i < behaviourCount; ++i) {
+    Behaviour& b = *src.behaviours_[i];
+    std::unique_ptr<Behaviour> made = BehaviourRegistry::Get().CreateLike(b);
+    if (!made) {
+      Debug::LogError("Cannot copy a " + std::string(typeid(b).name()) + " of '" + src.path() +
+                      "': the type is not registered (STAGE_REGISTER)");
+      continue;
+    }
+    made->enabled_ = b.enabled_;
+    copyPairs_.emplace_back(o->Attach(std::move(made)), &b);
+  }
+  const std::size_t childCount = src.children_.size();
+  for (std::size_t i = 0; i < childCount; ++i) CopyTree(*src.children_[i], o, map);
+  --building_;
+  copyMap_ = &map;
+  return o;
+}
+
+void Scene::AwakeTree(Object& root) {
+  if (!copyPairs_.empty()) {
+    std::vector<std::pair<Behaviour*, Behaviour*>> pairs;
+    pairs.swap(copyPairs_);
+    for (auto& [copy, original] : pairs) CopyFields(*copy, *original, *copyMap_);
+    copyMap_ = nullptr;
+  }
+  if (prototypes_) return;
+  ++busy_;
+  SyncTree(root);
+  --busy_;
+  Compact();
+}
+
+Object* Scene::Instantiate(const Template& t, Object* parent) {
+  if (!t) {
+    Debug::LogError("Instantiate: the template is empty");
+    return nullptr;
+  }
+  CloneMap map;
+  Object* o = CopyTree(*t.root(), parent, map);
+  AwakeTree(*o);
+  return o;
+}
+
+Object* Scene::Instantiate(const Template& t, const Vec3& position, const Quat& rotation, Object* parent) {
+  if (!t) {
+    Debug::LogError("Instantiate: the template is empty");
+    return nullptr;
+  }
+  CloneMap map;
+  Object* o = CopyTree(*t.root(), parent, map);
+  o->transform().SetPosition(position);
+  o->transform().SetRotation(rotation);
+  AwakeTree(*o);
+  return o;
+}
+
+Object* Scene::Clone(Object& original, Object* parent) {
+  CloneMap map;
+  Object* o = CopyTree(original, parent, map);
+  if (!parent && original.parent()) {
+    // A root copy of a nested object stays where the original is seen.
+    o->transform().SetPosition(original.transform().position());
+    o->transform().SetRotation(original.transform().rotation());
+    o->transform().SetLocalScale(original.transform().lossyScale());
+  }
+  AwakeTree(*o);
+  return o;
+}
+
+// =============================================================================================
+// Activity and the lifecycle callbacks
+
+void Scene::OnBehaviourAdded(Behaviour& b) {
+  if (prototypes_) return;
+  behaviours_.push_back(&b);
+  if (building_ > 0) return;
+  ++busy_;
+  SyncBehaviour(b);
+  --busy_;
+}
+
+void Scene::OnObjectActivated(Object& o) {
+  if (prototypes_ || building_ > 0) return;
+  ++busy_;
+  SyncTree(o);
+  --busy_;
+  ReleaseGone();
+}
+
+void Scene::OnBehaviourToggled(Behaviour& b) {
+  if (prototypes_ || building_ > 0) return;
+  ++busy_;
+  SyncBehaviour(b);
+  --busy_;
+}
+
+void Scene::SyncTree(Object& o) {
+  if (o.gone_) return;
+  // By index: callbacks may add behaviours or children; each visit is idempotent.
+  for (std::size_t i = 0; i < o.behaviours_.size(); ++i) SyncBehaviour(*o.behaviours_[i]);
+  for (std::size_t i = 0; i < o.children_.size(); ++i) SyncTree(*o.children_[i]);
+}
+
+// Brings one behaviour's callbacks in line with its object's activity and its enabled flag.
+void Scene::SyncBehaviour(Behaviour& b) {
+  if (building_ > 0 || b.destroyed_) return;
+  Object& o = *b.object_;
+  if (o.gone_) return;
+  if (o.activeInHierarchy_ && !b.awoken_) {
+    b.awoken_ = true;
+    Call(b, &Behaviour::Awake, "Awake");
+  }
+  if (!b.awoken_ || b.destroyed_ || o.gone_) return;
+  const bool should = b.enabled_ && o.activeInHierarchy_;
+  if (should && !b.enabledCalled_) {
+    b.enabledCalled_ = true;
+    if (!b.started_) pendingStarts_.push_back(&b);
+    Call(b, &Behaviour::OnEnable, "OnEnable");
+  } else if (!should && b.enabledCalled_) {
+    b.enabledCalled_ = false;
+    Call(b, &Behaviour::OnDisable, "OnDisable");
+  }
+  // A routine dies when its object goes inactive (delayed calls keep running).
+  if (!o.activeInHierarchy_) engine_.scheduler().StopAll(b);
+}
+
+void Scene::RunStarts() {
+  ++busy_;
+  for (int round = 0; round < kMaxStartRounds && !pendingStarts_.empty(); ++round) {
+    startBatch_.swap(pendingStarts_);  // Starts may queue more; they run in the next round
+    for (std::size_t i = 0; i < startBatch_.size(); ++i) {
+      Behaviour* b = startBatch_[i];
+      if (!b || b->started_ || !b->enabledCalled_) continue;
+      b->started_ = true;
+      Call(*b, &Behaviour::Start, "Start");
+    }
+    startBatch_.clear();
+  }
+  --busy_;
+  Compact();
+}
+
+void Scene::RunFixedUpdate() {
+  ++busy_;
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && b->started_ && b->enabledCalled_) Call(*b, &Behaviour::FixedUpdate, "FixedUpdate");
+  }
+  --busy_;
+  Compact();
+}
+
+void Scene::RunUpdate() {
+  ++busy_;
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && b->started_ && b->enabledCalled_) Call(*b, &Behaviour::Update, "Update");
+  }
+  --busy_;
+  Compact();
+}
+
+void Scene::RunLateUpdate() {
+  ++busy_;
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && b->started_ && b->enabledCalled_) Call(*b, &Behaviour::LateUpdate, "LateUpdate");
+  }
+  --busy_;
+  Compact();
+}
+
+void Scene::Compact() {
+  if (!dirty_ || busy_ > 0) return;
+  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+  pendingStarts_.erase(std::remove(pendingStarts_.begin(), pendingStarts_.end(), nullptr), pendingStarts_.end());
+  dirty_ = false;
+}
+
+// =============================================================================================
+// Destroying
+
+void Scene::Destroy(Object* obj, float delaySeconds) {
+  if (!obj || obj->destroyPending_ || obj->gone_) return;
+  if (&obj->scene() != this) return obj->scene().Destroy(obj, delaySeconds);
+  const int frame = engine_.time().frameCount;
+  if (delaySeconds > 0) {
+    pendingDestroys_.push_back({obj, delaySeconds, frame});
+    return;
+  }
+  std::vector<Object*> subtree{obj};
+  while (!subtree.empty()) {
+    Object* o = subtree.back();
+    subtree.pop_back();
+    o->destroyPending_ = true;
+    subtree.insert(subtree.end(), o->children_.begin(), o->children_.end());
+  }
+  pendingDestroys_.push_back({obj, 0, frame});
+}
+
+void Scene::FlushDestroys(float scaledDt) {
+  if (destroyDepth_ > 0) return;  // the pass on the stack picks up what this call would
+  const int frame = engine_.time().frameCount;
+  for (PendingDestroy& p : pendingDestroys_)
+    if (p.delay > 0 && frame > p.frame) p.delay -= scaledDt;
+  // OnDestroy may destroy more; those go in the same flush.
+  for (int round = 0; round < 64 && !pendingDestroys_.empty(); ++round) {
+    dueRoots_.clear();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pendingDestroys_.size(); ++i) {
+      const PendingDestroy p = pendingDestroys_[i];
+      if (p.obj->gone_) continue;
+      if (p.delay <= kEpsilon)
+        dueRoots_.push_back(p.obj);
+      else
+        pendingDestroys_[kept++] = p;
+    }
+    pendingDestroys_.resize(kept);
+    if (dueRoots_.empty()) break;
+    DestroyBatch(dueRoots_);
+  }
+  dueRoots_.clear();
+  ReleaseGone();
+}
+
+void Scene::Cancel(Object& o) {
+  engine_.tweens().Kill(&o, false);
+  for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
+    Behaviour* b = o.behaviours_[i].get();
+    engine_.scheduler().Forget(*b);
+    if (auto* v = dynamic_cast<Volume*>(b)) engine_.physics().Remove(v);
+  }
+  engine_.ui().Forget(&o);
+}
+
+void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
+  ++destroyDepth_;
+  ++busy_;
+  std::vector<Object*> local;
+  std::vector<Object*>& dying = destroyDepth_ > 1 ? local : dying_;
+  dying.clear();
+  // Parents before children, in child order.
+  for (Object* r : rootsToGo) {
+    if (r->gone_) continue;
+    const std::size_t from = dying.size();
+    dying.push_back(r);
+    for (std::size_t i = from; i < dying.size(); ++i) {
+      Object* o = dying[i];
+      o->gone_ = true;
+      o->destroyPending_ = true;
+      for (Object* c : o->children_)
+        if (!c->gone_) dying.push_back(c);
+    }
+  }
+
+  if (!prototypes_) {
+    // Nothing the object owns or is targeted by may call back once it starts to go.
+    for (Object* o : dying) Cancel(*o);
+    for (std::size_t k = 0; k < dying.size(); ++k)
+      for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
+        Behaviour& b = *dying[k]->behaviours_[i];
+        if (!b.enabledCalled_) continue;
+        b.enabledCalled_ = false;
+        Call(b, &Behaviour::OnDisable, "OnDisable");
+      }
+    for (Object* o : dying) o->activeInHierarchy_ = false;
+    for (std::size_t k = 0; k < dying.size(); ++k)
+      for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
+        Behaviour& b = *dying[k]->behaviours_[i];
+        if (b.awoken_) Call(b, &Behaviour::OnDestroy, "OnDestroy");
+      }
+    // What OnDisable / OnDestroy started on the dying objects goes too.
+    for (Object* o : dying) Cancel(*o);
+  }
+  for (Object* o : dying)
+    for (auto& b : o->behaviours_) b->destroyed_ = true;
+
+  // Objects a callback created under a dying one survive it as roots, marked for the next round.
+  std::vector<Object*> orphans;
+  for (Object* o : dying)
+    for (Object* c : o->children_)
+      if (!c->gone_) orphans.push_back(c);
+  for (Object* c : orphans) {
+    c->SetParentInternal(nullptr);
+    Destroy(c);
+  }
+
+  for (Object* o : dying)
+    if (o->parent_ && !o->parent_->gone_) {
+      auto& siblings = o->parent_->children_;
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+    }
+  auto gone = [](const Object* o) { return o->gone_; };
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), gone), roots_.end());
+  kept_.erase(std::remove_if(kept_.begin(), kept_.end(), gone), kept_.end());
+
+  auto destroyed = [](Behaviour*& b) {
+    if (b && b->destroyed_) b = nullptr;
+  };
+  std::for_each(behaviours_.begin(), behaviours_.end(), destroyed);
+  std::for_each(pendingStarts_.begin(), pendingStarts_.end(), destroyed);
+  std::for_each(startBatch_.begin(), startBatch_.end(), destroyed);
+  pendingDestroys_.erase(std::remove_if(pendingDestroys_.begin(), pendingDestroys_.end(),
+                                        [](const PendingDestroy& p) { return p.obj->gone_; }),
+                         pendingDestroys_.end());
+  copyPairs_.erase(std::remove_if(copyPairs_.begin(), copyPairs_.end(),
+                                  [](const auto& p) { return p.first->destroyed_ || p.second->destroyed_; }),
+                   copyPairs_.end());
+  dirty_ = true;
+  releasePending_ = true;
+  dying.clear();
+  --busy_;
+  --destroyDepth_;
+}
+
+void Scene::ReleaseGone() {
+  if (!releasePending_ || busy_ > 0 || inFrame_) return;
+  Compact();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    if (objects_[i]->gone_)
+      graveyard_.push_back(std::move(objects_[i]));
+    else if (kept++ != i)
+      objects_[kept - 1] = std::move(objects_[i]);
+  }
+  objects_.resize(kept);
+  releasePending_ = false;
+  graveyard_.clear();  // destructors run with the scene's lists already consistent
+}
+
+void Scene::ClearForLoad() {
+  std::vector<Object*> go;
+  for (Object* r : roots_)
+    if (!IsKeptAcrossLoads(r)) go.push_back(r);
+  DestroyBatch(go);
+  ReleaseGone();
+}
+
+void Scene::SetInFrame(bool inFrame) {
+  inFrame_ = inFrame;
+  if (!inFrame_) ReleaseGone();
+}
+
+// =============================================================================================
+// Roots, loads and look-ups
+
+void Scene::OnRootChanged(Object& o, bool isRoot) {
+  if (isRoot) {
+    if (std::find(roots_.begin(), roots_.end(), &o) == roots_.end()) roots_.push_back(&o);
+  } else {
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
+    kept_.erase(std::remove(kept_.begin(), kept_.end(), &o), kept_.end());
+  }
+}
+
+void Scene::KeepAcrossLoads(Object* obj) {
+  if (!obj || obj->gone_) return;
+  if (obj->parent_) {
+    Debug::LogWarning("KeepAcrossLoads only works for root objects: '" + obj->path() + "'");
+    return;
+  }
+  if (!IsKeptAcrossLoads(obj)) kept_.push_back(obj);
+}
+
+bool Scene::IsKeptAcrossLoads(const Object* obj) const {
+  return std::find(kept_.begin(), kept_.end(), obj) != kept_.end();
+}
+
+Object* Scene::Find(const std::string& path) const {
+  const std::size_t begin = !path.empty() && path.front() == '/' ? 1 : 0;
+  if (begin >= path.size()) return nullptr;
+  const std::size_t slash = path.find('/', begin);
+  const std::string_view first(path.data() + begin, (slash == std::string::npos ? path.size() : slash) - begin);
+  for (Object* r : roots_) {
+    if (r->gone_ || r->name_ != first) continue;
+    if (slash == std::string::npos) return r;
+    if (Object* found = r->Find(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+namespace {
+
+template <class F>
+bool WalkActive(Object* o, F& visit) {
+  if (!o->activeInHierarchy()) return false;
+  if (visit(o)) return true;
+  for (Object* c : o->children())
+    if (WalkActive(c, visit)) return true;
+  return false;
+}
+
+}  // namespace
+
+Object* Scene::FindWithTag(const std::string& tag) const {
+  Object* found = nullptr;
+  auto visit = [&](Object* o) {
+    if (o->tag() != tag) return false;
+    found = o;
+    return true;
+  };
+  for (Object* r : roots_)
+    if (WalkActive(r, visit)) break;
+  return found;
+}
+
+std::vector<Object*> Scene::FindAllWithTag(const std::string& tag) const {
+  std::vector<Object*> out;
+  auto visit = [&](Object* o) {
+    if (o->tag() == tag) out.push_back(o);
+    return false;
+  };
+  for (Object* r : roots_) WalkActive(r, visit);
+  return out;
+}
+
+}  // namespace stage

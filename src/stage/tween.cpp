@@ -1,0 +1,636 @@
+// Tween pool and stepping, the eases, and the transform and value tweens.
+//
+// Finished tweens are only marked dead while a tick or a callback runs; their slots return to
+// the free list (and their captures are released) once nothing of the facility is on the
+// stack, so a callback may kill or create tweens, its own included.
+#include "stage/tween.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "stage/behaviour.h"
+#include "stage/engine.h"
+#include "stage/object.h"
+#include "stage/random.h"
+#include "stage/scene.h"
+#include "stage/time.h"
+
+namespace stage {
+
+// ---- eases ------------------------------------------------------------------------------
+
+float Evaluate(Ease ease, float t) {
+  // Exact end points whatever the curve's rounding: loops and completions land on them.
+  if (t <= 0) return 0;
+  if (t >= 1) return 1;
+  constexpr float kPi = std::numbers::pi_v<float>;
+  constexpr float kBack = 1.70158f;
+  switch (ease) {
+    case Ease::Linear:
+      return t;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return -t * (t - 2);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+    case Ease::InQuart:
+      return t * t * t * t;
+    case Ease::OutQuart: {
+      float s = t - 1;
+      return 1 - s * s * s * s;
+    }
+    case Ease::InOutQuart: {
+      if (t < 0.5f) return 8 * t * t * t * t;
+      float s = t - 1;
+      return 1 - 8 * s * s * s * s;
+    }
+    case Ease::InSine:
+      return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine:
+      return std::sin(t * kPi / 2);
+    case Ease::InOutSine:
+      return -0.5f * (std::cos(kPi * t) - 1);
+    case Ease::OutElastic: {
+      // Amplitude 1, period 0.3: the phase shift is a quarter period.
+      constexpr float kPeriod = 0.3f;
+      constexpr float kShift = kPeriod / 4;
+      return std::pow(2.0f, -10 * t) * std::sin((t - kShift) * (2 * kPi) / kPeriod) + 1;
+    }
+    case Ease::OutBounce: {
+      constexpr float kN = 7.5625f, kD = 2.75f;
+      if (t < 1 / kD) return kN * t * t;
+      if (t < 2 / kD) {
+        t -= 1.5f / kD;
+        return kN * t * t + 0.75f;
+      }
+      if (t < 2.5f / kD) {
+        t -= 2.25f / kD;
+        return kN * t * t + 0.9375f;
+      }
+      t -= 2.625f / kD;
+      return kN * t * t + 0.984375f;
+    }
+    case Ease::InBack:
+      return t * t * ((kBack + 1) * t - kBack);
+    case Ease::OutBack: {
+      float s = t - 1;
+      return s * s * ((kBack + 1) * s + kBack) + 1;
+    }
+  }
+  return t;
+}
+
+// ---- pool entries -----------------------------------------------------------------------
+
+struct Tweens::Data {
+  std::uint32_t generation = 1;
+  bool alive = false;
+  bool started = false;  // capture has run
+  Object* target = nullptr;
+  float duration = 0;
+  float delay = 0;    // still to wait before the start
+  float local = 0;    // seconds into the current loop
+  float elapsed = 0;  // seconds since the start, all loops
+  Ease ease = Ease::OutQuad;
+  int loops = 1;  // -1 endless
+  LoopType loopType = LoopType::Restart;
+  std::int64_t loop = 0;  // index of the current one-way play
+  int id = -1;
+  bool realTime = false;
+  std::function<void()> capture;
+  std::function<void(float)> apply;
+  std::function<void()> onUpdate;
+  std::function<void()> onComplete;
+};
+
+namespace {
+
+// The eased progress at the end of play `loop`: a backward yoyo play ends on the start.
+float EndProgress(LoopType type, std::int64_t loop) {
+  return type == LoopType::Yoyo && (loop & 1) ? 0.0f : 1.0f;
+}
+
+bool TargetGone(const Object* target) { return target && target->destroyed(); }
+
+}  // namespace
+
+// ---- handle -------------------------------------------------------------------------------
+
+Tween& Tween::SetEase(Ease e) {
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->ease = e;
+  return *this;
+}
+
+Tween& Tween::SetDelay(float seconds) {
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr)
+    if (!d->started) d->delay = std::max(0.0f, seconds);
+  return *this;
+}
+
+Tween& Tween::SetLoops(int count, LoopType type) {
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
+    d->loops = count < 0 ? -1 : std::max(1, count);
+    d->loopType = type;
+  }
+  return *this;
+}
+
+Tween& Tween::SetId(int id) {
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->id = id;
+  return *this;
+}
+
+Tween& Tween::SetTarget(Object* target) {
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->target = target;
+  return *this;
+}
+
+Tween& Tween::SetUpdate(bool realTime) {
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->realTime = realTime;
+  return *this;
+}
+
+Tween& Tween::OnUpdate(std::function<void()> fn) {
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->onUpdate = std::move(fn);
+  return *this;
+}
+
+Tween& Tween::OnComplete(std::function<void()> fn) {
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->onComplete = std::move(fn);
+  return *this;
+}
+
+bool Tween::active() const { return owner_ && owner_->Get(slot_, generation_); }
+
+void Tween::Kill(bool complete) {
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) owner_->Finish(*d, complete);
+}
+
+void Tween::Complete() { Kill(true); }
+
+float Tween::elapsed() const {
+  auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr;
+  return d ? d->elapsed : 0.0f;
+}
+
+// ---- facility -----------------------------------------------------------------------------
+
+Tweens::Tweens(Engine& engine) : engine_(engine) {
+  slots_.reserve(256);
+  free_.reserve(256);
+  live_.reserve(256);
+}
+
+Tweens::~Tweens() {
+  for (Data* d : slots_) delete d;
+}
+
+Tweens::Data* Tweens::Get(std::uint32_t slot, std::uint32_t generation) const {
+  if (slot >= slots_.size()) return nullptr;
+  Data* d = slots_[slot];
+  return d->alive && d->generation == generation ? d : nullptr;
+}
+
+Tween Tweens::Create(Object* target, float duration, std::function<void()> capture,
+                     std::function<void(float u)> apply) {
+  assert(apply && "a tween needs something to apply");
+  std::uint32_t slot;
+  if (!free_.empty()) {
+    slot = free_.back();
+    free_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(slots_.size());
+    slots_.push_back(new Data);
+  }
+  Data& d = *slots_[slot];
+  const std::uint32_t generation = d.generation;
+  d = Data{};
+  d.generation = generation;
+  d.alive = true;
+  d.target = target;
+  d.duration = std::max(0.0f, duration);
+  d.capture = std::move(capture);
+  d.apply = std::move(apply);
+  live_.push_back(slot);
+  ++activeCount_;
+  return Tween(this, slot, generation);
+}
+
+void Tweens::Tick(const Time& time) {
+  ++busy_;
+  // Tweens created by callbacks of this tick land behind `n` (never in a slot still listed
+  // here: slots return to the pool only after the tick) and start next tick.
+  const std::size_t n = live_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Data& d = *slots_[live_[i]];
+    if (!d.alive) continue;
+    if (TargetGone(d.target)) {
+      Finish(d, false);
+      continue;
+    }
+    Advance(d, d.realTime ? time.unscaledDeltaTime : time.deltaTime);
+  }
+  --busy_;
+  Collect();
+}
+
+void Tweens::Advance(Data& d, float dt) {
+  if (!d.started) {
+    if (d.delay > 0) {
+      d.delay -= dt;
+      if (d.delay > 0) return;
+      dt = -d.delay;  // the rest of the frame after the delay runs the tween
+      d.delay = 0;
+    }
+    d.started = true;
+    if (d.capture) d.capture();
+    if (!d.alive) return;
+  }
+  d.elapsed += dt;
+  d.local += dt;
+  if (d.duration <= 0) {
+    d.loop = d.loops < 0 ? d.loop : d.loops - 1;
+    Finish(d, true);
+    return;
+  }
+  if (d.local >= d.duration) {
+    const float plays = std::floor(d.local / d.duration);
+    const auto passed = static_cast<std::int64_t>(plays);
+    if (d.loops >= 0 && d.loop + passed >= d.loops) {
+      d.loop = d.loops - 1;
+      Finish(d, true);
+      return;
+    }
+    d.loop += passed;
+    d.local = std::clamp(d.local - plays * d.duration, 0.0f, d.duration);
+  }
+  float f = d.local / d.duration;
+  if (d.loopType == LoopType::Yoyo && (d.loop & 1)) f = 1 - f;
+  d.apply(Evaluate(d.ease, f));
+  if (d.alive && d.onUpdate) d.onUpdate();
+}
+
+void Tweens::Finish(Data& d, bool complete) {
+  if (!d.alive) return;
+  d.alive = false;
+  --activeCount_;
+  if (complete && !TargetGone(d.target)) {
+    ++busy_;
+    if (!d.started) {
+      d.started = true;
+      if (d.capture) d.capture();
+    }
+    if (d.loops > 0) d.loop = d.loops - 1;
+    d.apply(Evaluate(d.ease, EndProgress(d.loopType, d.loop)));
+    if (d.onUpdate) d.onUpdate();
+    if (d.onComplete) d.onComplete();
+    --busy_;
+  }
+  Collect();
+}
+
+void Tweens::Collect() {
+  if (busy_ > 0 || collecting_) return;
+  collecting_ = true;
+  std::size_t kept = 0;
+  const std::size_t firstFree = free_.size();
+  for (std::uint32_t slot : live_) {
+    if (slots_[slot]->alive)
+      live_[kept++] = slot;
+    else
+      free_.push_back(slot);
+  }
+  live_.resize(kept);
+  // Releasing captures may run destructors that touch tweens; the pool is consistent by now.
+  for (std::size_t i = firstFree; i < free_.size(); ++i) {
+    Data& d = *slots_[free_[i]];
+    ++d.generation;
+    d.capture = nullptr;
+    d.apply = nullptr;
+    d.onUpdate = nullptr;
+    d.onComplete = nullptr;
+    d.target = nullptr;
+  }
+  collecting_ = false;
+}
+
+int Tweens::Kill(const Object* target, bool complete) {
+  if (!target) return 0;
+  int count = 0;
+  ++busy_;
+  const std::size_t n = live_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Data& d = *slots_[live_[i]];
+    if (d.alive && d.target == target) {
+      Finish(d, complete);
+      ++count;
+    }
+  }
+  --busy_;
+  Collect();
+  return count;
+}
+
+int Tweens::Kill(int id, bool complete) {
+  if (id == -1) return 0;
+  int count = 0;
+  ++busy_;
+  const std::size_t n = live_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Data& d = *slots_[live_[i]];
+    if (d.alive && d.id == id) {
+      Finish(d, complete);
+      ++count;
+    }
+  }
+  --busy_;
+  Collect();
+  return count;
+}
+
+void Tweens::KillAll(bool complete) {
+  ++busy_;
+  const std::size_t n = live_.size();
+  for (std::size_t i = 0; i < n; ++i) Finish(*slots_[live_[i]], complete);
+  --busy_;
+  Collect();
+}
+
+bool Tweens::IsTweening(const Object* target) const {
+  if (!target) return false;
+  for (std::uint32_t slot : live_) {
+    const Data& d = *slots_[slot];
+    if (d.alive && d.target == target) return true;
+  }
+  return false;
+}
+
+int Tweens::activeCount() const { return activeCount_; }
+
+// ---- transform tweens ---------------------------------------------------------------------
+
+namespace {
+
+Tweens& TweensOf(Transform& t) { return t.object().scene().engine().tweens(); }
+
+// Exact at both ends (a at 0, b at 1), unlike a + (b - a)·u.
+template <class T>
+T Lerp(const T& a, const T& b, float u) {
+  return a * (1 - u) + b * u;
+}
+
+Color LerpColor(const Color& a, const Color& b, float u) {
+  return {Lerp(a.r, b.r, u), Lerp(a.g, b.g, u), Lerp(a.b, b.b, u), Lerp(a.a, b.a, u)};
+}
+
+// A value tween of a transform property: start read at the start, end fixed now.
+template <class T, class Get, class Set>
+Tween ValueTween(Transform& t, T end, Get get, Set set, float duration) {
+  auto start = std::make_shared<T>();
+  Transform* tr = &t;
+  return TweensOf(t).Create(
+      &t.object(), duration, [tr, start, get] { *start = get(*tr); },
+      [tr, start, end, set](float u) { set(*tr, Lerp(*start, end, u)); });
+}
+
+// One component of a vector property; the other components stay as they are at each step, so
+// tweens of different axes combine.
+template <class Get, class Set>
+Tween AxisTween(Transform& t, int axis, float end, Get get, Set set, float duration) {
+  assert(axis >= 0 && axis < 3);
+  auto start = std::make_shared<float>();
+  Transform* tr = &t;
+  return TweensOf(t).Create(
+      &t.object(), duration, [tr, start, get, axis] { *start = get(*tr)[axis]; },
+      [tr, start, end, get, set, axis](float u) {
+        Vec3 v = get(*tr);
+        v[axis] = Lerp(*start, end, u);
+        set(*tr, v);
+      });
+}
+
+Vec3 WorldPosition(const Transform& t) { return t.position(); }
+Vec3 LocalPosition(const Transform& t) { return t.localPosition(); }
+Vec3 LocalScale(const Transform& t) { return t.localScale(); }
+void SetWorldPosition(Transform& t, const Vec3& v) { t.SetPosition(v); }
+void SetLocalPosition(Transform& t, const Vec3& v) { t.SetLocalPosition(v); }
+void SetLocalScale(Transform& t, const Vec3& v) { t.SetLocalScale(v); }
+
+Tween RotateTween(Transform& t, const Vec3& endEuler, float duration, RotateMode mode, bool local) {
+  struct State {
+    Quat start{1, 0, 0, 0};
+  };
+  auto s = std::make_shared<State>();
+  Transform* tr = &t;
+  // Added turns compose with the start rotation: on the right in the object's own axes, on
+  // the left in world axes. Either way the angle grows with u, so 360 degrees is a full turn.
+  if (mode == RotateMode::LocalAxisAdd) {
+    return TweensOf(t).Create(
+        &t.object(), duration, [tr, s] { s->start = tr->localRotation(); },
+        [tr, s, endEuler](float u) { tr->SetLocalRotation(s->start * Euler(endEuler * u)); });
+  }
+  if (mode == RotateMode::WorldAxisAdd) {
+    return TweensOf(t).Create(
+        &t.object(), duration, [tr, s] { s->start = tr->rotation(); },
+        [tr, s, endEuler](float u) { tr->SetRotation(Euler(endEuler * u) * s->start); });
+  }
+  const Quat end = Euler(endEuler);
+  return TweensOf(t).Create(
+      &t.object(), duration, [tr, s, local] { s->start = local ? tr->localRotation() : tr->rotation(); },
+      [tr, s, end, local](float u) {
+        Quat q = u == 0 ? s->start : u == 1 ? end : glm::slerp(s->start, end, u);
+        if (local)
+          tr->SetLocalRotation(q);
+        else
+          tr->SetRotation(q);
+      });
+}
+
+// sin(π·n·u) with its negative half-waves scaled by the elasticity, faded by (1 − u).
+float PunchWave(float u, int vibrato, float elasticity) {
+  u = std::clamp(u, 0.0f, 1.0f);
+  float w = std::sin(std::numbers::pi_v<float> * static_cast<float>(vibrato) * u);
+  if (w < 0) w *= elasticity;
+  return (1 - u) * w;
+}
+
+template <class Get, class Set>
+Tween PunchTween(Transform& t, const Vec3& punch, float duration, int vibrato, float elasticity, Get get,
+                 Set set) {
+  auto start = std::make_shared<Vec3>();
+  Transform* tr = &t;
+  return TweensOf(t).Create(
+      &t.object(), duration, [tr, start, get] { *start = get(*tr); },
+      [tr, start, punch, vibrato, elasticity, set](float u) {
+        set(*tr, *start + punch * PunchWave(u, vibrato, elasticity));
+      });
+}
+
+// A unit vector within `degrees` of `axis` (uniform over that cap of the sphere).
+Vec3 RandomInCone(Random& random, const Vec3& axis, float degrees) {
+  constexpr float kPi = std::numbers::pi_v<float>;
+  const float cosMax = std::cos(std::clamp(degrees, 0.0f, 180.0f) * kPi / 180);
+  const float cosTheta = random.Range(cosMax, 1.0f);
+  const float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
+  const float phi = random.Range(0.0f, 2 * kPi);
+  const Vec3 helper = std::abs(axis.x) < 0.9f ? kRight : kUp;
+  const Vec3 u = glm::normalize(glm::cross(axis, helper));
+  const Vec3 v = glm::cross(axis, u);
+  return glm::normalize(axis * cosTheta + (u * std::cos(phi) + v * std::sin(phi)) * sinTheta);
+}
+
+}  // namespace
+
+Tween MoveTo(Transform& t, const Vec3& end, float duration) {
+  return ValueTween(t, end, WorldPosition, SetWorldPosition, duration);
+}
+
+Tween MoveAxis(Transform& t, int axis, float end, float duration) {
+  return AxisTween(t, axis, end, WorldPosition, SetWorldPosition, duration);
+}
+
+Tween LocalMoveTo(Transform& t, const Vec3& end, float duration) {
+  return ValueTween(t, end, LocalPosition, SetLocalPosition, duration);
+}
+
+Tween LocalMoveAxis(Transform& t, int axis, float end, float duration) {
+  return AxisTween(t, axis, end, LocalPosition, SetLocalPosition, duration);
+}
+
+Tween RotateTo(Transform& t, const Vec3& endEuler, float duration, RotateMode mode) {
+  return RotateTween(t, endEuler, duration, mode, false);
+}
+
+Tween LocalRotateTo(Transform& t, const Vec3& endEuler, float duration, RotateMode mode) {
+  return RotateTween(t, endEuler, duration, mode, true);
+}
+
+Tween ScaleTo(Transform& t, const Vec3& end, float duration) {
+  return ValueTween(t, end, LocalScale, SetLocalScale, duration);
+}
+
+Tween ScaleTo(Transform& t, float end, float duration) { return ScaleTo(t, Vec3(end), duration); }
+
+Tween ScaleAxis(Transform& t, int axis, float end, float duration) {
+  return AxisTween(t, axis, end, LocalScale, SetLocalScale, duration);
+}
+
+Tween PunchScale(Transform& t, const Vec3& punch, float duration, int vibrato, float elasticity) {
+  return PunchTween(t, punch, duration, vibrato, elasticity, LocalScale, SetLocalScale);
+}
+
+Tween PunchPosition(Transform& t, const Vec3& punch, float duration, int vibrato, float elasticity) {
+  return PunchTween(t, punch, duration, vibrato, elasticity, LocalPosition, SetLocalPosition);
+}
+
+Tween PunchRotation(Transform& t, const Vec3& punch, float duration, int vibrato, float elasticity) {
+  // The swing is in the object's own axes, so a zero swing gives back the start exactly.
+  auto start = std::make_shared<Quat>();
+  Transform* tr = &t;
+  return TweensOf(t).Create(
+      &t.object(), duration, [tr, start] { *start = tr->localRotation(); },
+      [tr, start, punch, vibrato, elasticity](float u) {
+        float w = PunchWave(u, vibrato, elasticity);
+        tr->SetLocalRotation(w == 0 ? *start : *start * Euler(punch * w));
+      });
+}
+
+Tween ShakePosition(Transform& t, float duration, float strength, int vibrato, float randomness,
+                    bool snapping, bool fadeOut, bool local) {
+  struct State {
+    Vec3 start{0};
+    std::vector<Vec3> points;  // offsets: rest, the way-points, rest
+  };
+  const int n = std::max(0, vibrato);
+  auto s = std::make_shared<State>();
+  s->points.reserve(static_cast<std::size_t>(n) + 2);  // the start allocates nothing
+  Transform* tr = &t;
+  Random* random = &t.object().scene().engine().random();
+  auto capture = [tr, s, n, strength, randomness, fadeOut, local, random] {
+    s->start = local ? tr->localPosition() : tr->position();
+    s->points.clear();
+    s->points.push_back(Vec3(0));
+    Vec3 dir = RandomInCone(*random, kUp, 180);
+    for (int i = 1; i <= n; ++i) {
+      if (i > 1) dir = RandomInCone(*random, -dir, randomness);
+      float fade = fadeOut ? 1 - static_cast<float>(i) / static_cast<float>(n + 1) : 1;
+      s->points.push_back(dir * (strength * fade));
+    }
+    s->points.push_back(Vec3(0));
+  };
+  auto apply = [tr, s, snapping, local](float u) {
+    const int segments = static_cast<int>(s->points.size()) - 1;
+    Vec3 p = s->start;
+    const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(segments);
+    const int i = static_cast<int>(x);
+    if (i < segments) {  // at the very end it rests exactly on the start, snapped or not
+      p += Lerp(s->points[i], s->points[i + 1], x - static_cast<float>(i));
+      if (snapping) p = glm::round(p);
+    }
+    if (local)
+      tr->SetLocalPosition(p);
+    else
+      tr->SetPosition(p);
+  };
+  return TweensOf(t).Create(&t.object(), duration, std::move(capture), std::move(apply));
+}
+
+Tween Jump(Transform& t, const Vec3& end, float height, int jumps, float duration, bool local) {
+  auto start = std::make_shared<Vec3>();
+  Transform* tr = &t;
+  const float k = static_cast<float>(std::max(1, jumps));
+  return TweensOf(t).Create(
+      &t.object(), duration, [tr, start, local] { *start = local ? tr->localPosition() : tr->position(); },
+      [tr, start, end, height, k, local](float u) {
+        float x = u * k;
+        float f = x - std::floor(x);
+        Vec3 p = Lerp(*start, end, u) + kUp * (height * 4 * f * (1 - f));
+        if (local)
+          tr->SetLocalPosition(p);
+        else
+          tr->SetPosition(p);
+      });
+}
+
+// ---- values through a getter and a setter -------------------------------------------------
+
+namespace {
+
+template <class T, class Lerper>
+Tween GetSetTween(Object* target, std::function<T()> get, std::function<void(const T&)> set, const T& end,
+                  float duration, Lerper lerp) {
+  assert(get && set);
+  Tweens& tweens = target ? target->scene().engine().tweens() : Engine::current().tweens();
+  auto start = std::make_shared<T>();
+  return tweens.Create(
+      target, duration, [start, get = std::move(get)] { *start = get(); },
+      [start, set = std::move(set), end, lerp](float u) { set(lerp(*start, end, u)); });
+}
+
+}  // namespace
+
+Tween To(Object* target, std::function<float()> get, std::function<void(float)> set, float end,
+         float duration) {
+  std::function<void(const float&)> setter = [set = std::move(set)](const float& v) { set(v); };
+  return GetSetTween<float>(target, std::move(get), std::move(setter), end, duration, Lerp<float>);
+}
+
+Tween To(Object* target, std::function<Vec3()> get, std::function<void(const Vec3&)> set, const Vec3& end,
+         float duration) {
+  return GetSetTween<Vec3>(target, std::move(get), std::move(set), end, duration, Lerp<Vec3>);
+}
+
+Tween To(Object* target, std::function<Color()> get, std::function<void(const Color&)> set, const Color& end,
+         float duration) {
+  return GetSetTween<Color>(target, std::move(get), std::move(set), end, duration, LerpColor);
+}
+
+int Kill(const Object* target, bool complete) { return Engine::current().tweens().Kill(target, complete); }
+
+int Kill(int id, bool complete) { return Engine::current().tweens().Kill(id, complete); }
+
+}  // namespace stage

@@ -1,0 +1,317 @@
+// Callback order and timing of behaviours, activity, destruction and template copies.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "stage/behaviour.h"
+#include "stage/content.h"
+#include "stage/engine.h"
+#include "stage/fields.h"
+#include "stage/registry.h"
+#include "stage/scene.h"
+
+namespace {
+
+using stage::Behaviour;
+using stage::Engine;
+using stage::Object;
+
+std::vector<std::string> gEvents;
+
+// Writes every callback it receives as "name.Callback".
+class Recorder : public Behaviour {
+ public:
+  std::string id = "?";
+  std::function<void(Recorder&)> onStart, onUpdate, onDestroy;
+  void Awake() override { gEvents.push_back(id + ".Awake"); }
+  void OnEnable() override { gEvents.push_back(id + ".OnEnable"); }
+  void Start() override {
+    gEvents.push_back(id + ".Start");
+    if (onStart) onStart(*this);
+  }
+  void Update() override {
+    gEvents.push_back(id + ".Update");
+    if (onUpdate) onUpdate(*this);
+  }
+  void LateUpdate() override { gEvents.push_back(id + ".LateUpdate"); }
+  void FixedUpdate() override { gEvents.push_back(id + ".FixedUpdate"); }
+  void OnDisable() override { gEvents.push_back(id + ".OnDisable"); }
+  void OnDestroy() override {
+    gEvents.push_back(id + ".OnDestroy");
+    if (onDestroy) onDestroy(*this);
+  }
+};
+
+Recorder* AddRecorder(Object* o, const std::string& id) {
+  // The id is only known after Awake ran, so the Awake line is rewritten.
+  auto* r = o->AddBehaviour<Recorder>();
+  for (auto& e : gEvents)
+    if (e.rfind("?.", 0) == 0) e = id + e.substr(1);
+  r->id = id;
+  return r;
+}
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gEvents.clear();
+    engine.time().fixedDeltaTime = 100;  // no fixed steps unless a test asks for them
+  }
+  std::vector<std::string> Take() { return std::exchange(gEvents, {}); }
+  Engine engine;
+  stage::Scene& scene = engine.scene();
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(Lifecycle, FullOrderFromCreationToDestroy) {
+  Object* o = scene.CreateObject("A");
+  AddRecorder(o, "a");
+  EXPECT_EQ(Take(), (Events{"a.Awake", "a.OnEnable"}));
+
+  engine.time().fixedDeltaTime = 0.02f;
+  engine.Step(0.02f);  // one fixed step, but it comes before the Starts of the frame
+  EXPECT_EQ(Take(), (Events{"a.Start", "a.Update", "a.LateUpdate"}));
+
+  o->SetActive(false);
+  EXPECT_EQ(Take(), (Events{"a.OnDisable"}));
+  engine.Step(0.02f);
+  EXPECT_TRUE(Take().empty());
+  o->SetActive(true);
+  EXPECT_EQ(Take(), (Events{"a.OnEnable"}));
+
+  stage::Destroy(o);
+  EXPECT_TRUE(o->destroyed());
+  engine.Step(0.02f);  // still updated in the frame of the call, then gone at its end
+  EXPECT_EQ(Take(), (Events{"a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+  EXPECT_EQ(scene.objectCount(), 0u);
+}
+
+TEST_F(Lifecycle, ObjectsCreatedInStartStartBeforeTheFirstUpdate) {
+  Object* o = scene.CreateObject("A");
+  Recorder* a = AddRecorder(o, "a");
+  a->onStart = [this](Recorder&) { AddRecorder(scene.CreateObject("B"), "b"); };
+  Take();
+  engine.Step(0.01f);  // no fixed step
+  EXPECT_EQ(Take(), (Events{"a.Start", "b.Awake", "b.OnEnable", "b.Start", "a.Update", "b.Update", "a.LateUpdate",
+                            "b.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, ObjectsCreatedInUpdateStartNextFrame) {
+  Recorder* a = AddRecorder(scene.CreateObject("A"), "a");
+  bool made = false;
+  a->onUpdate = [&](Recorder&) {
+    if (!made) AddRecorder(scene.CreateObject("B"), "b");
+    made = true;
+  };
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Events{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "b.Awake", "b.OnEnable", "a.LateUpdate"}));
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Events{"b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, InactiveAndDisabledBehavioursWaitToWake) {
+  Object* parent = scene.CreateObject("P");
+  parent->SetActive(false);
+  Object* child = scene.CreateObject("C", parent);
+  EXPECT_FALSE(child->activeInHierarchy());
+  AddRecorder(child, "c");
+  engine.Step(0.01f);
+  EXPECT_TRUE(Take().empty()) << "no Awake while inactive";
+
+  Recorder* d = AddRecorder(scene.CreateObject("D"), "d");
+  d->SetEnabled(false);
+  Take();
+  engine.Step(0.01f);
+  EXPECT_TRUE(Take().empty()) << "a disabled behaviour neither starts nor updates";
+
+  parent->SetActive(true);  // Awake on first activation, then OnEnable
+  d->SetEnabled(true);
+  EXPECT_EQ(Take(), (Events{"c.Awake", "c.OnEnable", "d.OnEnable"}));
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Events{"c.Start", "d.Start", "c.Update", "d.Update", "c.LateUpdate", "d.LateUpdate"}));
+
+  // Deactivating a parent disables the subtree at once; reactivating does not Start again.
+  parent->SetActive(false);
+  EXPECT_EQ(Take(), (Events{"c.OnDisable"}));
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+  parent->SetActive(true);
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Events{"c.OnEnable", "c.Update", "d.Update", "c.LateUpdate", "d.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, ReparentingUnderAnInactiveObjectDisables) {
+  Object* hidden = scene.CreateObject("Hidden");
+  hidden->SetActive(false);
+  Object* o = scene.CreateObject("O");
+  AddRecorder(o, "o");
+  Take();
+  o->transform().SetParent(&hidden->transform());
+  EXPECT_EQ(Take(), (Events{"o.OnDisable"}));
+  EXPECT_EQ(scene.roots().size(), 1u);
+  o->transform().SetParent(nullptr);
+  EXPECT_EQ(Take(), (Events{"o.OnEnable"}));
+  EXPECT_EQ(scene.roots().size(), 2u);
+}
+
+TEST_F(Lifecycle, DestroyTakesChildrenAndToleratesChangesDuringCallbacks) {
+  Object* root = scene.CreateObject("Root");
+  Object* child = scene.CreateObject("Child", root);
+  AddRecorder(root, "root");
+  Recorder* c = AddRecorder(child, "child");
+  Object* other = scene.CreateObject("Other");
+  Recorder* killer = AddRecorder(other, "killer");
+  // In one Update: destroy the tree, make a new object, destroy ourselves.
+  killer->onUpdate = [&](Recorder& self) {
+    stage::Destroy(root);
+    AddRecorder(scene.CreateObject("New"), "new");
+    stage::Destroy(&self.object());
+  };
+  // OnDestroy may destroy more; it happens in the same flush.
+  Object* extra = scene.CreateObject("Extra");
+  AddRecorder(extra, "extra");
+  c->onDestroy = [&](Recorder&) { stage::Destroy(extra); };
+  engine.Step(0.01f);
+  Events e = Take();
+  auto pos = [&](const std::string& s) { return std::find(e.begin(), e.end(), s) - e.begin(); };
+  EXPECT_LT(pos("root.OnDisable"), pos("root.OnDestroy"));
+  EXPECT_LT(pos("child.OnDisable"), pos("child.OnDestroy"));
+  EXPECT_LT(pos("root.OnDestroy"), pos("extra.OnDestroy"));
+  EXPECT_NE(pos("killer.OnDestroy"), std::ptrdiff_t(e.size()));
+  ASSERT_EQ(scene.roots().size(), 1u);
+  EXPECT_EQ(scene.roots()[0]->name(), "New");
+  EXPECT_EQ(scene.objectCount(), 1u);
+  EXPECT_EQ(scene.Find("Root"), nullptr);
+}
+
+TEST_F(Lifecycle, DelayedDestroyUsesScaledTime) {
+  Object* o = scene.CreateObject("O");
+  AddRecorder(o, "o");
+  stage::Destroy(o, 0.05f);
+  EXPECT_FALSE(o->destroyed());
+  engine.Step(0.02f);
+  engine.Step(0.02f);
+  EXPECT_EQ(scene.objectCount(), 1u);
+  engine.time().timeScale = 0;
+  for (int i = 0; i < 5; ++i) engine.Step(0.02f);
+  EXPECT_EQ(scene.objectCount(), 1u) << "a paused game keeps the object";
+  engine.time().timeScale = 1;
+  engine.Step(0.02f);
+  EXPECT_EQ(scene.objectCount(), 0u);
+}
+
+TEST_F(Lifecycle, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
+  Recorder* a = AddRecorder(scene.CreateObject("A"), "a");
+  AddRecorder(scene.CreateObject("B"), "b");
+  a->onUpdate = [](Recorder&) { throw std::runtime_error("boom"); };
+  Take();
+  engine.Step(0.01f);
+  Events e = Take();
+  EXPECT_NE(std::find(e.begin(), e.end(), "b.Update"), e.end());
+  bool logged = false;
+  for (auto& l : engine.log().lines()) logged |= l.level == stage::Log::Level::Error && l.text.find("boom") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(Lifecycle, KeptRootsSurviveClearForLoad) {
+  Object* kept = scene.CreateObject("Kept");
+  AddRecorder(kept, "kept");
+  Object* child = scene.CreateObject("Child");
+  child->transform().SetParent(&kept->transform());
+  AddRecorder(scene.CreateObject("Gone"), "gone");
+  engine.KeepAcrossLoads(kept);
+  engine.KeepAcrossLoads(child);  // not a root: refused with a warning
+  Take();
+  scene.ClearForLoad();
+  EXPECT_EQ(Take(), (Events{"gone.OnDisable", "gone.OnDestroy"}));
+  EXPECT_EQ(scene.Find("/Kept/Child"), child);
+  EXPECT_EQ(scene.objectCount(), 2u);
+  EXPECT_TRUE(scene.IsKeptAcrossLoads(kept));
+  EXPECT_FALSE(scene.IsKeptAcrossLoads(child));
+}
+
+TEST_F(Lifecycle, FindByPathAndTag) {
+  Object* canvas = scene.CreateObject("Canvas");
+  Object* panel = scene.CreateObject("MainPanel", canvas);
+  Object* button = scene.CreateObject("Button", panel);
+  button->SetTag("Gate");
+  EXPECT_EQ(scene.Find("/Canvas/MainPanel/Button"), button);
+  EXPECT_EQ(scene.Find("Canvas/MainPanel"), panel);
+  EXPECT_EQ(canvas->Find("MainPanel/Button"), button);
+  EXPECT_EQ(scene.Find("/Canvas/Nope"), nullptr);
+  EXPECT_EQ(button->path(), "/Canvas/MainPanel/Button");
+  EXPECT_EQ(scene.FindWithTag("Gate"), button);
+  panel->SetActive(false);
+  EXPECT_EQ(scene.FindWithTag("Gate"), nullptr) << "tags find active objects only";
+  EXPECT_EQ(scene.Find("/Canvas/MainPanel/Button"), button) << "paths find inactive ones too";
+}
+
+// ---- template copies ----
+
+class Linker : public Behaviour {
+ public:
+  Object* inside = nullptr;    // an object of the same template
+  Object* outside = nullptr;   // an object elsewhere
+  Linker* peer = nullptr;      // a behaviour of the same template
+  std::vector<Object*> list;
+  int number = 0;
+  bool sawFieldsInAwake = false;
+  void Fields(stage::FieldSet& f) override {
+    f("inside", inside);
+    f("outside", outside);
+    f("peer", peer);
+    f("list", list);
+    f("number", number);
+  }
+  void Awake() override { sawFieldsInAwake = number == 7 && inside != nullptr; }
+};
+STAGE_REGISTER(Linker);
+
+TEST_F(Lifecycle, InstantiateCopiesTheTreeAndRemapsReferencesInsideIt) {
+  stage::Scene& protos = engine.content().prototypes();
+  Object* outside = scene.CreateObject("Outside");
+  Object* root = protos.CreateObject("Gate");
+  Object* text = protos.CreateObject("Text", root);
+  text->SetTag("Label");
+  text->SetActive(false);
+  text->transform().SetLocalPosition({1, 2, 3});
+  auto* a = root->AddBehaviour<Linker>();
+  auto* b = text->AddBehaviour<Linker>();
+  b->SetEnabled(false);
+  a->inside = text;
+  a->outside = outside;
+  a->peer = b;
+  a->list = {text, outside, root};
+  a->number = 7;
+  EXPECT_FALSE(a->sawFieldsInAwake) << "prototypes never wake";
+
+  Object* copy = scene.Instantiate(stage::Template(root), {5, 0, 0}, stage::Euler({0, 90, 0}));
+  ASSERT_NE(copy, nullptr);
+  Object* copyText = copy->Find("Text");
+  ASSERT_NE(copyText, nullptr);
+  auto* ca = copy->GetBehaviour<Linker>();
+  auto* cb = copyText->GetBehaviour<Linker>();
+  EXPECT_EQ(ca->inside, copyText);
+  EXPECT_EQ(ca->outside, outside);
+  EXPECT_EQ(ca->peer, cb);
+  EXPECT_EQ(ca->list, (std::vector<Object*>{copyText, outside, copy}));
+  EXPECT_TRUE(ca->sawFieldsInAwake) << "fields are copied before Awake";
+  EXPECT_FALSE(cb->enabled());
+  EXPECT_EQ(copyText->tag(), "Label");
+  EXPECT_FALSE(copyText->activeSelf());
+  EXPECT_FALSE(cb->sawFieldsInAwake) << "the inactive child has not woken";
+  EXPECT_NEAR(glm::distance(copy->transform().position(), stage::Vec3(5, 0, 0)), 0, 1e-5f);
+  EXPECT_NEAR(glm::distance(copyText->transform().position(), stage::Vec3(8, 2, -1)), 0, 1e-5f);
+
+  // A clone of a live tree remaps the same way.
+  Object* clone = scene.Clone(*copy);
+  auto* cl = clone->GetBehaviour<Linker>();
+  EXPECT_EQ(cl->inside, clone->Find("Text"));
+  EXPECT_EQ(cl->outside, outside);
+  EXPECT_NE(cl->inside, copyText);
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+#include "stage/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stage/engine.h"
+#include "stage/scene.h"
+
+namespace {
+
+using stage::BoxVolume;
+using stage::Object;
+using stage::SphereVolume;
+using stage::Vec3;
+using stage::Volume;
+
+// Writes "Enter:Other" / "Stay:Other" / "Exit:Other" for every trigger callback it receives.
+struct Recorder : stage::Behaviour {
+  std::vector<std::string>* log = nullptr;
+  std::string prefix;
+  void Put(const char* kind, Volume& other) { log->push_back(prefix + kind + ":" + other.object().name()); }
+  void OnTriggerEnter(Volume& other) override { Put("Enter", other); }
+  void OnTriggerStay(Volume& other) override { Put("Stay", other); }
+  void OnTriggerExit(Volume& other) override { Put("Exit", other); }
+};
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  stage::Engine engine{stage::EngineOptions::Headless()};
+  std::vector<std::string> log;
+
+  Object* Make(const std::string& name, Vec3 position, Vec3 size, bool moving = false) {
+    Object* o = engine.scene().CreateObject(name);
+    o->transform().SetPosition(position);
+    auto* box = o->AddBehaviour<BoxVolume>();
+    box->size = size;
+    box->moving = moving;
+    return o;
+  }
+  Recorder* Listen(Object* o, const std::string& prefix) {
+    auto* r = o->AddBehaviour<Recorder>();
+    r->log = &log;
+    r->prefix = prefix;
+    return r;
+  }
+  // One fixed step per frame: dt equals fixedDeltaTime.
+  void StepAt(Object* runner, float z) {
+    runner->transform().SetPosition({0, 0.5f, z});
+    engine.Step(0.02f);
+  }
+  std::vector<std::string> Take() { return std::exchange(log, {}); }
+};
+
+TEST_F(PhysicsTest, RunnerThroughGateGetsEnterStayExitOnBothSides) {
+  Object* runner = Make("Runner", {0, 0.5f, 0}, {1, 1, 1}, /*moving*/ true);
+  Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
+  Listen(runner, "R.");
+  Listen(gate, "G.");
+
+  StepAt(runner, 3.0f);  // 1.25 short of the gate
+  EXPECT_TRUE(Take().empty());
+  StepAt(runner, 4.5f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Enter:Gate", "G.Enter:Runner"}));
+  StepAt(runner, 5.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Stay:Gate", "G.Stay:Runner"}));
+  StepAt(runner, 5.5f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Stay:Gate", "G.Stay:Runner"}));
+  StepAt(runner, 7.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Exit:Gate", "G.Exit:Runner"}));
+  StepAt(runner, 8.0f);
+  EXPECT_TRUE(Take().empty());
+
+  // Two solid volumes never trigger; two non-moving triggers are never tested.
+  runner->GetBehaviour<BoxVolume>()->isTrigger = false;
+  gate->GetBehaviour<BoxVolume>()->isTrigger = false;
+  StepAt(runner, 5.0f);
+  EXPECT_TRUE(Take().empty());
+  runner->GetBehaviour<BoxVolume>()->isTrigger = true;
+  gate->GetBehaviour<BoxVolume>()->isTrigger = true;
+  runner->GetBehaviour<BoxVolume>()->moving = false;
+  StepAt(runner, 5.0f);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(PhysicsTest, SeveralFixedStepsInOneFrameEachDeliverStay) {
+  Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+  Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
+  Listen(runner, "");
+  engine.Step(0.02f);
+  Take();
+  engine.Step(0.06f);  // three fixed steps
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Stay:Gate", "Stay:Gate", "Stay:Gate"}));
+}
+
+TEST_F(PhysicsTest, DisabledVolumeLeavesWithoutExitAndComesBackWithEnter) {
+  Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+  Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
+  Listen(runner, "R.");
+  Listen(gate, "G.");
+  StepAt(runner, 5.0f);
+  ASSERT_EQ(Take().size(), 2u);
+
+  gate->GetBehaviour<BoxVolume>()->SetEnabled(false);
+  StepAt(runner, 5.0f);
+  StepAt(runner, 9.0f);
+  EXPECT_TRUE(Take().empty());
+
+  // Back on while overlapping: a fresh contact.
+  StepAt(runner, 5.0f);
+  gate->GetBehaviour<BoxVolume>()->SetEnabled(true);
+  StepAt(runner, 5.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Enter:Gate", "G.Enter:Runner"}));
+
+  // Deactivating the object behaves the same.
+  gate->SetActive(false);
+  StepAt(runner, 5.0f);
+  StepAt(runner, 9.0f);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(engine.physics().OverlapSphere({0, 1, 5}, 0.1f).empty());
+}
+
+// On enter: destroys its own object and switches off another gate's volume, as a gate that
+// switches its row off does.
+struct SwitchOff : stage::Behaviour {
+  Volume* neighbour = nullptr;
+  int enters = 0;
+  void OnTriggerEnter(Volume&) override {
+    ++enters;
+    if (neighbour) neighbour->SetEnabled(false);
+    stage::Destroy(&object());
+  }
+};
+
+TEST_F(PhysicsTest, CallbacksMayDestroyAndDisableVolumesMidDispatch) {
+  Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+  Object* first = Make("First", {-0.5f, 1, 5}, {1, 2, 0.5f});
+  Object* second = Make("Second", {0.5f, 1, 5}, {1, 2, 0.5f});
+  Listen(runner, "R.");
+  Listen(second, "S.");
+  auto* switchOff = first->AddBehaviour<SwitchOff>();
+  switchOff->neighbour = second->GetBehaviour<BoxVolume>();
+
+  StepAt(runner, 5.0f);
+  EXPECT_EQ(switchOff->enters, 1);
+  // The runner hears the first gate; the second was switched off before its turn.
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Enter:First"}));
+  EXPECT_EQ(engine.scene().Find("First"), nullptr);
+
+  StepAt(runner, 5.0f);
+  StepAt(runner, 9.0f);
+  EXPECT_TRUE(Take().empty());
+}
+
+// On enter: deactivates the runner's own object (the volume dispatching it goes away).
+struct HideSelf : stage::Behaviour {
+  void OnTriggerEnter(Volume&) override { object().SetActive(false); }
+};
+
+TEST_F(PhysicsTest, ReceiverHiddenDuringItsCallbackGetsNothingMore) {
+  Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+  Object* a = Make("A", {0, 1, 5}, {4, 2, 0.5f});
+  Object* b = Make("B", {0, 1, 5.2f}, {4, 2, 0.5f});
+  runner->AddBehaviour<HideSelf>();
+  Listen(runner, "R.");  // after HideSelf, so it is inactive by its turn
+  Listen(a, "A.");
+  Listen(b, "B.");
+  StepAt(runner, 5.0f);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(PhysicsTest, OverlapSphereFindsVolumesByTheirSurface) {
+  Make("Near", {0, 0, 4}, {1, 1, 1});     // centre 4 away, face 3.5 away
+  Make("Wide", {6.5f, 0, 0}, {4, 1, 1});  // centre 6.5 away, face 4.5 away
+  Make("Far", {0, 0, -6}, {1, 1, 1});     // face 5.5 away
+  Object* off = Make("Off", {1, 0, 0}, {1, 1, 1});
+  off->GetBehaviour<BoxVolume>()->SetEnabled(false);
+  Object* hidden = Make("Hidden", {-1, 0, 0}, {1, 1, 1});
+  hidden->SetActive(false);
+  Object* ball = engine.scene().CreateObject("Ball");
+  ball->transform().SetPosition({0, 5.4f, 0});
+  ball->AddBehaviour<SphereVolume>()->radius = 0.5f;  // surface 4.9 away
+
+  std::vector<std::string> names;
+  for (Volume* v : engine.physics().OverlapSphere({0, 0, 0}, 5)) names.push_back(v->object().name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Ball", "Near", "Wide"}));
+}
+
+TEST_F(PhysicsTest, OverlapsFollowRotationAndScale) {
+  struct Case {
+    const char* what;
+    Vec3 aPos, aEuler, aScale, bPos;
+    bool sphereB;
+    bool expected;
+    Vec3 bEuler;
+  };
+  const Case cases[] = {
+      // A unit box turned 45° about y reaches 0.707 along x; a box at 1.15 (face 0.65) misses it
+      // although their axis-aligned bounds overlap.
+      {"rotated box misses", {0, 0, 0}, {0, 45, 0}, {1, 1, 1}, {1.15f, 0, 1.15f}, false, false, {0, 0, 0}},
+      {"rotated box corner hits", {0, 0, 0}, {0, 45, 0}, {1, 1, 1}, {1.15f, 0, 0}, false, true, {0, 0, 0}},
+      // Crossed edges (A's along z, B's along y): only the cross product of the two edges
+      // separates them, no face normal does.
+      {"crossed edges apart", {0, 0, 0}, {0, 0, 45}, {1, 1, 1}, {1.6f, 0, 0}, false, false, {0, 45, 0}},
+      {"crossed edges touch", {0, 0, 0}, {0, 0, 45}, {1, 1, 1}, {1.3f, 0, 0}, false, true, {0, 45, 0}},
+      {"scaled box reaches", {0, 0, 0}, {0, 0, 0}, {3, 1, 1}, {1.9f, 0, 0}, false, true, {0, 0, 0}},
+      {"box and sphere apart", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0.9f, 0.9f, 0}, true, false, {0, 0, 0}},
+      {"box and sphere touch", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0.9f, 0, 0}, true, true, {0, 0, 0}},
+      {"sphere in turned box", {0, 0, 0}, {0, 45, 0}, {1, 1, 1}, {0.9f, 0, 0}, true, true, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Object* a = engine.scene().CreateObject("A");
+    a->transform().SetPosition(c.aPos);
+    a->transform().SetEulerAngles(c.aEuler);
+    a->transform().SetLocalScale(c.aScale);
+    Volume* va = a->AddBehaviour<BoxVolume>();
+    Object* b = engine.scene().CreateObject("B");
+    b->transform().SetPosition(c.bPos);
+    b->transform().SetEulerAngles(c.bEuler);
+    Volume* vb =
+        c.sphereB ? static_cast<Volume*>(b->AddBehaviour<SphereVolume>()) : b->AddBehaviour<BoxVolume>();
+    EXPECT_EQ(va->Overlaps(*vb), c.expected) << c.what;
+    EXPECT_EQ(vb->Overlaps(*va), c.expected) << c.what << " (reversed)";
+    stage::Destroy(a);
+    stage::Destroy(b);
+    engine.Step(0.02f);
+  }
+
+  // Two spheres: radii scale with the largest axis.
+  Object* s1 = engine.scene().CreateObject("S1");
+  auto* v1 = s1->AddBehaviour<SphereVolume>();
+  s1->transform().SetLocalScale({1, 2, 1});
+  Object* s2 = engine.scene().CreateObject("S2");
+  s2->transform().SetPosition({1.45f, 0, 0});
+  auto* v2 = s2->AddBehaviour<SphereVolume>();
+  EXPECT_TRUE(v1->Overlaps(*v2));
+  s2->transform().SetPosition({1.55f, 0, 0});
+  EXPECT_FALSE(v1->Overlaps(*v2));
+}
+
+// The separating-axis test against a brute-force answer: sample the first box densely and
+// ask the second for its signed distance. Only clear cases are judged (the samples' spacing
+// bounds the error), which random placements and rotations produce in both kinds.
+TEST_F(PhysicsTest, BoxOverlapAgreesWithSampling) {
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<float> unit(0, 1);
+  Object* a = engine.scene().CreateObject("A");
+  Object* b = engine.scene().CreateObject("B");
+  auto* va = a->AddBehaviour<BoxVolume>();
+  auto* vb = b->AddBehaviour<BoxVolume>();
+  int judged[2] = {0, 0};
+  for (int round = 0; round < 60; ++round) {
+    va->size = {0.4f + unit(gen), 0.4f + unit(gen), 0.4f + unit(gen)};
+    vb->size = {0.4f + unit(gen), 0.4f + unit(gen), 0.4f + unit(gen)};
+    a->transform().SetEulerAngles({360 * unit(gen), 360 * unit(gen), 360 * unit(gen)});
+    b->transform().SetEulerAngles({360 * unit(gen), 360 * unit(gen), 360 * unit(gen)});
+    b->transform().SetPosition({2.4f * unit(gen) - 1.2f, 2.4f * unit(gen) - 1.2f, 2.4f * unit(gen) - 1.2f});
+    constexpr int kN = 8;
+    float nearest = 1e9f;
+    for (int i = 0; i <= kN; ++i)
+      for (int j = 0; j <= kN; ++j)
+        for (int k = 0; k <= kN; ++k) {
+          Vec3 local = (Vec3(i, j, k) / float(kN) - Vec3(0.5f)) * va->size;
+          nearest = std::min(nearest, vb->Distance(a->transform().TransformPoint(local)));
+        }
+    const float margin = 0.5f * glm::length(va->size) / kN + 1e-3f;
+    if (nearest < -1e-3f) {
+      EXPECT_TRUE(va->Overlaps(*vb)) << "round " << round;
+      ++judged[1];
+    } else if (nearest > margin) {
+      EXPECT_FALSE(va->Overlaps(*vb)) << "round " << round;
+      ++judged[0];
+    }
+  }
+  EXPECT_GT(judged[0], 10) << judged[0] << " " << judged[1];
+  EXPECT_GT(judged[1], 10);
+}
+
+TEST_F(PhysicsTest, CharacterMoverStopsAtWallSlidesAndStandsOnGround) {
+  Object* walker = engine.scene().CreateObject("Walker");
+  auto* mover = walker->AddBehaviour<stage::CharacterMover>();
+  mover->radius = 0.5f;
+  mover->height = 2;
+  walker->AddBehaviour<BoxVolume>();  // its own trigger volume never blocks it
+  Make("Wall", {0, 1, 3}, {10, 4, 1})->GetBehaviour<BoxVolume>()->isTrigger = false;
+  Make("Pad", {0, 0.5f, 1.5f}, {2, 1, 1});  // a trigger: walked through
+
+  for (int i = 0; i < 50; ++i) mover->Move({0, -0.2f, 0.2f});
+  Vec3 p = walker->transform().position();
+  EXPECT_NEAR(p.z, 2.0f, 0.02f);  // the wall's face at 2.5 less the radius
+  EXPECT_FLOAT_EQ(p.y, 0.0f);
+  EXPECT_TRUE(mover->isGrounded);
+
+  // Pushing into the wall at an angle keeps the sideways part.
+  for (int i = 0; i < 10; ++i) mover->Move({0.1f, 0, 0.1f});
+  p = walker->transform().position();
+  EXPECT_NEAR(p.x, 1.0f, 0.02f);
+  EXPECT_NEAR(p.z, 2.0f, 0.02f);
+  EXPECT_TRUE(mover->isGrounded);  // still standing, no downward push needed
+
+  // A single long move does not pass through the wall.
+  mover->Move({0, 0, 10});
+  EXPECT_LT(walker->transform().position().z, 2.05f);
+
+  // In the air it is not grounded.
+  walker->transform().SetPosition({-3, 2, 0});
+  mover->Move({0.1f, 0, 0});
+  EXPECT_FALSE(mover->isGrounded);
+
+  // Standing on top of a solid block counts as grounded.
+  Make("Step", {-6, 0.5f, 0}, {2, 1, 2})->GetBehaviour<BoxVolume>()->isTrigger = false;
+  walker->transform().SetPosition({-6, 1.5f, 0});
+  for (int i = 0; i < 10; ++i) mover->Move({0, -0.2f, 0});
+  EXPECT_NEAR(walker->transform().position().y, 1.0f, 0.02f);
+  EXPECT_TRUE(mover->isGrounded);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "stage/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "stage/engine.h"
+#include "stage/scene.h"
+
+namespace {
+
+using stage::Camera;
+using stage::Object;
+using stage::ParticleSystem;
+using stage::Vec2;
+using stage::Vec3;
+
+class RenderTest : public ::testing::Test {
+ protected:
+  stage::Engine engine{stage::EngineOptions::Headless()};  // 540 × 960
+};
+
+TEST_F(RenderTest, WorldToScreenPointCentresWhatIsAheadAndKeepsSides) {
+  Object* o = engine.scene().CreateObject("Camera");
+  auto* camera = o->AddBehaviour<Camera>();
+  o->transform().SetPosition({0, 2, -5});
+
+  Vec3 ahead = camera->WorldToScreenPoint({0, 2, 5});
+  EXPECT_NEAR(ahead.x, 270, 1e-3f);
+  EXPECT_NEAR(ahead.y, 480, 1e-3f);
+  EXPECT_NEAR(ahead.z, 10, 1e-4f);
+
+  Vec3 right = camera->WorldToScreenPoint({1, 2, 5});
+  Vec3 up = camera->WorldToScreenPoint({0, 3, 5});
+  EXPECT_GT(right.x, 270);
+  EXPECT_NEAR(right.y, 480, 1e-3f);
+  EXPECT_GT(up.y, 480);
+  // At a vertical field of view of 60°, a point tan(30°)·d above the axis is the top edge.
+  Vec3 top = camera->WorldToScreenPoint({0, 2 + 10 * std::tan(glm::radians(30.0f)), 5});
+  EXPECT_NEAR(top.y, 960, 1e-2f);
+
+  // Turned to look along +x, right of the view is -z.
+  o->transform().SetEulerAngles({0, 90, 0});
+  Vec3 turned = camera->WorldToScreenPoint({10, 2, -5});
+  EXPECT_NEAR(turned.x, 270, 1e-3f);
+  EXPECT_NEAR(turned.z, 10, 1e-4f);
+  EXPECT_GT(camera->WorldToScreenPoint({10, 2, -6}).x, 270);
+  EXPECT_LT(camera->WorldToScreenPoint({-10, 2, -5}).z, 0);  // behind
+
+  // A ray through a pixel comes back to that pixel.
+  Vec3 origin, direction;
+  camera->ScreenPointToRay({100, 700}, origin, direction);
+  EXPECT_NEAR(glm::length(direction), 1, 1e-5f);
+  Vec3 back = camera->WorldToScreenPoint(origin + direction * 7.0f);
+  EXPECT_NEAR(back.x, 100, 1e-2f);
+  EXPECT_NEAR(back.y, 700, 1e-2f);
+  camera->ScreenPointToRay({270, 480}, origin, direction);
+  EXPECT_NEAR(direction.x, 1, 1e-5f);
+}
+
+TEST_F(RenderTest, ParticlesBurstFallAgeAndDie) {
+  Object* o = engine.scene().CreateObject("Sparks");
+  o->transform().SetPosition({1, 2, 3});
+  auto* ps = o->AddBehaviour<ParticleSystem>();
+  ps->burstCount = 12;
+  ps->lifetime = 0.5f;
+  ps->speed = 4;
+  ps->spreadDegrees = 30;
+  EXPECT_FALSE(ps->isPlaying());
+
+  ps->Play();
+  ASSERT_EQ(ps->particles().size(), 12u);
+  EXPECT_TRUE(ps->isPlaying());
+  for (const auto& p : ps->particles()) {
+    EXPECT_EQ(p.position, Vec3(1, 2, 3));
+    // Within the 30° cone around +y.
+    EXPECT_GE(p.velocity.y, glm::length(p.velocity) * std::cos(glm::radians(30.0f)) - 1e-4f);
+    EXPECT_LE(p.life, 0.5f);
+  }
+  engine.Step(0.1f);
+  for (const auto& p : ps->particles()) {
+    EXPECT_NEAR(p.age, 0.1f, 1e-5f);
+    EXPECT_GT(p.position.y, 2);
+  }
+  for (int i = 0; i < 5; ++i) engine.Step(0.1f);
+  EXPECT_TRUE(ps->particles().empty());
+  EXPECT_FALSE(ps->isPlaying());
+
+  // Looping keeps bursting every lifetime until stopped; the storage stops growing.
+  ps->loop = true;
+  ps->Play();
+  int bursts = 0;
+  std::size_t capacity = 0;
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(0.1f);
+    bool fresh = false;  // born in this frame's burst
+    for (const auto& p : ps->particles()) fresh |= p.age == 0;
+    bursts += fresh;
+    if (i == 10) capacity = ps->particles().capacity();
+  }
+  EXPECT_GE(bursts, 3);
+  EXPECT_LE(bursts, 4);
+  EXPECT_EQ(ps->particles().capacity(), capacity);
+  ps->Play();
+  ps->Stop();
+  EXPECT_TRUE(ps->isPlaying());  // the last particles still fly
+  for (int i = 0; i < 6; ++i) engine.Step(0.1f);
+  EXPECT_FALSE(ps->isPlaying());
+  ps->Play();
+  ps->Stop(/*clear*/ true);
+  EXPECT_TRUE(ps->particles().empty());
+}
+
+TEST_F(RenderTest, AnimatorParametersAndTriggers) {
+  auto* a = engine.scene().CreateObject("Walker")->AddBehaviour<stage::Animator>();
+  EXPECT_FLOAT_EQ(a->GetFloat("Blend"), 0);
+  a->SetFloat("Blend", 0.5f);
+  a->SetFloat("Blend", 1.5f);
+  EXPECT_FLOAT_EQ(a->GetFloat("Blend"), 1.5f);
+  a->SetBool("Carry", true);
+  EXPECT_TRUE(a->GetBool("Carry"));
+  EXPECT_FALSE(a->ConsumeTrigger("Jump"));
+  a->SetTrigger("Jump");
+  a->SetTrigger("Jump");
+  EXPECT_TRUE(a->ConsumeTrigger("Jump"));
+  EXPECT_FALSE(a->ConsumeTrigger("Jump"));
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+#include "stage/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "stage/engine.h"
+#include "stage/scene.h"
+
+namespace {
+
+using stage::Button;
+using stage::Canvas;
+using stage::Object;
+using stage::Rect;
+using stage::UiRect;
+using stage::Vec2;
+
+void ExpectRect(const Rect& r, float x, float y, float w, float h, const char* what) {
+  EXPECT_NEAR(r.x, x, 1e-3f) << what;
+  EXPECT_NEAR(r.y, y, 1e-3f) << what;
+  EXPECT_NEAR(r.width, w, 1e-3f) << what;
+  EXPECT_NEAR(r.height, h, 1e-3f) << what;
+}
+
+// The default headless screen is 540 × 960: half the 1080 × 1920 reference, so one canvas
+// unit is half a pixel.
+class UiTest : public ::testing::Test {
+ protected:
+  stage::Engine engine{stage::EngineOptions::Headless()};
+  Object* canvasObject = nullptr;
+  Canvas* canvas = nullptr;
+
+  void SetUp() override {
+    canvasObject = engine.scene().CreateObject("Canvas");
+    canvas = canvasObject->AddBehaviour<Canvas>();
+  }
+  UiRect* Element(const char* name, Object* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size,
+                  Vec2 pivot = {0.5f, 0.5f}) {
+    Object* o = engine.scene().CreateObject(name, parent);
+    auto* r = o->AddBehaviour<UiRect>();
+    r->anchorMin = anchorMin;
+    r->anchorMax = anchorMax;
+    r->anchoredPosition = pos;
+    r->sizeDelta = size;
+    r->pivot = pivot;
+    return r;
+  }
+  Button* MakeButton(const char* name, Object* parent, Vec2 centre, Vec2 size, int* clicks) {
+    UiRect* r = Element(name, parent, {0, 0}, {0, 0}, centre, size);
+    auto* b = r->object().AddBehaviour<Button>();
+    b->onClick.Connect([clicks] { ++*clicks; });
+    return b;
+  }
+  // Canvas units to pixels at the default screen.
+  static Vec2 Px(Vec2 canvasUnits) { return canvasUnits * 0.5f; }
+  void Press(Vec2 canvasUnits) {
+    engine.input().PointerDown(Px(canvasUnits));
+    engine.Step(1.0f / 60);
+  }
+  void Release(Vec2 canvasUnits) {
+    engine.input().PointerUp(Px(canvasUnits));
+    engine.Step(1.0f / 60);
+  }
+};
+
+TEST_F(UiTest, ScaleFactorBlendsWidthAndHeightInLogSpace) {
+  EXPECT_FLOAT_EQ(canvas->scaleFactor(), 0.5f);
+  EXPECT_FLOAT_EQ(canvas->size().x, 1080);
+  EXPECT_FLOAT_EQ(canvas->size().y, 1920);
+  engine.SetScreenSize(1080, 1080);  // width ratio 1, height ratio 0.5625
+  EXPECT_NEAR(canvas->scaleFactor(), 0.75f, 1e-5f);
+  canvas->matchWidthOrHeight = 0;
+  EXPECT_NEAR(canvas->scaleFactor(), 1.0f, 1e-5f);
+  canvas->matchWidthOrHeight = 1;
+  EXPECT_NEAR(canvas->scaleFactor(), 0.5625f, 1e-5f);
+  EXPECT_NEAR(canvas->size().y, 1920, 1e-2f);
+}
+
+TEST_F(UiTest, RectsFollowAnchorsOffsetsPivotAndScale) {
+  // Stretched over the canvas, 50 in from the sides and 100 from top and bottom.
+  UiRect* panel = Element("Panel", canvasObject, {0, 0}, {1, 1}, {0, 0}, {-100, -200});
+  ExpectRect(panel->rect(), 50, 100, 980, 1720, "stretch");
+  // Anchored to the panel's top-right corner, pivot on its own top-right corner.
+  UiRect* corner = Element("Corner", &panel->object(), {1, 1}, {1, 1}, {-10, -20}, {100, 50}, {1, 1});
+  ExpectRect(corner->rect(), 920, 1750, 100, 50, "corner");
+  // Pivot at the lower-left: the anchored position places that corner on the anchor.
+  UiRect* low = Element("Low", &panel->object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {0, 0});
+  ExpectRect(low->rect(), 540, 960, 100, 100, "pivot");
+  // A horizontal stretch inside the panel keeps its height from sizeDelta.
+  UiRect* bar = Element("Bar", &panel->object(), {0, 1}, {1, 1}, {0, -30}, {-20, 60}, {0.5f, 1});
+  ExpectRect(bar->rect(), 60, 1730, 960, 60, "bar");
+
+  // Offsets move one corner and keep the other.
+  corner->SetOffsetMin({-150, -100});
+  ExpectRect(corner->rect(), 880, 1720, 140, 80, "offsetMin");
+  corner->SetOffsetMax({0, 0});
+  ExpectRect(corner->rect(), 880, 1720, 150, 100, "offsetMax");
+
+  // Scale acts about the pivot; the parent's scale compounds about the parent's pivot.
+  low->transform().SetLocalScale({2, 2, 1});
+  ExpectRect(low->worldRect(), 540, 960, 200, 200, "scaled about lower-left pivot");
+  ExpectRect(low->rect(), 540, 960, 100, 100, "rect is unscaled");
+  panel->transform().SetLocalScale({0.5f, 0.5f, 1});  // panel pivot is the canvas centre
+  ExpectRect(panel->worldRect(), 295, 530, 490, 860, "scaled panel");
+  ExpectRect(low->worldRect(), 540, 960, 100, 100, "scales compound");
+  ExpectRect(corner->worldRect(), 710, 1340, 75, 50, "child of scaled panel");
+}
+
+TEST_F(UiTest, ScreenPositionPlacesThePivot) {
+  UiRect* panel = Element("Panel", canvasObject, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  UiRect* dot = Element("Dot", &panel->object(), {1, 0}, {1, 0}, {0, 0}, {40, 40});
+  dot->SetScreenPosition({100, 200});
+  EXPECT_NEAR(dot->worldRect().center().x, 200, 1e-3f);
+  EXPECT_NEAR(dot->worldRect().center().y, 400, 1e-3f);
+  EXPECT_NEAR(dot->anchoredPosition.x, 200 - 1080, 1e-3f);
+  Vec2 back = dot->screenPosition();
+  EXPECT_NEAR(back.x, 100, 1e-3f);
+  EXPECT_NEAR(back.y, 200, 1e-3f);
+
+  // Under a scaled parent the pivot still lands on the pixel asked for.
+  panel->transform().SetLocalScale({2, 0.5f, 1});
+  dot->SetScreenPosition({300, 600});
+  EXPECT_NEAR(dot->screenPosition().x, 300, 1e-3f);
+  EXPECT_NEAR(dot->screenPosition().y, 600, 1e-3f);
+  EXPECT_EQ(dot->canvas(), canvas);
+}
+
+TEST_F(UiTest, PressSelectsReleaseClicksAndPressElsewhereClears) {
+  int clicksA = 0, clicksB = 0;
+  Button* a = MakeButton("A", canvasObject, {200, 200}, {200, 100}, &clicksA);
+  MakeButton("B", canvasObject, {700, 200}, {200, 100}, &clicksB);
+
+  Press({210, 210});
+  EXPECT_EQ(engine.ui().currentSelected(), &a->object());
+  EXPECT_TRUE(a->pressed());
+  EXPECT_EQ(clicksA, 0);
+  Release({220, 190});
+  EXPECT_EQ(clicksA, 1);
+  EXPECT_FALSE(a->pressed());
+  EXPECT_EQ(engine.ui().currentSelected(), &a->object());  // stays until a press lands elsewhere
+
+  Press({500, 1000});
+  EXPECT_EQ(engine.ui().currentSelected(), nullptr);
+  Release({500, 1000});
+  EXPECT_EQ(clicksA + clicksB, 1);
+
+  // Released off the pressed button: no click, on either.
+  Press({200, 200});
+  Release({700, 200});
+  EXPECT_EQ(clicksA, 1);
+  EXPECT_EQ(clicksB, 0);
+
+  // Not interactable: the press falls through to nothing and clears the selection.
+  a->interactable = false;
+  Press({200, 200});
+  Release({200, 200});
+  EXPECT_EQ(clicksA, 1);
+  EXPECT_EQ(engine.ui().currentSelected(), nullptr);
+  a->Click();
+  EXPECT_EQ(clicksA, 1);
+  a->interactable = true;
+  a->Click();
+  EXPECT_EQ(clicksA, 2);
+
+  // A tap within one frame (down and up before the Step) is a click too.
+  engine.input().PointerDown(Px({200, 200}));
+  engine.input().PointerUp(Px({200, 200}));
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(clicksA, 3);
+}
+
+TEST_F(UiTest, TopmostButtonTakesThePress) {
+  int under = 0, over = 0, top = 0;
+  MakeButton("Under", canvasObject, {300, 300}, {200, 200}, &under);
+  Button* overButton = MakeButton("Over", canvasObject, {300, 300}, {200, 200}, &over);  // drawn later
+  Press({300, 300});
+  Release({300, 300});
+  EXPECT_EQ(under, 0);
+  EXPECT_EQ(over, 1);
+
+  // A canvas of higher sort order wins whatever the tree order; an inactive one takes nothing.
+  Object* popupObject = engine.scene().CreateObject("Popup");
+  popupObject->AddBehaviour<Canvas>()->sortOrder = 5;
+  Button* topButton = MakeButton("Top", popupObject, {300, 300}, {50, 50}, &top);
+  engine.scene().CreateObject("Late", canvasObject);  // later in the first canvas changes nothing
+  Press({300, 300});
+  Release({300, 300});
+  EXPECT_EQ(top, 1);
+  EXPECT_EQ(engine.ui().currentSelected(), &topButton->object());
+  popupObject->SetActive(false);
+  Press({300, 300});
+  Release({300, 300});
+  EXPECT_EQ(over, 2);
+
+  // A hidden button is no target.
+  overButton->object().SetActive(false);
+  EXPECT_EQ(engine.ui().ButtonAt(Px({300, 300}))->object().name(), "Under");
+}
+
+TEST_F(UiTest, PointerOverUiSeesRaycastTargetsAndButtons) {
+  int clicks = 0;
+  MakeButton("Button", canvasObject, {200, 200}, {100, 100}, &clicks);
+  UiRect* panel = Element("Panel", canvasObject, {0, 1}, {1, 1}, {0, -100}, {0, 200});
+  auto* image = panel->object().AddBehaviour<stage::Image>();
+
+  auto over = [&](Vec2 canvasUnits) {
+    engine.input().PointerMove(Px(canvasUnits));
+    engine.Step(1.0f / 60);
+    return engine.ui().IsPointerOverUi();
+  };
+  EXPECT_TRUE(over({200, 200}));
+  EXPECT_FALSE(over({500, 1850}));  // the image is not a raycast target yet
+  image->raycastTarget = true;
+  EXPECT_TRUE(over({500, 1850}));
+  EXPECT_FALSE(over({500, 1000}));
+  canvas->SetEnabled(false);
+  EXPECT_FALSE(over({200, 200}));
+}
+
+TEST_F(UiTest, DestroyedSelectionIsForgotten) {
+  int clicks = 0;
+  Button* b = MakeButton("B", canvasObject, {200, 200}, {100, 100}, &clicks);
+  Press({200, 200});
+  ASSERT_EQ(engine.ui().currentSelected(), &b->object());
+  stage::Destroy(&b->object());
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(engine.ui().currentSelected(), nullptr);
+  Release({200, 200});
+  EXPECT_EQ(clicks, 0);
+}
+
+// ---- joystick ---------------------------------------------------------------------------------
+
+TEST_F(UiTest, FloatingJoystickFollowsTheDragAndTheKeys) {
+  UiRect* area = Element("Area", canvasObject, {0, 0}, {1, 0.5f}, {0, 0}, {0, 0});
+  UiRect* background = Element("Background", &area->object(), {0, 0}, {0, 0}, {0, 0}, {300, 300});
+  UiRect* handle = Element("Handle", &background->object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
+  auto* stick = area->object().AddBehaviour<stage::FloatingJoystick>();
+  stick->background = &background->object();
+  stick->handle = &handle->object();
+  stick->handleRange = 150;
+  engine.Step(1.0f / 60);
+  EXPECT_FALSE(background->object().activeSelf());
+
+  engine.input().PointerDown(Px({400, 500}));
+  engine.Step(1.0f / 60);
+  EXPECT_TRUE(background->object().activeSelf());
+  EXPECT_NEAR(background->worldRect().center().x, 400, 1e-3f);
+  EXPECT_NEAR(background->worldRect().center().y, 500, 1e-3f);
+  EXPECT_FLOAT_EQ(stick->magnitude(), 0);
+
+  engine.input().PointerMove(Px({475, 500}));
+  engine.Step(1.0f / 60);
+  EXPECT_NEAR(stick->Horizontal(), 0.5f, 1e-4f);
+  EXPECT_NEAR(stick->Vertical(), 0, 1e-4f);
+  EXPECT_NEAR(handle->worldRect().center().x, 475, 1e-3f);
+
+  engine.input().PointerMove(Px({400, 100}));  // 400 down: clamped to length 1
+  engine.Step(1.0f / 60);
+  EXPECT_NEAR(stick->Vertical(), -1, 1e-4f);
+  EXPECT_NEAR(stick->magnitude(), 1, 1e-4f);
+  EXPECT_NEAR(handle->worldRect().center().y, 350, 1e-3f);
+
+  engine.input().PointerUp(Px({400, 100}));
+  engine.Step(1.0f / 60);
+  EXPECT_FLOAT_EQ(stick->magnitude(), 0);
+  EXPECT_FALSE(background->object().activeSelf());
+
+  // A press outside its rect (upper half of the screen) does not start it.
+  engine.input().PointerDown(Px({400, 1500}));
+  engine.input().PointerMove(Px({600, 1500}));
+  engine.Step(1.0f / 60);
+  EXPECT_FLOAT_EQ(stick->magnitude(), 0);
+  engine.input().PointerUp();
+  engine.Step(1.0f / 60);
+
+  engine.input().SetKey(stage::Key::Up, true);
+  engine.input().SetKey(stage::Key::D, true);
+  engine.Step(1.0f / 60);
+  EXPECT_NEAR(stick->Horizontal(), std::sqrt(0.5f), 1e-4f);
+  EXPECT_NEAR(stick->Vertical(), std::sqrt(0.5f), 1e-4f);
+  engine.input().SetKey(stage::Key::Up, false);
+  engine.input().SetKey(stage::Key::D, false);
+  engine.input().SetKey(stage::Key::A, true);
+  engine.Step(1.0f / 60);
+  EXPECT_NEAR(stick->Horizontal(), -1, 1e-4f);
+  EXPECT_NEAR(stick->Vertical(), 0, 1e-4f);
+}
+
+// ---- gallery ----------------------------------------------------------------------------------
+
+struct ProgressRecorder : stage::GalleryEntry {
+  float value = -1, linear = -1;
+  int calls = 0;
+  void UpdateProgress(float v, float l) override {
+    value = v;
+    linear = l;
+    ++calls;
+  }
+};
+
+TEST_F(UiTest, GalleryScrollsByDragSnapsAndReportsProgress) {
+  UiRect* strip = Element("Strip", canvasObject, {0, 0.5f}, {1, 0.5f}, {0, 0}, {0, 400});
+  auto* gallery = strip->object().AddBehaviour<stage::Gallery>();
+  gallery->spacing = 300;
+  std::vector<ProgressRecorder*> entries;
+  std::vector<UiRect*> rects;
+  for (int i = 0; i < 5; ++i) {
+    UiRect* r = Element("Entry", &strip->object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+    rects.push_back(r);
+    entries.push_back(r->object().AddBehaviour<ProgressRecorder>());
+  }
+  engine.scene().CreateObject("NotAnEntry", &strip->object());  // no rect: not counted
+  std::vector<int> changes;
+  gallery->onIndexChanged.Connect([&changes](int i) { changes.push_back(i); });
+
+  gallery->ScrollTo(2, /*instant*/ true);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(gallery->currentIndex(), 2);
+  EXPECT_FLOAT_EQ(entries[2]->linear, 0);
+  EXPECT_FLOAT_EQ(entries[2]->value, 0);
+  EXPECT_FLOAT_EQ(entries[1]->linear, 1);
+  EXPECT_FLOAT_EQ(entries[4]->linear, 1);
+  EXPECT_FLOAT_EQ(rects[0]->anchoredPosition.x, -600);
+  EXPECT_FLOAT_EQ(rects[3]->anchoredPosition.x, 300);
+
+  // Drag 1.3 spacings to the left: entry 3 is nearly centred and 0.3 away.
+  engine.input().PointerDown(Px({540, 960}));
+  engine.Step(1.0f / 60);
+  engine.input().PointerMove(Px({540 - 390, 960}));
+  engine.Step(1.0f / 60);
+  EXPECT_NEAR(gallery->scroll(), 3.3f, 1e-4f);
+  EXPECT_NEAR(entries[3]->linear, 0.3f, 1e-4f);
+  EXPECT_NEAR(entries[3]->value, 1 - 0.7f * 0.7f, 1e-4f);
+  EXPECT_NEAR(entries[4]->linear, 0.7f, 1e-4f);
+  EXPECT_FLOAT_EQ(entries[2]->linear, 1);
+  EXPECT_NEAR(rects[3]->anchoredPosition.x, -90, 1e-2f);
+  // Only the centred entry is within 0.4.
+  int centred = 0;
+  for (auto* e : entries) centred += e->linear <= 0.4f;
+  EXPECT_EQ(centred, 1);
+
+  // Released: it snaps to the nearest entry over the following frames.
+  engine.input().PointerUp();
+  for (int i = 0; i < 120; ++i) engine.Step(1.0f / 60);
+  EXPECT_FLOAT_EQ(gallery->scroll(), 3);
+  EXPECT_EQ(gallery->currentIndex(), 3);
+  EXPECT_FLOAT_EQ(entries[3]->linear, 0);
+  EXPECT_EQ(changes, (std::vector<int>{3}));
+
+  // Dragging far past the end stops at the last entry.
+  engine.input().PointerDown(Px({540, 960}));
+  engine.Step(1.0f / 60);
+  engine.input().PointerMove(Px({0, 960}));
+  engine.Step(1.0f / 60);
+  EXPECT_FLOAT_EQ(gallery->scroll(), 4);
+  engine.input().PointerUp();
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(gallery->currentIndex(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+"""The level scene: managers, the runner, the storage area, the camera rig and the interface."""
+
+from common import BOX, CYLINDER, SPHERE, box_volume, material, obj, part, particles, rgb, text_mesh, use
+import finish_ui
+import levels
+import shoes
+import sounds
+from ui import (BOTTOM, CENTER, STRETCH, TOP, TOP_LEFT, TOP_RIGHT, coin_counter, image, label, node, panel,
+                push_button, rect, text)
+
+CANVAS = "@"
+
+CLOSETS = 3
+SLOTS = 6
+
+
+# ---- managers ---------------------------------------------------------------------------------
+
+def managers():
+    upgrade = {
+        "type": "UpgradeManager",
+        "additionMoney": [{"value": v, "price": p} for v, p in
+                          [(10, 0), (15, 60), (22, 120), (32, 220), (45, 380), (62, 600), (85, 900)]],
+        "additionMoney_Value_Multiplier": 1.12,
+        "additionMoney_price_Multiplier": 350,
+        "resellPrice": [{"value": v, "price": p} for v, p in
+                        [(1.0, 0), (1.1, 80), (1.2, 160), (1.35, 300), (1.5, 480), (1.7, 720)]],
+        "resellPrice_Value_Multiplier": 0.15,
+        "resellPrice_price_Multiplier": 300,
+    }
+    gen = dict({"type": "LevelGenerator"}, **levels.lists())
+    return [
+        obj("GameManager", comps=[{"type": "GameManager", "vibrationDelay": 0.15}]),
+        obj("GlobalVariables", comps=[{"type": "GlobalVariables"}]),
+        obj("Analytics", comps=[{"type": "Analytics"}]),
+        obj("UpgradeManager", comps=[upgrade]),
+        obj("SaveManager", comps=[{"type": "SaveManager", "_playerController": "@/Player"}]),
+        obj("LevelGenerator", comps=[gen]),
+        obj("Sounds", comps=[{"type": "SoundManager",
+                              "audioSouces": ["@/Sounds/" + n for n in sounds.SOUNDS]}],
+            children=[obj(n, comps=[{"type": "AudioSource", "clip": sounds.clip_name(n),
+                                     "loop": n in sounds.LOOPING, "volume": 0.8}]) for n in sounds.SOUNDS]),
+        obj("Light", euler=(50, -30, 0), comps=[{"type": "Light", "intensity": 1.0, "ambient": 0.5}]),
+    ]
+
+
+# ---- the runner -------------------------------------------------------------------------------
+
+def runner():
+    skin_col = rgb("#ffcc99")
+    shirt = rgb("#3f7cff")
+    pants = rgb("#263046")
+    box_col = rgb("#f4a340")
+    character = obj("Character", children=[
+        part("LegL", CYLINDER, (-0.3, 0.55, 0), (0.32, 1.1, 0.32), pants),
+        part("LegR", CYLINDER, (0.3, 0.55, 0), (0.32, 1.1, 0.32), pants),
+        part("ShoeL", BOX, (-0.3, 0.08, 0.1), (0.34, 0.16, 0.6), rgb("#ffffff")),
+        part("ShoeR", BOX, (0.3, 0.08, 0.1), (0.34, 0.16, 0.6), rgb("#ffffff")),
+        part("Torso", BOX, (0, 1.6, 0), (1.0, 1.1, 0.55), shirt),
+        part("Head", SPHERE, (0, 2.5, 0), (0.7, 0.75, 0.7), skin_col),
+        part("Cap", CYLINDER, (0, 2.82, 0.05), (0.72, 0.18, 0.72), rgb("#ff3f8e")),
+        part("Brim", BOX, (0, 2.76, 0.42), (0.5, 0.06, 0.35), rgb("#ff3f8e")),
+        part("ArmL", BOX, (-0.62, 1.55, 0.35), (0.25, 0.25, 0.9), shirt),
+        part("ArmR", BOX, (0.62, 1.55, 0.35), (0.25, 0.25, 0.9), shirt),
+    ])
+    shoe_box = obj("Box", pos=(0, 1.45, 0.95), children=[
+        part("Bottom", BOX, (0, 0, 0), (1.3, 0.1, 1.9), box_col),
+        part("SideL", BOX, (-0.63, 0.22, 0), (0.06, 0.44, 1.9), box_col),
+        part("SideR", BOX, (0.63, 0.22, 0), (0.06, 0.44, 1.9), box_col),
+        part("Front", BOX, (0, 0.22, 0.93), (1.3, 0.44, 0.06), box_col),
+        part("Back", BOX, (0, 0.22, -0.93), (1.3, 0.44, 0.06), box_col),
+        part("Lid", BOX, (0, 0.55, -1.1), (1.3, 0.9, 0.06), rgb("#e08a2a"), euler=(-25, 0, 0)),
+        obj("ShoeAnchor", pos=(0, 0.06, 0), scale=(0.75, 0.75, 0.75)),
+    ])
+    tag = obj("PriceTag", pos=(0, 3.6, 0.6), children=[
+        obj("ScoreAnchor", pos=(0, 0.8, 0)),
+        part("TagBoard", BOX, (0, 0, 0), (2.4, 0.9, 0.08), rgb("#ffffff"), emission=0.6),
+        obj("PriceText", pos=(0, -0.02, -0.07), comps=[text_mesh("10$", rgb("#1b1b1b"), 0.7)]),
+        part("String", CYLINDER, (0, -0.9, 0.1), (0.04, 1.0, 0.04), rgb("#333333")),
+    ])
+    size_text = obj("ShoeSize", pos=(0, 2.15, 1.95), active=False, comps=[text_mesh("42", rgb("#ffffff"), 0.45)])
+    skin = obj("Skin", children=[character, shoe_box, tag, size_text])
+    stars = obj("Stars", pos=(0, 2.0, 0.8), comps=[particles(26, 0.7, 6, 0.2, -8, 70, rgb("#ffe066"),
+                                                             rgb("#ff9f1c", 0.0))])
+    anchor = "@Skin/Box/ShoeAnchor"
+    pc = {
+        "type": "PlayerController",
+        "reactionsString": ["Ouch!", "Oh no!", "Nooo!", "Yikes!", "Oops!"],
+        "starsPart": "@Stars",
+        "sensitivity": 1.0,
+        "playerForwardSpeed": levels.SPEED,
+        "platformWidth": 12,
+        "screenToWorldRatio": 2,
+        "minX": -3.6,
+        "maxX": 3.6,
+        "rotationSkin": "@Skin",
+        "priceTag": "@Skin/PriceTag",
+        "priceText": "@Skin/PriceTag/PriceText",
+        "powerOfPunch": 0.35,
+        "timeToResetTagColor": 0.4,
+        "tagMaterials": [material("TagNeutral", rgb("#ffffff"), 0.6), material("TagGain", rgb("#47e16b"), 0.6),
+                         material("TagLoss", rgb("#ff4d5e"), 0.6)],
+        "watcheComponentsList": shoes.catalogue_entries([anchor] * 4),
+        "allShoesPrefabs": shoes.all_shoe_templates(),
+        "text_ShoeSize": "@Skin/ShoeSize",
+        "perfumParticles": "templates/effects/perfume",
+        "cleaningParticles": "templates/effects/cleaning",
+        "rarePart": "templates/effects/rare",
+        "watchFinishTransform": "@/StorageArea/Stand",
+        "watchesBoxTransform": "@/StorageArea",
+        "newWatchBoxTransform": "@/StorageArea/ExtendedBox",
+        "oldBoxCubesTransformList": ["@/StorageArea/Crate"],
+        "collection": "@/Collection",
+        "collectionObjFollow": "@/Collection/Follow",
+    }
+    return obj("Player", comps=[pc, box_volume((1.4, 3.0, 1.4), (0, 1.5, 0.4), moving=True)],
+               children=[skin, stars])
+
+
+# ---- storage area at the finish -----------------------------------------------------------------
+
+def slot(index):
+    col, row = index % 3, index // 3
+    x = (col - 1) * 1.9
+    y = 0.7 + (1 - row) * 1.5
+    return obj("Slot%d" % index, pos=(x, y, 0), comps=[{"type": "WatchBoxPosController",
+                                                          "watchesList": shoes.all_shoe_templates()}],
+               children=[
+                   obj("Anchors", children=[
+                       obj("Anchor", pos=(0, 0, 0), euler=(0, -90, 0), scale=(0.8, 0.8, 0.8),
+                           comps=[{"type": "WatchInfo", "id": 0, "isBling": 0, "shapeValue": 0}]),
+                   ]),
+                   part("Shelf", BOX, (0, -0.05, 0), (1.8, 0.08, 1.2), rgb("#ffffff")),
+               ])
+
+
+def closet(index):
+    wood = [rgb("#b07a4f"), rgb("#6f8fb5"), rgb("#9c6fb5")][index % 3]
+    slots = [slot(s) for s in range(SLOTS)]
+    return obj("Closet%d" % index, active=index == 0,
+               comps=[{"type": "ClosetController",
+                       "positionsTransformList": ["@Slot%d" % s for s in range(SLOTS)]}],
+               children=slots + [
+                   part("Back", BOX, (0, 1.45, 0.7), (6.0, 3.4, 0.12), wood),
+                   part("Top", BOX, (0, 3.15, 0), (6.0, 0.12, 1.5), wood),
+                   part("Base", BOX, (0, -0.15, 0), (6.0, 0.3, 1.5), wood),
+                   part("SideL", BOX, (-3.0, 1.45, 0), (0.12, 3.4, 1.5), wood),
+                   part("SideR", BOX, (3.0, 1.45, 0), (0.12, 3.4, 1.5), wood),
+                   obj("Name", pos=(0, 3.6, -0.3), comps=[text_mesh("CLOSET %d" % (index + 1), rgb("#ffffff"),
+                                                                   0.5)]),
+               ])
+
+
+def storage_area():
+    closets = obj("Closets", pos=(0, 0, 13),
+                  comps=[{"type": "ClosetHolderController",
+                          "closetTransformList": ["@Closet%d" % i for i in range(CLOSETS)]}],
+                  children=[closet(i) for i in range(CLOSETS)])
+    stand = obj("Stand", pos=(0, 1.4, 5), comps=[{"type": "Rotate", "enabled": False, "speed": 60,
+                                                   "Rotate_Y": True}],
+                children=[obj("EffectPoint", pos=(0, 0.5, 0)),
+                          part("Disc", CYLINDER, (0, -0.1, 0), (3.4, 0.2, 3.4), rgb("#ffffff"), emission=0.2)])
+    pedestal = part("Pedestal", CYLINDER, (0, 0.6, 5), (2.2, 1.4, 2.2), rgb("#ff3f8e"))
+    crate = obj("Crate", pos=(0, 0, 13), children=[
+        part("Pallet", BOX, (0, 0.05, -1.2), (6.4, 0.1, 0.6), rgb("#8d6e63")),
+    ])
+    extended = obj("ExtendedBox", pos=(0, 0, 13), active=False, children=[
+        part("Glow", BOX, (0, 1.45, 0.9), (6.6, 3.8, 0.1), rgb("#ffd23a"), emission=0.6),
+        obj("Label", pos=(0, 4.2, -0.3), comps=[text_mesh("BIG BOX", rgb("#ffd23a"), 0.5)]),
+    ])
+    return obj("StorageArea", pos=(0, 0, 300), children=[closets, stand, pedestal, crate, extended])
+
+
+# ---- camera rig -------------------------------------------------------------------------------
+
+def camera_rig():
+    cam = obj("MainCamera", tag="MainCamera", comps=[{"type": "Camera", "fieldOfView": 60}])
+    anchors = [
+        obj("GameStart", pos=(0, 5.2, 7.5), euler=(18, 180, 0), children=[cam]),
+        obj("InGame", pos=(0, 9.5, -10.5), euler=(30, 0, 0)),
+        obj("OpenBox", pos=(0, 4.6, 3.0), euler=(12, 0, 0)),
+        obj("EndGame", pos=(0, 10, -10), euler=(40, 0, 0)),
+        obj("CollectionCam", pos=(0, 2, -9), euler=(5, 0, 0)),
+    ]
+    cc = {"type": "CameraController", "Type": 2, "targetObject": "@/Player", "axis": 4, "smoothSpeed": 0.2,
+          "zoom_Camera": "@/CameraRig/GameStart/MainCamera", "zoom_Value": 3, "zoom_Time": 0.4,
+          "gameStartTrans": "@/CameraRig/GameStart", "inGamePanelTransform": "@/CameraRig/InGame",
+          "openBoxCam": "@/CameraRig/OpenBox", "characterEndGame": None,
+          "endGameCam": "@/CameraRig/EndGame", "collectionCam": "@/CameraRig/CollectionCam",
+          "collectionFollow": "@/Collection/Follow"}
+    return obj("CameraRig", comps=[cc], children=anchors)
+
+
+def collection_room():
+    return obj("Collection", pos=(0, 0, -200), active=False, children=[
+        obj("Follow"),
+        part("Wall", BOX, (0, 3, 4), (12, 8, 0.3), rgb("#f0e6da")),
+    ])
+
+
+# ---- interface ----------------------------------------------------------------------------------
+
+def upgrade_button(kind, x):
+    """One upgrade button with its coin and rewarded variants."""
+    if kind == "money":
+        title, value, coin_call, ad_call = "START $", "10", "OnClickAdditionMoneyAtStartButton", "AdditionMoneyAd"
+        colour = rgb("#ff9f1c")
+    else:
+        title, value, coin_call, ad_call = "INCOME", "X 1", "OnClickIncomeSellingAtEndButton", "IncomeSellingAds"
+        colour = rgb("#7b5cff")
+    name = "AddMoney" if kind == "money" else "Income"
+    coin_variant = node("CoinVariant", STRETCH, (0, 0), (0, 0),
+                        [image("rounded", colour), {"type": "Button", "onClickCalls": [{"target": CANVAS,
+                                                                                          "method": coin_call}]},
+                         {"type": "WiggleButtons"}],
+                        children=[
+                            label("Title", title, TOP, (0, -55), (380, 70), 50),
+                            node("ValueHolder", CENTER, (0, 5), (380, 90), [], children=[
+                                label("Value", value, STRETCH, (0, 0), (0, 0), 78)]),
+                            node("PriceHolder", BOTTOM, (0, 55), (300, 80), [image("rounded", rgb("#000000", 0.3))],
+                                 children=[
+                                     node("Coin", ((0, 0.5), (0, 0.5)), (40, 0), (56, 56), [image("coin",
+                                                                                                    rgb("#ffc928"))]),
+                                     label("Cost", "60", STRETCH, (25, 0), (-60, 0), 52)]),
+                        ])
+    ad_variant = node("AdVariant", STRETCH, (0, 0), (0, 0),
+                      [image("rounded", rgb("#19a974")), {"type": "Button", "onClickCalls": [{"target": CANVAS,
+                                                                                               "method": ad_call}]},
+                       {"type": "WiggleButtons"}],
+                      active=False,
+                      children=[
+                          label("Title", title, TOP, (0, -55), (380, 70), 50),
+                          node("ValueHolder", CENTER, (0, 5), (380, 90), [], children=[
+                              label("Value", value, STRETCH, (0, 0), (0, 0), 78)]),
+                          node("Ad", BOTTOM, (0, 55), (300, 80), [image("rounded", rgb("#000000", 0.3))], children=[
+                              label("Free", "▶ FREE", STRETCH, (0, 0), (0, 0), 50)]),
+                      ])
+    return node(name + "Group", BOTTOM, (x, 330), (400, 300), [], children=[
+        node(name + "Button", STRETCH, (0, 0), (0, 0), [image("rounded", rgb("#ffffff", 0.0))],
+             children=[coin_variant, ad_variant])])
+
+
+def start_panel():
+    return node("MainPanel", STRETCH, (0, 0), (0, 0), [], children=[
+        label("Level", "level 1", TOP, (0, -170), (700, 110), 88),
+        coin_counter("Coins", TOP_RIGHT, (-200, -80)),
+        node("Hint", CENTER, (0, -230), (900, 300), [], children=[
+            label("Tap", "TAP TO PLAY", CENTER, (0, 40), (900, 120), 92, color=rgb("#ffffff")),
+            label("Drag", "drag to steer", CENTER, (0, -60), (900, 80), 52, color=rgb("#ffffff", 0.85),
+                  bold=False),
+        ]),
+        upgrade_button("money", -230),
+        upgrade_button("income", 230),
+        push_button("ShoeSizeButton", "SIZE", [(CANVAS, "OpenShoeSize")], TOP_LEFT, (150, -230), (200, 110),
+                    rgb("#3f7cff"), 50),
+        push_button("ShowRoomButton", "SHOWROOM", [], ((0, 0.5), (0, 0.5)), (150, 250), (240, 120),
+                    rgb("#ff3f8e"), 40, active=False),
+        push_button("CollectionButton", "COLLECTION", [], ((1, 0.5), (1, 0.5)), (-150, 250), (240, 120),
+                    rgb("#ff3f8e"), 36, active=False),
+    ])
+
+
+def in_game_panel():
+    return node("InGamePanel", STRETCH, (0, 0), (0, 0), [], active=False, children=[
+        label("Level", "level 1", TOP, (0, -170), (700, 110), 80),
+        coin_counter("Coins", TOP_RIGHT, (-200, -80)),
+    ])
+
+
+def shoe_size_panel():
+    return node("ShoeSizePanel", STRETCH, (0, 0), (0, 0), [image("rect", rgb("#000000", 0.55), raycast=True)],
+                active=False, children=[
+                    panel("Card", CENTER, (0, 0), (860, 900), "rounded", rgb("#ffffff"), children=[
+                        label("Title", "SHOE SIZE", TOP, (0, -90), (700, 110), 80, color=rgb("#1b1b1b")),
+                        label("Info", "pick your size", CENTER, (0, 60), (760, 100), 56, color=rgb("#333333"),
+                              bold=False),
+                        push_button("Close", "CLOSE", [(CANVAS, "CloseShoeSize")], BOTTOM, (0, 130), (420, 140),
+                                    rgb("#ff3f8e")),
+                    ]),
+                ])
+
+
+def canvas():
+    ui = {
+        "type": "UIController",
+        "mainPanel": "@MainPanel",
+        "inGamePanel": "@InGamePanel",
+        "levelText": ["@MainPanel/Level", "@InGamePanel/Level"],
+        "coinTMPROList": ["@MainPanel/Coins/Amount", "@InGamePanel/Coins/Amount", "@FinishCoins/Amount"],
+        "coinObjectFinishGame": "@FinishCoins",
+        "timeToShowLossUI": 1.0,
+        "showRoomBT": "@MainPanel/ShowRoomButton",
+        "collectionBt": "@MainPanel/CollectionButton",
+        "exitShowRoomBT": "@ExitShowRoom",
+        "exitCollectionBt": "@ExitCollection",
+        "shoesSize_Panel": "@ShoeSizePanel",
+        "scoreCanvas": "@Scores",
+        "scoreHolder": "templates/ui/score_text",
+        "positiveColor": rgb("#47e16b"),
+        "negativeColor": rgb("#ff4d5e"),
+        "addMoneyAtStartTransform": "@MainPanel/AddMoneyGroup/AddMoneyButton",
+        "addMoneyImagesList": ["@MainPanel/AddMoneyGroup/AddMoneyButton/CoinVariant"],
+        "addMoneyGreySpriteList": ["rounded_grey"],
+        "valueAddMoneyAtStartTMPRO": ["@MainPanel/AddMoneyGroup/AddMoneyButton/CoinVariant/ValueHolder/Value",
+                                      "@MainPanel/AddMoneyGroup/AddMoneyButton/AdVariant/ValueHolder/Value"],
+        "costAddMoneyAtStartTMPRO": "@MainPanel/AddMoneyGroup/AddMoneyButton/CoinVariant/PriceHolder/Cost",
+        "upgradeMoneyAtStart": "@MainPanel/AddMoneyGroup/AddMoneyButton/CoinVariant",
+        "rewardedMoneyAtStart": "@MainPanel/AddMoneyGroup/AddMoneyButton/AdVariant",
+        "incomeAtSellWatchTransform": "@MainPanel/IncomeGroup/IncomeButton",
+        "resellPriceImagesList": ["@MainPanel/IncomeGroup/IncomeButton/CoinVariant"],
+        "resellPriceGreySpriteList": ["rounded_grey"],
+        "valueIncomeAtSellTMPRO": ["@MainPanel/IncomeGroup/IncomeButton/CoinVariant/ValueHolder/Value",
+                                   "@MainPanel/IncomeGroup/IncomeButton/AdVariant/ValueHolder/Value"],
+        "costIncomeAtSellTMPRO": "@MainPanel/IncomeGroup/IncomeButton/CoinVariant/PriceHolder/Cost",
+        "upgradeInComeEnd": "@MainPanel/IncomeGroup/IncomeButton/CoinVariant",
+        "rewardedInComeEnd": "@MainPanel/IncomeGroup/IncomeButton/AdVariant",
+    }
+    ui.update(finish_ui.controller_fields())
+    children = [
+        node("Scores", STRETCH, (0, 0), (0, 0), []),
+        start_panel(),
+        in_game_panel(),
+        coin_counter("FinishCoins", TOP_RIGHT, (-200, -80), active=False),
+        push_button("ExitShowRoom", "BACK", [], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
+                    active=False),
+        push_button("ExitCollection", "BACK", [], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
+                    active=False),
+        shoe_size_panel(),
+    ] + finish_ui.panels()
+    return obj("Canvas", comps=[{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5},
+                                rect(STRETCH, (0, 0), (0, 0)), ui] + finish_ui.canvas_components(),
+               children=children)
+
+
+def score_text():
+    return node("ScoreText", CENTER, (0, 0), (700, 200), [{"type": "ScoreController", "destroyAfter": 0.6}],
+                children=[label("Text", "+10$", STRETCH, (0, 0), (0, 0), 78)])
+
+
+def effect(name, colour, count, speed, gravity, life=0.9, size=0.18):
+    return obj(name, comps=[particles(count, life, speed, size, gravity, 80, rgb(colour), rgb(colour, 0.0),
+                                      play=True),
+                            {"type": "ScoreController", "destroyAfter": life + 0.2}])
+
+
+def absolute(root):
+    """Scene references are written relative to their root object ("@Skin/Box"); the scene file
+    needs them from the scene root ("@/Player/Skin/Box")."""
+    prefix = "@/" + root["name"]
+
+    def fix(v):
+        if isinstance(v, str) and v.startswith("@") and not v.startswith("@/"):
+            return prefix if v == "@" else prefix + "/" + v[1:]
+        if isinstance(v, list):
+            return [fix(x) for x in v]
+        if isinstance(v, dict):
+            return {k: fix(x) for k, x in v.items()}
+        return v
+
+    def walk(o):
+        for c in o.get("components", []):
+            for k in list(c):
+                if k != "type":
+                    c[k] = fix(c[k])
+        for ch in o.get("children", []):
+            walk(ch)
+    walk(root)
+    return root
+
+
+def write(w):
+    w.write("templates/ui/score_text", score_text())
+    w.write("templates/effects/cleaning", effect("Cleaning", "#7fd6ff", 34, 5, -4))
+    w.write("templates/effects/perfume", effect("Perfume", "#ff9be8", 30, 3, 1.5, 1.2))
+    w.write("templates/effects/rare", effect("Rare", "#ffe066", 40, 6, -3, 1.0, 0.14))
+    scene = {"objects": managers() + [
+        runner(),
+        storage_area(),
+        camera_rig(),
+        collection_room(),
+        canvas(),
+    ] + finish_ui.scene_objects()}
+    scene["objects"] = [absolute(o) for o in scene["objects"]]
+    w.write("scenes/level", scene)

@@ -1,0 +1,80 @@
+"""The shoe catalogue and the shoe model templates (every model in variants 0 to 3)."""
+
+from common import BOX, CYLINDER, SPHERE, obj, part, rgb, text_mesh
+
+# id, name, price, upper colour, accent colour, sole colour, bling
+MODELS = [
+    (0, "Canvas Classic", 0, "#f2f2f2", "#3b6fd8", "#ffffff", False),
+    (1, "Street Dash", 30, "#2d2d35", "#ff8a00", "#f0f0f0", False),
+    (2, "Court Low", 70, "#ffffff", "#1fa05a", "#e9e3d4", False),
+    (3, "Trail Scout", 120, "#7a5a3a", "#d9c27a", "#3a3a3a", False),
+    (4, "Cloud Runner", 190, "#8fd3ff", "#ffffff", "#ffffff", False),
+    (5, "Hoop High", 280, "#c0162d", "#111111", "#ffffff", False),
+    (6, "Retro Wave", 400, "#6b3fd1", "#28e0c8", "#fafafa", False),
+    (7, "Volt Sprint", 560, "#d7ff2a", "#1a1a1a", "#1a1a1a", False),
+    (8, "Desert Boost", 780, "#d8c3a0", "#b08d62", "#f4efe6", False),
+    (9, "Midnight Royale", 1100, "#15161d", "#c9a227", "#c9a227", True),
+    (10, "Galaxy Knit", 1600, "#1c2a6b", "#ff5cc8", "#ffffff", True),
+    (11, "Golden Grail", 2400, "#e2b53a", "#ffffff", "#fff3c4", True),
+]
+
+# Variant colours of the pools: 1 pink, 2 red, 3 yellow (the shape value is the variant).
+VARIANT_UPPER = {1: "#ff8fc8", 2: "#e8333c", 3: "#ffd23a"}
+
+
+def shoe_template_name(model_id, variant):
+    return "templates/shoes/shoe_%02d_%d" % (model_id, variant)
+
+
+def shoe(model, variant):
+    mid, name, _price, upper, accent, sole, bling = model
+    up = rgb(VARIANT_UPPER.get(variant, upper))
+    acc = rgb(accent)
+    so = rgb(sole)
+    shine = 0.35 if bling else 0.0
+    body = obj("Body", children=[
+        part("Sole", BOX, (0, 0.08, 0), (0.62, 0.16, 1.5), so),
+        part("Upper", BOX, (0, 0.34, -0.12), (0.56, 0.38, 1.1), up, emission=shine),
+        part("Toe", SPHERE, (0, 0.27, 0.5), (0.56, 0.36, 0.62), up, emission=shine),
+        part("Collar", CYLINDER, (0, 0.58, -0.3), (0.46, 0.16, 0.5), up),
+        part("Stripe", BOX, (0.29, 0.34, -0.05), (0.02, 0.14, 0.8), acc, euler=(0, 0, 0)),
+        part("StripeL", BOX, (-0.29, 0.34, -0.05), (0.02, 0.14, 0.8), acc),
+        part("Heel", BOX, (0, 0.42, -0.66), (0.3, 0.34, 0.08), acc),
+        part("Laces", BOX, (0, 0.54, 0.12), (0.3, 0.04, 0.46), rgb("#ffffff")),
+    ])
+    # Second child: the sparkle ring shown while carried, hidden on the display stand.
+    glow = part("Glow", CYLINDER, (0, 0.01, 0), (1.5, 0.02, 1.9), rgb("#ffffff", 0.35), emission=1.0)
+    looks = [
+        part("MudSpot1", SPHERE, (0.22, 0.3, 0.3), (0.2, 0.14, 0.26), rgb("#5b3a1e"), tag="Mud", active=False),
+        part("MudSpot2", SPHERE, (-0.2, 0.42, -0.25), (0.24, 0.16, 0.3), rgb("#4a2f17"), tag="Mud", active=False),
+        part("MudSole", BOX, (0, 0.1, 0.1), (0.66, 0.1, 1.2), rgb("#6b4423"), tag="Mud", active=False),
+        part("Smell", SPHERE, (0, 0.95, 0), (0.5, 0.3, 0.5), rgb("#7bd64a", 0.55), tag="Trush", active=False,
+             emission=0.4),
+        part("SmellFly", SPHERE, (0.25, 1.2, 0.2), (0.08, 0.08, 0.08), rgb("#1e1e1e"), tag="Trush", active=False),
+        part("ZipTag", BOX, (0.33, 0.4, -0.5), (0.06, 0.22, 0.14), rgb("#ff6a13"), tag="OffWhite", active=False,
+             emission=0.3),
+        obj("Quote", tag="OffWhite", pos=(0.3, 0.36, 0.1), euler=(0, -90, 0), active=False,
+            comps=[text_mesh('"SHOE"', rgb("#111111"), 0.16)]),
+    ]
+    return obj("Shoe_%02d_%d" % (mid, variant),
+               comps=[{"type": "WatchInfo", "id": mid, "isBling": 1 if bling else 0, "shapeValue": variant}],
+               children=[body, glow] + looks)
+
+
+def catalogue_entries(anchor_refs):
+    """The runner's catalogue; `anchor_refs` gives the four variant anchors of every entry."""
+    out = []
+    for (mid, name, price, _u, _a, _s, bling) in MODELS:
+        out.append({"shoesName": name, "id": mid, "isBling": bling, "shapeValue": 0,
+                    "shapeObjectList": anchor_refs, "value": price, "hasGold": bling})
+    return out
+
+
+def all_shoe_templates():
+    return [shoe_template_name(m[0], v) for m in MODELS for v in range(4)]
+
+
+def write(w):
+    for m in MODELS:
+        for v in range(4):
+            w.write(shoe_template_name(m[0], v), shoe(m, v))
