@@ -27,6 +27,12 @@ void WatchBoxPosController::ActivateWatch(int id, int _isBling, int _shapeType) 
   isBling = _isBling;
   shapeValue = _shapeType;
 
+  // The box is loaded again when the run starts and after the showroom; a slot shows one shoe.
+  if (shown_) {
+    stage::Destroy(shown_);
+    shown_ = nullptr;
+  }
+
   stage::Template chosen;
   for (const stage::Template& t : watchesList) {
     auto* info = t.GetBehaviour<WatchInfo>();
@@ -43,6 +49,7 @@ void WatchBoxPosController::ActivateWatch(int id, int _isBling, int _shapeType) 
 
   stage::Object* parent = watchesPrefabPositionParent ? watchesPrefabPositionParent : &object();
   stage::Object* copy = engine().scene().Instantiate(chosen, parent);
+  shown_ = copy;
   const stage::Transform& from = chosen.root()->transform();
   copy->transform().SetLocalPosition(from.localPosition());
   copy->transform().SetLocalRotation(from.localRotation());

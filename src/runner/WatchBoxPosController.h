@@ -27,6 +27,9 @@ class WatchBoxPosController : public stage::Behaviour {
 
   /// Shows the stored shoe `id` in variant `_shapeType`; nothing when no slot template matches.
   void ActivateWatch(int id, int _isBling, int _shapeType);
+
+ private:
+  stage::Object* shown_ = nullptr;  // the copy this slot shows
 };
 
 }  // namespace kicks

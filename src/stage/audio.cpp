@@ -40,7 +40,8 @@ namespace stage {
 namespace {
 
 std::uint32_t U32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
 }
 std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
@@ -147,12 +148,18 @@ class Synth {
       if (key == "wave") {
         if (!v.is_string()) return Fail("\"wave\" must be a string");
         const std::string w = v.get<std::string>();
-        if (w == "sine") s.wave = Wave::Sine;
-        else if (w == "square") s.wave = Wave::Square;
-        else if (w == "saw") s.wave = Wave::Saw;
-        else if (w == "triangle") s.wave = Wave::Triangle;
-        else if (w == "noise") s.wave = Wave::Noise;
-        else return Fail("unknown wave \"" + w + "\" (sine, square, saw, triangle or noise)");
+        if (w == "sine")
+          s.wave = Wave::Sine;
+        else if (w == "square")
+          s.wave = Wave::Square;
+        else if (w == "saw")
+          s.wave = Wave::Saw;
+        else if (w == "triangle")
+          s.wave = Wave::Triangle;
+        else if (w == "noise")
+          s.wave = Wave::Noise;
+        else
+          return Fail("unknown wave \"" + w + "\" (sine, square, saw, triangle or noise)");
       } else if (key == "notes" || (key == "sampleRate" && top)) {
         // handled below / by the caller
       } else if (key == "from" || key == "to" || key == "seconds" || key == "attack" || key == "decay" ||
@@ -161,13 +168,20 @@ class Synth {
         double d = v.get<double>();
         if (!std::isfinite(d)) return Fail("\"" + key + "\" must be finite");
         if ((key == "from" || key == "to") && d <= 0) return Fail("\"" + key + "\" must be positive");
-        if (key == "from") s.from = d;
-        else if (key == "to") s.to = d;
-        else if (key == "seconds") s.seconds = d;
-        else if (key == "attack") s.attack = d;
-        else if (key == "decay") s.decay = d;
-        else if (key == "volume") s.volume = d;
-        else s.rest = d;
+        if (key == "from")
+          s.from = d;
+        else if (key == "to")
+          s.to = d;
+        else if (key == "seconds")
+          s.seconds = d;
+        else if (key == "attack")
+          s.attack = d;
+        else if (key == "decay")
+          s.decay = d;
+        else if (key == "volume")
+          s.volume = d;
+        else
+          s.rest = d;
       } else {
         return Fail("unknown key \"" + key + "\"");
       }
@@ -212,7 +226,8 @@ class Synth {
     if (from > nyquist || to > nyquist)
       return Fail("frequencies must not exceed " + std::to_string(int(nyquist)) + " Hz");
     if (s.seconds <= 0) return Fail("\"seconds\" must be positive");
-    if (s.attack < 0 || (s.decay < 0 && s.decay != -1)) return Fail("\"attack\" and \"decay\" must not be negative");
+    if (s.attack < 0 || (s.decay < 0 && s.decay != -1))
+      return Fail("\"attack\" and \"decay\" must not be negative");
     if (s.volume < 0 || s.volume > 1) return Fail("\"volume\" must lie between 0 and 1");
     if (!Room(s.seconds + std::max(0.0, s.rest))) return false;
 
@@ -231,10 +246,18 @@ class Synth {
       double v = 0;
       const double frac = phase - std::floor(phase);
       switch (s.wave) {
-        case Wave::Sine: v = std::sin(2 * std::numbers::pi * frac); break;
-        case Wave::Square: v = frac < 0.5 ? 0.8 : -0.8; break;  // a square is loud: level it with the rest
-        case Wave::Saw: v = 2 * frac - 1; break;
-        case Wave::Triangle: v = 1 - 4 * std::abs(frac - 0.5); break;
+        case Wave::Sine:
+          v = std::sin(2 * std::numbers::pi * frac);
+          break;
+        case Wave::Square:
+          v = frac < 0.5 ? 0.8 : -0.8;
+          break;  // a square is loud: level it with the rest
+        case Wave::Saw:
+          v = 2 * frac - 1;
+          break;
+        case Wave::Triangle:
+          v = 1 - 4 * std::abs(frac - 0.5);
+          break;
         case Wave::Noise: {
           // A fresh value every half period: at the default (half the sample rate) that is
           // every sample, white noise; lower frequencies give a coarser rumble.

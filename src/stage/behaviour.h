@@ -38,6 +38,9 @@ class Behaviour {
 
   /// Designer fields, listed once; drives content loading, copying and validation.
   virtual void Fields(FieldSet&) {}
+  /// Checks the loaded designer fields once the whole file is loaded; false (with `why`) is a
+  /// content error.
+  virtual bool Validate(std::string& /*why*/) const { return true; }
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);

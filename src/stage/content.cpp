@@ -215,6 +215,7 @@ class Content::Loader : public ContentReader {
 
   Object* Finish() {
     if (!failed_) Guard([&] { ResolveReferences(); });
+    if (!failed_ && root_) ValidateTree(*root_, root_->name());
     if (failed_) {
       if (root_) {
         Scene& protos = *content_.prototypes_;
@@ -224,6 +225,21 @@ class Content::Loader : public ContentReader {
       root_ = nullptr;
     }
     return root_;
+  }
+
+  // Behaviours check what they were given, once every reference is in place.
+  void ValidateTree(Object& o, const std::string& path) {
+    for (const auto& b : o.behaviours()) {
+      std::string why;
+      if (!b->Validate(why)) {
+        FailAt(path, BehaviourRegistry::Get().NameOf(*b), why);
+        return;
+      }
+    }
+    for (Object* c : o.children()) {
+      if (failed_) return;
+      ValidateTree(*c, path + "/" + c->name());
+    }
   }
 
   void ResolveReferences() {
@@ -248,6 +264,11 @@ class Content::Loader : public ContentReader {
       }
       if (!target) {
         Fail("reference '" + shown + "' names no object");
+        return;
+      }
+      if (isScene_ && target == root_) {
+        // The container of a scene's roots is never instantiated.
+        Fail("reference '" + shown + "' names the scene itself, not an object in it");
         return;
       }
       std::string why;

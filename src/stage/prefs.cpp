@@ -194,7 +194,8 @@ struct SqlitePrefs::Impl {
 
 // Opens and checks a store; on any failure returns null with `error` and `corrupt` telling
 // whether the file itself is at fault (as opposed to, say, a directory we cannot write).
-std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string& path, std::string& error, bool& corrupt) {
+std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string& path, std::string& error,
+                                                              bool& corrupt) {
   corrupt = false;
   auto impl = std::make_unique<SqlitePrefs::Impl>();
   int rc = sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -235,13 +236,14 @@ std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string&
   // A table of that name from something else cannot serve: the statements below fail on it.
   if (!QueryText(impl->db, "SELECT count(*) FROM prefs", text, &error)) return fail(false);
 
-  bool ok = impl->get.Prepare(impl->db, "SELECT type, value FROM prefs WHERE key = ?1") &&
-            impl->set.Prepare(impl->db,
-                              "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
-                              "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value") &&
-            impl->has.Prepare(impl->db, "SELECT 1 FROM prefs WHERE key = ?1") &&
-            impl->del.Prepare(impl->db, "DELETE FROM prefs WHERE key = ?1") &&
-            impl->delAll.Prepare(impl->db, "DELETE FROM prefs");
+  bool ok =
+      impl->get.Prepare(impl->db, "SELECT type, value FROM prefs WHERE key = ?1") &&
+      impl->set.Prepare(impl->db,
+                        "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                        "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value") &&
+      impl->has.Prepare(impl->db, "SELECT 1 FROM prefs WHERE key = ?1") &&
+      impl->del.Prepare(impl->db, "DELETE FROM prefs WHERE key = ?1") &&
+      impl->delAll.Prepare(impl->db, "DELETE FROM prefs");
   if (!ok) {
     error = sqlite3_errmsg(impl->db);
     return fail(true);
@@ -249,7 +251,8 @@ std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string&
   return impl;
 }
 
-SqlitePrefs::SqlitePrefs(std::unique_ptr<Impl> impl, std::string path) : impl_(std::move(impl)), path_(std::move(path)) {}
+SqlitePrefs::SqlitePrefs(std::unique_ptr<Impl> impl, std::string path)
+    : impl_(std::move(impl)), path_(std::move(path)) {}
 SqlitePrefs::~SqlitePrefs() = default;
 
 namespace {
@@ -346,14 +349,17 @@ void SqlitePrefs::SetInt(const std::string& key, int v) {
 
 void SqlitePrefs::SetFloat(const std::string& key, float v) {
   impl_->Set(key, kFloat, [v](sqlite3_stmt* s) {
-    if (std::isnan(v)) sqlite3_bind_null(s, 3);
-    else sqlite3_bind_double(s, 3, double(v));
+    if (std::isnan(v))
+      sqlite3_bind_null(s, 3);
+    else
+      sqlite3_bind_double(s, 3, double(v));
   });
 }
 
 void SqlitePrefs::SetString(const std::string& key, const std::string& v) {
   // Bound as text with its length, so embedded zero bytes survive.
-  impl_->Set(key, kString, [&v](sqlite3_stmt* s) { sqlite3_bind_text(s, 3, v.data(), int(v.size()), SQLITE_STATIC); });
+  impl_->Set(key, kString,
+             [&v](sqlite3_stmt* s) { sqlite3_bind_text(s, 3, v.data(), int(v.size()), SQLITE_STATIC); });
 }
 
 bool SqlitePrefs::HasKey(const std::string& key) const {

@@ -27,9 +27,12 @@ void ScriptedPublisher::ShowRewardedAd(const std::string& placement) {
       onRewardedRewarded.Emit(placement);
       onRewardedClosed.Emit(placement);
       break;
-    case RewardedOutcome::Close: onRewardedClosed.Emit(placement); break;
+    case RewardedOutcome::Close:
+      onRewardedClosed.Emit(placement);
+      break;
     case RewardedOutcome::Fail:
-    case RewardedOutcome::Silent: break;
+    case RewardedOutcome::Silent:
+      break;
   }
 }
 
@@ -52,14 +55,17 @@ void ScriptedPublisher::CloseInterstitial() {
   onInterstitialClosed.Emit(placement);
 }
 
-void ScriptedPublisher::LoadBanner(BannerSize, bool bottom, const Color& background, const std::string& placement) {
+void ScriptedPublisher::LoadBanner(BannerSize, bool bottom, const Color& background,
+                                   const std::string& placement) {
   calls.push_back({"banner_load", placement});
   bannerBottom = bottom;
   bannerBackground = background;
   onBannerLoaded.Emit(placement);
 }
 
-void ScriptedPublisher::ShowBanner(const std::string& placement) { calls.push_back({"banner_show", placement}); }
+void ScriptedPublisher::ShowBanner(const std::string& placement) {
+  calls.push_back({"banner_show", placement});
+}
 void ScriptedPublisher::HideBanner() { calls.push_back({"banner_hide", ""}); }
 void ScriptedPublisher::ShowConsent() { calls.push_back({"consent", ""}); }
 
@@ -70,8 +76,8 @@ void ScriptedPublisher::TrackDesignEvent(const std::string& name, float value) {
 namespace {
 
 template <class T>
-T Lookup(const std::map<std::string, std::variant<std::int64_t, double, bool>>& remote, const std::string& name,
-         T def) {
+T Lookup(const std::map<std::string, std::variant<std::int64_t, double, bool>>& remote,
+         const std::string& name, T def) {
   auto it = remote.find(name);
   if (it == remote.end()) return def;
   const T* v = std::get_if<T>(&it->second);
@@ -102,8 +108,10 @@ Future<ReviewInfo> ScriptedReview::RequestReview() {
   ++requests;
   lastRequest = Future<ReviewInfo>();
   if (completeAtOnce) {
-    if (requestSucceeds) lastRequest.Complete(ReviewInfo{requests});
-    else lastRequest.Fail();
+    if (requestSucceeds)
+      lastRequest.Complete(ReviewInfo{requests});
+    else
+      lastRequest.Fail();
   }
   return lastRequest;
 }
@@ -120,7 +128,9 @@ Future<bool> ScriptedReview::LaunchReview(const ReviewInfo&) {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string Quoted(const std::string& s) {
+  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 // A float as the shortest text that reads back to the same float ("4", "0.1", "-2.5e-07");
 // JSON has no NaN or infinity, so those become null.
@@ -147,7 +157,8 @@ void AnalyticsFile::Design(const std::string& name, float value) {
   out_.flush();
 }
 
-void AnalyticsFile::Progression(const std::string& status, const std::string& name, std::optional<int> score) {
+void AnalyticsFile::Progression(const std::string& status, const std::string& name,
+                                std::optional<int> score) {
   if (!out_) return;
   out_ << "{\"type\":\"progression\",\"status\":" << Quoted(status) << ",\"name\":" << Quoted(name);
   if (score) out_ << ",\"score\":" << *score;

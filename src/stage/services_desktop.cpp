@@ -47,8 +47,8 @@ UiRect* AddRect(Object* o, Vec2 anchorMin, Vec2 anchorMax, Vec2 offsetMin, Vec2 
   return r;
 }
 
-Object* Panel(Scene& scene, Object* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 offsetMin,
-              Vec2 offsetMax, const Color& color, const std::string& sprite = "rounded") {
+Object* Panel(Scene& scene, Object* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax,
+              Vec2 offsetMin, Vec2 offsetMax, const Color& color, const std::string& sprite = "rounded") {
   Object* o = scene.CreateObject(name, parent);
   AddRect(o, anchorMin, anchorMax, offsetMin, offsetMax);
   auto* img = o->AddBehaviour<Image>();
@@ -63,8 +63,8 @@ Object* FullScreen(Scene& scene, Object* parent, const std::string& name, const 
 }
 
 // A text centred on (x, y) from the centre of its parent.
-Text* Label(Scene& scene, Object* parent, const std::string& name, const std::string& text, Vec2 centre, Vec2 size,
-            float fontSize, const Color& color = {1, 1, 1, 1}, bool bold = false) {
+Text* Label(Scene& scene, Object* parent, const std::string& name, const std::string& text, Vec2 centre,
+            Vec2 size, float fontSize, const Color& color = {1, 1, 1, 1}, bool bold = false) {
   Object* o = scene.CreateObject(name, parent);
   AddRect(o, {0.5f, 0.5f}, {0.5f, 0.5f}, centre - size / 2.0f, centre + size / 2.0f);
   auto* t = o->AddBehaviour<Text>();
@@ -75,8 +75,9 @@ Text* Label(Scene& scene, Object* parent, const std::string& name, const std::st
   return t;
 }
 
-Button* MakeButton(Scene& scene, Object* parent, const std::string& name, const std::string& label, Vec2 anchor,
-                   Vec2 centre, Vec2 size, const Color& color, Text** labelOut = nullptr, float fontSize = 56) {
+Button* MakeButton(Scene& scene, Object* parent, const std::string& name, const std::string& label,
+                   Vec2 anchor, Vec2 centre, Vec2 size, const Color& color, Text** labelOut = nullptr,
+                   float fontSize = 56) {
   Object* o = Panel(scene, parent, name, anchor, anchor, centre - size / 2.0f, centre + size / 2.0f, color);
   auto* b = o->AddBehaviour<Button>();
   Text* t = Label(scene, o, "Label", label, {0, 0}, size, fontSize, {1, 1, 1, 1}, true);
@@ -84,7 +85,9 @@ Button* MakeButton(Scene& scene, Object* parent, const std::string& name, const 
   return b;
 }
 
-std::string WholeSeconds(float remaining) { return std::to_string(int(std::ceil(std::max(0.0f, remaining)))); }
+std::string WholeSeconds(float remaining) {
+  return std::to_string(int(std::ceil(std::max(0.0f, remaining - 1e-3f))));
+}
 
 }  // namespace
 
@@ -113,7 +116,8 @@ void DesktopPublisher::BuildOverlay() {
   engine_->KeepAcrossLoads(overlay_);
 
   // The banner strip, placed when a banner is loaded.
-  bannerObject_ = Panel(scene, overlay_, "Banner", {0, 1}, {1, 1}, {0, -bannerHeight_}, {0, 0}, bannerColor_, "");
+  bannerObject_ =
+      Panel(scene, overlay_, "Banner", {0, 1}, {1, 1}, {0, -bannerHeight_}, {0, 0}, bannerColor_, "");
   Object* ad = Panel(scene, bannerObject_, "BannerAd", {0.5f, 0.5f}, {0.5f, 0.5f}, {-480, -55}, {480, 55},
                      {0.93f, 0.93f, 0.95f, 1});
   Label(scene, ad, "Text", "Advertisement", {0, 0}, {940, 100}, 46, {0.25f, 0.25f, 0.3f, 1});
@@ -121,8 +125,10 @@ void DesktopPublisher::BuildOverlay() {
 
   // The full-screen card shared by rewarded ads, interstitials and the consent screen.
   cardObject_ = FullScreen(scene, overlay_, "Card", {0.04f, 0.05f, 0.09f, 0.94f});
-  titleText_ = Label(scene, cardObject_, "Title", "Advertisement", {0, 560}, {1000, 140}, 96, {1, 1, 1, 1}, true);
-  placementText_ = Label(scene, cardObject_, "Placement", "", {0, 440}, {1000, 80}, 44, {0.7f, 0.72f, 0.8f, 1});
+  titleText_ =
+      Label(scene, cardObject_, "Title", "Advertisement", {0, 560}, {1000, 140}, 96, {1, 1, 1, 1}, true);
+  placementText_ =
+      Label(scene, cardObject_, "Placement", "", {0, 440}, {1000, 80}, 44, {0.7f, 0.72f, 0.8f, 1});
   Object* art = Panel(scene, cardObject_, "Art", {0.5f, 0.5f}, {0.5f, 0.5f}, {-400, -300}, {400, 340},
                       {0.18f, 0.42f, 0.92f, 1});
   Label(scene, art, "Text", "Sponsored", {0, 0}, {760, 140}, 80, {1, 1, 1, 1}, true);
@@ -163,7 +169,8 @@ void DesktopPublisher::ShowCardText() {
       closeText_->text = "OK";
       closeObject_->SetActive(true);
       break;
-    case Card::None: break;
+    case Card::None:
+      break;
   }
 }
 
@@ -199,12 +206,17 @@ void DesktopPublisher::EndCard(bool rewarded) {
 
 void DesktopPublisher::PressClose() {
   switch (card_) {
-    case Card::None: return;
-    case Card::Rewarded: EndCard(watchedToEnd_); return;
+    case Card::None:
+      return;
+    case Card::Rewarded:
+      EndCard(watchedToEnd_);
+      return;
     case Card::Interstitial:
       if (remaining_ <= 0) EndCard(false);  // the button is not there before the countdown ends
       return;
-    case Card::Consent: EndCard(false); return;
+    case Card::Consent:
+      EndCard(false);
+      return;
   }
 }
 
@@ -215,7 +227,9 @@ void DesktopPublisher::Tick(float realDt) {
     onBannerLoaded.Emit(bannerPlacement_);
   }
   if ((card_ == Card::Rewarded || card_ == Card::Interstitial) && remaining_ > 0) {
-    remaining_ = std::max(0.0f, remaining_ - std::max(0.0f, realDt));
+    remaining_ -= std::max(0.0f, realDt);
+    // Frame times summed in floats fall a hair short of whole seconds; that is not a frame more.
+    if (remaining_ < 1e-4f) remaining_ = 0;
     if (remaining_ <= 0 && card_ == Card::Rewarded) watchedToEnd_ = true;
     ShowCardText();
   }
@@ -295,14 +309,19 @@ bool ValidRemoteName(const std::string& name) {
 }
 
 const char* TypeName(const std::variant<std::int64_t, double, bool>& v) {
-  return std::holds_alternative<bool>(v) ? "a boolean" : std::holds_alternative<double>(v) ? "a number" : "an integer";
+  return std::holds_alternative<bool>(v)     ? "a boolean"
+         : std::holds_alternative<double>(v) ? "a number"
+                                             : "an integer";
 }
 
 template <class T>
 const char* WantedName() {
-  if constexpr (std::is_same_v<T, bool>) return "a boolean";
-  else if constexpr (std::is_same_v<T, double>) return "a number";
-  else return "an integer";
+  if constexpr (std::is_same_v<T, bool>)
+    return "a boolean";
+  else if constexpr (std::is_same_v<T, double>)
+    return "a number";
+  else
+    return "an integer";
 }
 
 }  // namespace
@@ -329,8 +348,8 @@ bool DesktopPublisher::AddRemoteOverride(const std::string& assignment, std::str
     return true;
   }
   double d = 0;
-  if (auto [p, ec] = std::from_chars(begin, end, d); ec == std::errc() && p == end && !value.empty() &&
-                                                       std::isfinite(d)) {
+  if (auto [p, ec] = std::from_chars(begin, end, d);
+      ec == std::errc() && p == end && !value.empty() && std::isfinite(d)) {
     overrides_[name] = d;
     return true;
   }
@@ -351,10 +370,13 @@ void DesktopPublisher::LoadRemoteFile() {
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
     const auto& v = it.value();
-    if (v.is_boolean()) remote_[it.key()] = v.get<bool>();
-    else if (v.is_number_integer() && !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
+    if (v.is_boolean())
+      remote_[it.key()] = v.get<bool>();
+    else if (v.is_number_integer() &&
+             !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
       remote_[it.key()] = v.get<std::int64_t>();
-    else if (v.is_number()) remote_[it.key()] = v.get<double>();
+    else if (v.is_number())
+      remote_[it.key()] = v.get<double>();
     else
       Debug::LogWarning("[Remote] " + path + ": " + it.key() + " is " + v.type_name() +
                         ", not an integer, a number or a boolean; ignored");
@@ -392,7 +414,9 @@ T DesktopPublisher::GetRemote(const std::string& name, T def) {
 std::int64_t DesktopPublisher::GetRemoteInt(const std::string& name, std::int64_t def) {
   return GetRemote<std::int64_t>(name, def);
 }
-double DesktopPublisher::GetRemoteDouble(const std::string& name, double def) { return GetRemote<double>(name, def); }
+double DesktopPublisher::GetRemoteDouble(const std::string& name, double def) {
+  return GetRemote<double>(name, def);
+}
 bool DesktopPublisher::GetRemoteBool(const std::string& name, bool def) { return GetRemote<bool>(name, def); }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,12 +433,24 @@ void DesktopHaptics::Play(HapticKind kind) {
   };
   Feel feel{};
   switch (kind) {
-    case HapticKind::Light: feel = {0.03f, 0.15f, 6}; break;
-    case HapticKind::Medium: feel = {0.06f, 0.2f, 8}; break;
-    case HapticKind::Heavy: feel = {0.12f, 0.25f, 10}; break;
-    case HapticKind::Success: feel = {0.05f, 0.3f, 6}; break;
-    case HapticKind::Warning: feel = {0.08f, 0.3f, 8}; break;
-    case HapticKind::Failure: feel = {0.14f, 0.35f, 10}; break;
+    case HapticKind::Light:
+      feel = {0.03f, 0.15f, 6};
+      break;
+    case HapticKind::Medium:
+      feel = {0.06f, 0.2f, 8};
+      break;
+    case HapticKind::Heavy:
+      feel = {0.12f, 0.25f, 10};
+      break;
+    case HapticKind::Success:
+      feel = {0.05f, 0.3f, 6};
+      break;
+    case HapticKind::Warning:
+      feel = {0.08f, 0.3f, 8};
+      break;
+    case HapticKind::Failure:
+      feel = {0.14f, 0.35f, 10};
+      break;
   }
   Object* target = &cam->object();
   Transform* t = &target->transform();
@@ -476,8 +512,8 @@ Future<bool> DesktopReview::LaunchReview(const ReviewInfo&) {
   card_->AddBehaviour<Canvas>()->sortOrder = kOverlaySortOrder - 1;
   engine_->KeepAcrossLoads(card_);
   FullScreen(scene, card_, "Shade", {0, 0, 0, 0.6f});
-  Object* box = Panel(scene, card_, "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {-460, -330}, {460, 330},
-                      {0.98f, 0.98f, 1, 1});
+  Object* box =
+      Panel(scene, card_, "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {-460, -330}, {460, 330}, {0.98f, 0.98f, 1, 1});
   Label(scene, box, "Title", "Enjoying Flip Kicks?", {0, 200}, {880, 120}, 72, {0.1f, 0.1f, 0.15f, 1}, true);
   Label(scene, box, "Hint", "Tap a star to rate the game.", {0, 90}, {880, 80}, 44, {0.35f, 0.35f, 0.4f, 1});
   for (int i = 1; i <= 5; ++i) {

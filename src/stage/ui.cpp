@@ -1,6 +1,8 @@
 // The interface tree: canvas scaling, rect layout, widgets and the event system.
 #include "stage/ui.h"
 
+#include "stage/actions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -193,7 +195,35 @@ void Image::Fields(FieldSet& f) {
   f("raycastTarget", raycastTarget);
 }
 
-void Button::Fields(FieldSet& f) { f("interactable", interactable); }
+void ButtonCall::Fields(FieldSet& f) {
+  f("target", target);
+  f("method", method);
+}
+
+void Button::Fields(FieldSet& f) {
+  f("interactable", interactable);
+  f("onClickCalls", onClickCalls);
+}
+
+void Button::Awake() {
+  for (const ButtonCall& c : onClickCalls) {
+    if (auto call = ActionRegistry::Get().Bind(c.target, c.method)) {
+      onClick.Connect(std::move(call));
+    } else {
+      Debug::LogError("button " + object().path() + ": no method '" + c.method + "' on " +
+                      (c.target ? c.target->path() : std::string("nothing")));
+    }
+  }
+}
+
+bool Button::Validate(std::string& why) const {
+  for (const ButtonCall& c : onClickCalls)
+    if (!ActionRegistry::Get().Bind(c.target, c.method)) {
+      why = "onClickCalls: no method '" + c.method + "' on " + (c.target ? c.target->name() : std::string("nothing"));
+      return false;
+    }
+  return true;
+}
 
 void Button::Click() {
   if (!interactable || !isActiveAndEnabled()) return;

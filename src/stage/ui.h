@@ -28,7 +28,7 @@ class Canvas : public Behaviour {
   float matchWidthOrHeight = 0.5f;  // 0 width, 1 height, blended in log space
   int sortOrder = 0;                // higher draws on top and takes presses first
   void Fields(FieldSet& f) override;
-  void OnEnable() override;   // registers with the engine's event system
+  void OnEnable() override;  // registers with the engine's event system
   void OnDisable() override;
   void OnDestroy() override;
   /// Pixels per canvas unit for the current screen.
@@ -86,11 +86,22 @@ class Image : public Behaviour {
   void Fields(FieldSet& f) override;
 };
 
+/// A click target written in content: the method `method` of the behaviour on `target`
+/// (registered with STAGE_ACTION).
+struct ButtonCall {
+  Object* target = nullptr;
+  std::string method;
+  void Fields(FieldSet& f);
+};
+
 class Button : public Behaviour {
  public:
   bool interactable = true;
+  std::vector<ButtonCall> onClickCalls;  // bound to onClick when the button wakes
   Signal<void()> onClick;
   void Fields(FieldSet& f) override;
+  void Awake() override;
+  bool Validate(std::string& why) const override;
   /// Simulates a full press (tests and bots).
   void Click();
   bool pressed() const { return pressed_; }

@@ -115,6 +115,7 @@ TEST_F(PriceTagTest, PlusGateOfZeroShowsTheGainLookWithoutSound) {
 }
 
 TEST_F(PriceTagTest, ObstacleHitTwiceInsideTheShakeShakesOnce) {
+  rig.Step(10);  // the first shoe has snapped into its box
   player().moneyInGame = 5;
   stage::Object* skin = player().rotationSkin;
   const stage::Vec3 rest = skin->transform().localPosition();

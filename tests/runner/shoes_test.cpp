@@ -55,7 +55,9 @@ TEST_F(ShoesTest, DearestAffordableModelFollowsThePriceUpAndDown) {
 }
 
 TEST_F(ShoesTest, TiesGoToTheEarlierEntry) {
-  Build({.catalogueValues = {10, 50, 50, 400}});
+  RigOptions o;
+  o.catalogueValues = {10, 50, 50, 400};
+  Build(o);
   player().moneyInGame = 60;
   player().CheckToUpdateWatch(nullptr);
   EXPECT_EQ(rig->ShownShoeId(), 1);
@@ -88,7 +90,9 @@ TEST_F(ShoesTest, LooksAreReappliedWithinABand) {
 }
 
 TEST_F(ShoesTest, PoolVariantsAndAMissingVariant) {
-  Build({.extraVariants = {{1, 2}}});
+  RigOptions o;
+  o.extraVariants = {{1, 2}};
+  Build(o);
   player().moneyInGame = 60;
   player().SetPlayer(nullptr);  // no upgrade table: the price stays, model 1 is carried
   ASSERT_EQ(player().currentWatchID, 1);
@@ -117,6 +121,7 @@ TEST_F(ShoesTest, OffWhiteMarkMovesWithTheCustomisedShoeOnly) {
   rig->gameManager->isGameOn = true;
   player().moneyInGame = 60;
   player().CheckToUpdateWatch(nullptr);
+  rig->TakeSounds();
   rig->MakeTrackObject("OffWhite", "OffWhite");
   rig->Step();
   EXPECT_TRUE(player().IsOffWhite());

@@ -108,7 +108,9 @@ std::string MakeWav(const WavSpec& w, const std::vector<std::vector<float>>& fra
   return file + body;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 TEST(AudioClip, LoadWavFormats) {
   TempDir dir;
@@ -189,9 +191,10 @@ float Peak(const std::vector<float>& s) {
 
 TEST(AudioClip, SynthesizeRecipes) {
   std::string error;
-  auto tone = stage::AudioClip::Synthesize("tone", {{"wave", "sine"}, {"from", 441}, {"seconds", 1.0},
-                                                     {"attack", 0.01}, {"decay", 0.01}, {"volume", 0.8}},
-                                           &error);
+  auto tone = stage::AudioClip::Synthesize(
+      "tone",
+      {{"wave", "sine"}, {"from", 441}, {"seconds", 1.0}, {"attack", 0.01}, {"decay", 0.01}, {"volume", 0.8}},
+      &error);
   ASSERT_NE(tone, nullptr) << error;
   EXPECT_EQ(tone->name, "tone");
   EXPECT_EQ(tone->sampleCount(), 44100);
@@ -203,8 +206,8 @@ TEST(AudioClip, SynthesizeRecipes) {
   EXPECT_NEAR(tone->samples.back(), 0, 1e-3);
 
   // A rising sweep crosses zero more often in its second half.
-  auto sweep = stage::AudioClip::Synthesize("sweep", {{"wave", "saw"}, {"from", 200}, {"to", 1600}, {"seconds", 0.5}},
-                                            &error);
+  auto sweep = stage::AudioClip::Synthesize(
+      "sweep", {{"wave", "saw"}, {"from", 200}, {"to", 1600}, {"seconds", 0.5}}, &error);
   ASSERT_NE(sweep, nullptr) << error;
   const std::size_t half = sweep->samples.size() / 2;
   EXPECT_GT(ZeroCrossings(sweep->samples, half, sweep->samples.size()),
@@ -301,9 +304,10 @@ TEST(AudioSystem, LoadsClipsByNameFromWavOrRecipe) {
     const char* name;
     const char* mentions;
   };
-  for (Case c : {Case{"sounds/missing", "sounds/missing"}, Case{"sounds/broken", "JSON"},
-                 Case{"sounds/odd", "kazoo"}, Case{"../sounds/keep", "bad sound name"},
-                 Case{"/etc/passwd", "bad sound name"}, Case{"sounds//keep", "bad sound name"}, Case{"", "bad"}}) {
+  for (Case c :
+       {Case{"sounds/missing", "sounds/missing"}, Case{"sounds/broken", "JSON"}, Case{"sounds/odd", "kazoo"},
+        Case{"../sounds/keep", "bad sound name"}, Case{"/etc/passwd", "bad sound name"},
+        Case{"sounds//keep", "bad sound name"}, Case{"", "bad"}}) {
     SCOPED_TRACE(c.name);
     error.clear();
     EXPECT_EQ(audio.LoadClip(c.name, &error), nullptr);
@@ -471,7 +475,8 @@ TEST(ClipRef, ContentNamesAClipAndReportsMissingOnes) {
   EXPECT_FLOAT_EQ(s->pitch, 1.5f);
 
   stage::Template bad = engine.content().LoadTemplateFromText(
-      "bad.json", R"({"name": "Keep", "components": [{"type": "AudioSource", "clip": "sounds/nothing"}]})", &error);
+      "bad.json", R"({"name": "Keep", "components": [{"type": "AudioSource", "clip": "sounds/nothing"}]})",
+      &error);
   EXPECT_FALSE(bad);
   EXPECT_NE(error.ToString().find("sounds/nothing"), std::string::npos) << error.ToString();
   EXPECT_NE(error.ToString().find("clip"), std::string::npos) << error.ToString();

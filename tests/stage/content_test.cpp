@@ -352,9 +352,14 @@ TEST_F(ContentTest, ValidateAllReportsEachBrokenFileOnce) {
   std::set<std::string> files;
   for (const ContentError& e : content.ValidateAll()) {
     EXPECT_TRUE(files.insert(e.file).second) << "reported twice: " << e.ToString();
+    if (e.file == "scenes/self_ref.json") {
+      EXPECT_EQ(e.ToString(),
+                "scenes/self_ref.json: Looker: ContentProbe.target: reference '@/' names the scene itself, "
+                "not an object in it");
+    }
   }
-  EXPECT_EQ(files, (std::set<std::string>{"templates/broken_leaf.json", "templates/cycle_a.json",
-                                          "templates/cycle_b.json"}));
+  EXPECT_EQ(files, (std::set<std::string>{"scenes/self_ref.json", "templates/broken_leaf.json",
+                                          "templates/cycle_a.json", "templates/cycle_b.json"}));
   ContentError error;
   EXPECT_TRUE(content.LoadTemplate("levels/level1", &error)) << error.ToString();
   EXPECT_TRUE(content.LoadSceneTemplate("town", &error)) << error.ToString();

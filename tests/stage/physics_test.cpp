@@ -128,9 +128,9 @@ TEST_F(PhysicsTest, DisabledVolumeLeavesWithoutExitAndComesBackWithEnter) {
 // switches its row off does.
 struct SwitchOff : stage::Behaviour {
   Volume* neighbour = nullptr;
-  int enters = 0;
+  int* enters = nullptr;
   void OnTriggerEnter(Volume&) override {
-    ++enters;
+    ++*enters;
     if (neighbour) neighbour->SetEnabled(false);
     stage::Destroy(&object());
   }
@@ -142,11 +142,13 @@ TEST_F(PhysicsTest, CallbacksMayDestroyAndDisableVolumesMidDispatch) {
   Object* second = Make("Second", {0.5f, 1, 5}, {1, 2, 0.5f});
   Listen(runner, "R.");
   Listen(second, "S.");
+  int enters = 0;
   auto* switchOff = first->AddBehaviour<SwitchOff>();
   switchOff->neighbour = second->GetBehaviour<BoxVolume>();
+  switchOff->enters = &enters;
 
   StepAt(runner, 5.0f);
-  EXPECT_EQ(switchOff->enters, 1);
+  EXPECT_EQ(enters, 1);
   // The runner hears the first gate; the second was switched off before its turn.
   EXPECT_EQ(Take(), (std::vector<std::string>{"R.Enter:First"}));
   EXPECT_EQ(engine.scene().Find("First"), nullptr);

@@ -76,13 +76,19 @@ TEST_P(PrefsContract, TypedKeysDefaultsAndMismatches) {
   EXPECT_EQ(p.GetFloat("coinsfloat", 2.5f), 2.5f);
   EXPECT_EQ(p.GetString("date", "none"), "none");
 
-  const float kTricky[] = {0.1f, -1e-38f, 3.4028235e38f, 16777217.0f, 1.0f / 3.0f,
-                           std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity()};
+  const float kTricky[] = {0.1f,
+                           -1e-38f,
+                           3.4028235e38f,
+                           16777217.0f,
+                           1.0f / 3.0f,
+                           std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::infinity()};
   struct Case {
     std::string key;
     int i;
   };
-  for (const Case& c : std::vector<Case>{{"zero", 0}, {"neg", -5}, {"max", 2147483647}, {"min", -2147483647 - 1}}) {
+  for (const Case& c :
+       std::vector<Case>{{"zero", 0}, {"neg", -5}, {"max", 2147483647}, {"min", -2147483647 - 1}}) {
     p.SetInt(c.key, c.i);
     EXPECT_EQ(p.GetInt(c.key, 99), c.i) << c.key;
   }
@@ -162,8 +168,9 @@ TEST(SqlitePrefs, CorruptFileIsMovedAsideAndAFreshStoreUsed) {
     std::string bytes;
   };
   std::string badHeader = std::string("SQLite format 3") + '\0' + std::string(4096, '\x5a');
-  for (const Case& c : {Case{"garbage", "this is not a database at all, just some bytes\n" + std::string(3000, '#')},
-                        Case{"broken database header", badHeader}}) {
+  for (const Case& c :
+       {Case{"garbage", "this is not a database at all, just some bytes\n" + std::string(3000, '#')},
+        Case{"broken database header", badHeader}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string path = dir.File("prefs.sqlite");
@@ -290,10 +297,14 @@ TEST(DefaultDataDir, FollowsXdgDataHome) {
   setenv("XDG_DATA_HOME", "relative/dir", 1);  // not absolute: ignored
   EXPECT_EQ(stage::DefaultDataDir(), "/home/player/.local/share/flipkicks");
 
-  if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-  else unsetenv("XDG_DATA_HOME");
-  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
-  else unsetenv("HOME");
+  if (oldXdg)
+    setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  if (oldHome)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 }  // namespace

@@ -34,9 +34,12 @@ struct OpenAlAudio::Device {
 namespace {
 
 void Note(Log* log, Log::Level level, const std::string& text) {
-  if (log) log->Write(level, text);
-  else if (level == Log::Level::Info) spdlog::info("{}", text);
-  else spdlog::warn("{}", text);
+  if (log)
+    log->Write(level, text);
+  else if (level == Log::Level::Info)
+    spdlog::info("{}", text);
+  else
+    spdlog::warn("{}", text);
 }
 
 }  // namespace
@@ -53,10 +56,12 @@ std::shared_ptr<OpenAlAudio> OpenAlAudio::Create(Log* log, bool forceLoopback, s
       if (error) *error = "audio: no output device and no ALC_SOFT_loopback";
       return nullptr;
     }
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
         alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
-    dev->render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    dev->render =
+        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (!open || !supported || !dev->render) {
       if (error) *error = "audio: ALC_SOFT_loopback functions missing";
       return nullptr;
@@ -70,8 +75,13 @@ std::shared_ptr<OpenAlAudio> OpenAlAudio::Create(Log* log, bool forceLoopback, s
       if (error) *error = "audio: the loopback device cannot mix 44100 Hz stereo float";
       return nullptr;
     }
-    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                            ALC_FREQUENCY, kLoopbackRate, 0};
+    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                            ALC_STEREO_SOFT,
+                            ALC_FORMAT_TYPE_SOFT,
+                            ALC_FLOAT_SOFT,
+                            ALC_FREQUENCY,
+                            kLoopbackRate,
+                            0};
     dev->context = alcCreateContext(dev->device, attrs);
     loopback = true;
   }

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "stage/engine.h"
@@ -56,7 +57,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
       failures += std::string(driver ? driver : "default") + " video: " + SDL_GetError() + "; ";
       continue;
     }
-    for (const ContextRequest& req : kContexts) {
+    std::vector<ContextRequest> requests(std::begin(kContexts), std::end(kContexts));
+    if (options.preferGles) std::swap(requests[0], requests[1]);
+    for (const ContextRequest& req : requests) {
       SDL_GL_ResetAttributes();
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, req.profile);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, req.major);

@@ -18,6 +18,7 @@ struct WindowOptions {
   int width = 540, height = 960;  // window points; the drawable may hold more pixels (high DPI)
   bool hidden = false;            // screenshots and tests: nothing appears on screen
   bool forceOffscreen = false;    // use SDL's offscreen driver even when a display exists
+  bool preferGles = false;        // ask for OpenGL ES 3.0 before desktop GL (tests of that path)
 };
 
 /// What one PumpEvents saw.
@@ -44,6 +45,7 @@ class Window {
   int drawableWidth() const { return drawableWidth_; }
   int drawableHeight() const { return drawableHeight_; }
   bool gles() const { return gles_; }
+  bool vsync() const { return vsync_; }
   const std::string& driver() const { return driver_; }
   const std::string& glVersion() const { return glVersion_; }
 

@@ -1,0 +1,317 @@
+#include "Bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <sstream>
+
+#include "core/GamePreferences.h"
+#include "economy/SpineTradeValueMultiply.h"
+#include "economy/UIController.h"
+#include "runner/GateController.h"
+#include "runner/GateMultController.h"
+#include "runner/ObstacleController.h"
+#include "runner/PlayerController.h"
+#include "runner/WatchInfo.h"
+#include "stage/engine.h"
+#include "stage/physics.h"
+#include "stage/scene.h"
+#include "stage/services.h"
+#include "stage/ui.h"
+
+namespace app {
+
+using kicks::PlayerController;
+using kicks::UIController;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+constexpr float kLookAhead = 30;  // world units ahead that the bot plans for
+
+const char* const kTrackTags[] = {"Gate", "MultGate", "Yellow", "Red", "Pink", "Obstacle", "Mud",
+                                  "Trush", "Cleaner", "Perfum", "OffWhite"};
+
+bool Shown(stage::Object* o) { return o && o->activeInHierarchy(); }
+
+bool ClickIfShown(stage::Object* o) {
+  if (!Shown(o)) return false;
+  auto* b = o->GetBehaviour<stage::Button>();
+  if (!b || !b->interactable) return false;
+  b->Click();
+  return true;
+}
+
+stage::BoxVolume* LiveVolume(stage::Object* o) {
+  auto* v = o->GetBehaviour<stage::BoxVolume>();
+  return v && v->isActiveAndEnabled() ? v : nullptr;
+}
+
+/// How much the bot likes running into `o` with the runner in its current state.
+float Utility(stage::Object& o, const PlayerController& p) {
+  const float price = float(p.moneyInGame);
+  const std::string& tag = o.tag();
+  if (tag == "Gate") {
+    auto* g = o.GetBehaviour<kicks::GateController>();
+    return g ? float(g->isAdderGate ? g->gateValue : -g->gateValue) : 0.0f;
+  }
+  if (tag == "MultGate") {
+    auto* g = o.GetBehaviour<kicks::GateMultController>();
+    if (!g || g->gateValue <= 0) return 0;
+    return g->multGate ? price * (g->gateValue - 1) : price * (1 / g->gateValue - 1);
+  }
+  if (tag == "Yellow" || tag == "Red" || tag == "Pink") return 1;
+  if (tag == "Obstacle") {
+    auto* ob = o.GetBehaviour<kicks::ObstacleController>();
+    return -float(ob ? ob->value : 10) - 5;
+  }
+  if (tag == "Mud" || tag == "Trush") return -0.3f * price - 10;
+  if (tag == "Cleaner") return p.isDurty ? 0.3f * price + 10 : 0.5f;
+  if (tag == "Perfum") return p.isGreenSmell ? 0.3f * price + 10 : 0.5f;
+  if (tag == "OffWhite") return 8;
+  return 0;
+}
+
+}  // namespace
+
+void Bot::Tap(float x, float y) {
+  auto& in = engine_.input();
+  in.PointerDown({x, y});
+  holding_ = true;
+  pointerX_ = x;
+}
+
+void Bot::Record(const std::string& e) { events_.push_back(e); }
+
+// ---- start panel --------------------------------------------------------------------------------
+
+void Bot::AtStart() {
+  UIController* ui = UIController::instance;
+  if (!ui || !ui->isFirstTap) return;
+  if (buyUpgrades && frame_ == 20) {
+    // Spend coins on whichever upgrade is offered for coins, the cheaper first.
+    if (ui->canClickAddMoneyAtStart && ClickIfShown(ui->upgradeMoneyAtStart)) Record("buy:start-money");
+    if (ui->canClickIncomeAtSell && ClickIfShown(ui->upgradeInComeEnd)) Record("buy:income");
+  }
+  if (frame_ == 40 && !tapped_) {
+    const float w = float(engine_.screenWidth()), h = float(engine_.screenHeight());
+    Tap(w * 0.5f, h * 0.55f);
+    tapped_ = true;
+  }
+}
+
+// ---- steering ---------------------------------------------------------------------------------------
+
+float Bot::PreferredX() {
+  PlayerController* p = PlayerController::instance;
+  const stage::Vec3 me = p->transform().position();
+  // The nearest row ahead: every live track object within a metre of the nearest z.
+  float rowZ = std::numeric_limits<float>::max();
+  std::vector<stage::Object*> row;
+  for (const char* tag : kTrackTags)
+    for (stage::Object* o : engine_.scene().FindAllWithTag(tag)) {
+      if (!o->activeInHierarchy() || !LiveVolume(o)) continue;
+      const float z = o->transform().position().z;
+      if (z < me.z + 0.5f || z > me.z + kLookAhead) continue;
+      if (z < rowZ - 1) {
+        rowZ = z;
+        row.clear();
+      }
+      if (std::abs(z - rowZ) <= 1) row.push_back(o);
+    }
+  if (row.empty()) return me.x;
+  // Candidate lanes: the two lane centres and every object's own x; each scores what it hits.
+  std::vector<float> lanes = {-2.5f, 2.5f};
+  for (stage::Object* o : row) lanes.push_back(o->transform().position().x);
+  float bestX = me.x, best = -std::numeric_limits<float>::max();
+  for (float x : lanes) {
+    x = std::clamp(x, p->minX, p->maxX);
+    float score = 0;
+    for (stage::Object* o : row) {
+      stage::Vec3 lo, hi;
+      LiveVolume(o)->WorldBounds(lo, hi);
+      if (x + 0.8f > lo.x && x - 0.8f < hi.x) score += Utility(*o, *p);
+    }
+    // Prefer staying put on ties, so the runner does not wander.
+    score -= 0.001f * std::abs(x - me.x);
+    if (score > best) {
+      best = score;
+      bestX = x;
+    }
+  }
+  return bestX;
+}
+
+void Bot::Steer() {
+  PlayerController* p = PlayerController::instance;
+  if (!p || !holding_) return;
+  const float target = PreferredX();
+  const float dx = target - p->transform().position().x;
+  const float w = float(engine_.screenWidth());
+  const float perPixel = p->platformWidth / w * p->screenToWorldRatio * p->sensitivity;
+  if (perPixel <= 0) return;
+  float px = std::clamp(dx / perPixel, -25.0f, 25.0f);  // a finger moves so far in a frame
+  if (std::abs(px) < 0.5f) return;
+  if (pointerX_ + px < 0 || pointerX_ + px > w) {
+    // Off the edge of the screen: lift the finger and put it down in the middle again.
+    engine_.input().PointerUp();
+    engine_.input().PointerDown({w * 0.5f, float(engine_.screenHeight()) * 0.4f});
+    pointerX_ = w * 0.5f;
+    return;
+  }
+  pointerX_ += px;
+  engine_.input().PointerMove({pointerX_, float(engine_.screenHeight()) * 0.4f});
+}
+
+// ---- advertisements -------------------------------------------------------------------------------
+
+void Bot::AnswerCards() {
+  auto* pub = dynamic_cast<stage::DesktopPublisher*>(&engine_.publisher());
+  if (!pub) return;
+  switch (pub->card()) {
+    case stage::DesktopPublisher::Card::None:
+      return;
+    case stage::DesktopPublisher::Card::Rewarded:
+      if (closeAdsEarly || pub->cardRemaining() <= 0) {
+        Record(closeAdsEarly ? "ad:closed-early" : "ad:watched");
+        pub->PressClose();
+      }
+      return;
+    case stage::DesktopPublisher::Card::Interstitial:
+      if (pub->cardRemaining() <= 0) {
+        Record("interstitial");
+        pub->PressClose();
+      }
+      return;
+    case stage::DesktopPublisher::Card::Consent:
+      pub->PressClose();
+      return;
+  }
+}
+
+// ---- finish -----------------------------------------------------------------------------------------
+
+void Bot::AtFinish() {
+  UIController* ui = UIController::instance;
+  if (!ui) return;
+  ++finishFrames_;
+  if (finishFrames_ % 30 != 0) return;  // a person looks at the panel before pressing
+  if (Shown(ui->spinner)) {
+    auto* spin = kicks::SpineTradeValueMultiply::instance;
+    if (choice_ == Choice::SellNoSpin || !spin) {
+      if (spin && ClickIfShown(spin->noThanksButton)) decision_ = "sell, spin declined";
+    } else if (ClickIfShown(ui->spinner->Find("Claim"))) {
+      decision_ = "sell, spin claimed";
+    }
+    return;
+  }
+  if (!Shown(ui->finishPanelInGame)) return;
+  if (Shown(ui->extendedBoxPanel)) {
+    if (choice_ == Choice::BuyBigBox && ClickIfShown(ui->extendedBoxPanel->Find("BuyBigBox"))) {
+      decision_ = "bought the big box";
+      return;
+    }
+    if (ui->sellExtended && ClickIfShown(&ui->sellExtended->object())) decision_ = "sell (box full)";
+    return;
+  }
+  if ((choice_ == Choice::Repair || choice_ == Choice::Keep || choice_ == Choice::Auto) && ClickIfShown(ui->fixBt)) {
+    decision_ = "repair and keep";
+    return;
+  }
+  if ((choice_ == Choice::Keep || choice_ == Choice::Repair || choice_ == Choice::BuyBigBox) &&
+      ClickIfShown(ui->keepButton)) {
+    decision_ = "keep";
+    return;
+  }
+  if (ui->sellButton && ClickIfShown(&ui->sellButton->object())) {
+    if (decision_.empty()) decision_ = "sell";
+  }
+}
+
+// ---- the frame ----------------------------------------------------------------------------------------
+
+void Bot::BeforeStep() {
+  ++frame_;
+  AnswerCards();
+  PlayerController* p = PlayerController::instance;
+  if (!p) return;
+  if (p->moneyInGame != lastPriceSeen_ && tapped_) {
+    const int d = p->moneyInGame - lastPriceSeen_;
+    if (lastPriceSeen_ != 0) Record((d > 0 ? "+" : "") + std::to_string(d) + "$");
+    lastPriceSeen_ = p->moneyInGame;
+  }
+  if (!tapped_) {
+    lastPriceSeen_ = p->moneyInGame;
+    AtStart();
+    return;
+  }
+  if (p->IsGamePaused()) {
+    if (!finished_) {
+      finished_ = true;
+      lastPrice_ = p->moneyInGame;
+      if (p->newShoe)
+        if (auto* info = p->newShoe->GetBehaviour<kicks::WatchInfo>()) {
+          const int at = p->GetWatchComponentListLocation(info->id);
+          if (at < int(p->watcheComponentsList.size())) lastShoe_ = p->watcheComponentsList[at].shoesName;
+        }
+      if (p->isDurty) Record("dirty");
+      if (p->isGreenSmell) Record("smelly");
+      if (holding_) engine_.input().PointerUp();
+      holding_ = false;
+    }
+    AtFinish();
+    return;
+  }
+  Steer();
+}
+
+bool Bot::PlayLevel(Choice choice, int maxFrames) {
+  choice_ = choice;
+  frame_ = 0;
+  tapped_ = holding_ = finished_ = false;
+  finishFrames_ = 0;
+  lastPriceSeen_ = lastPrice_ = 0;
+  lastShoe_.clear();
+  decision_.clear();
+  events_.clear();
+  startLevel_ = kicks::GamePreferences::GetLevel();
+  for (int i = 0; i < maxFrames; ++i) {
+    BeforeStep();
+    engine_.Step(kFrame);
+    if (kicks::GamePreferences::GetLevel() != startLevel_ && PlayerController::instance &&
+        !PlayerController::instance->IsGamePaused() && UIController::instance && UIController::instance->isFirstTap)
+      return true;
+  }
+  return false;
+}
+
+std::string Bot::Summary() const {
+  std::ostringstream s;
+  s << "level " << (startLevel_ + 1) << ": price " << lastPrice_ << "$, shoe " << (lastShoe_.empty() ? "-" : lastShoe_)
+    << ", choice " << (decision_.empty() ? "-" : decision_) << ", coins "
+    << kicks::GamePreferences::FormatNumberText(kicks::GamePreferences::GetGameCoins()) << ", upgrades "
+    << kicks::GamePreferences::GetAdditionMoneyLevel() << "/" << kicks::GamePreferences::GetResellPriceLevel()
+    << ", events";
+  if (events_.empty()) s << " -";
+  for (const std::string& e : events_) s << " " << e;
+  return s.str();
+}
+
+int RunAutoplay(stage::Engine& engine, int levels, std::ostream& out) {
+  Bot bot(engine);
+  const Bot::Choice cycle[] = {Bot::Choice::SellWithSpin, Bot::Choice::Keep, Bot::Choice::SellNoSpin,
+                               Bot::Choice::Repair, Bot::Choice::BuyBigBox, Bot::Choice::Auto};
+  for (int i = 0; i < levels; ++i) {
+    bot.closeAdsEarly = i % 7 == 6;  // now and then a player gives up on an advertisement
+    const bool done = bot.PlayLevel(cycle[i % 6]);
+    out << bot.Summary() << std::endl;
+    if (!done) {
+      out << "autoplay: level " << (i + 1) << " did not end" << std::endl;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace app

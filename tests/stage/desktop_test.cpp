@@ -1,0 +1,173 @@
+// The desktop renderer drawing a small scene offscreen (SDL's offscreen driver, Mesa's
+// llvmpipe), read back and checked where the engine says things are on screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "stage/behaviour.h"
+#include "stage/desktop/renderer.h"
+#include "stage/desktop/window.h"
+#include "stage/engine.h"
+#include "stage/render.h"
+#include "stage/scene.h"
+#include "stage/ui.h"
+
+namespace {
+
+struct Pixel {
+  int r, g, b;
+};
+
+class DesktopRender : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    stage::WindowOptions wo;
+    wo.hidden = true;
+    wo.forceOffscreen = true;
+    wo.preferGles = GetParam();
+    std::string error;
+    window_ = stage::Window::Open(wo, &error);
+    if (!window_) GTEST_SKIP() << "no GL context here: " << error;
+    if (window_->gles() != GetParam()) GTEST_SKIP() << "this driver offers no " << (GetParam() ? "ES" : "desktop GL") << " context";
+    renderer_ = stage::Renderer::Create(window_->gles(), &error);
+    ASSERT_TRUE(renderer_) << error;
+  }
+  void TearDown() override {
+    renderer_.reset();
+    window_.reset();
+  }
+
+  // A red unlit box right of and above the view's centre, a blue panel in the bottom-left
+  // corner of the interface, white text at its top.
+  void BuildScene(stage::Engine& engine) {
+    stage::Scene& scene = engine.scene();
+    stage::Object* cam = scene.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    camera_ = cam->AddBehaviour<stage::Camera>();
+    camera_->background = stage::Color(0.2f, 0.6f, 0.2f, 1);
+    cam->transform().SetPosition({0, 0, -5});
+    scene.CreateObject("Sun")->AddBehaviour<stage::Light>();
+
+    box_ = scene.CreateObject("Box");
+    auto* mesh = box_->AddBehaviour<stage::MeshRenderer>();
+    mesh->material.color = stage::Color(1, 0, 0, 1);
+    mesh->material.emission = 1;
+    box_->transform().SetPosition({1.5f, 1, 0});
+
+    stage::Object* canvas = scene.CreateObject("Canvas");
+    canvas->AddBehaviour<stage::Canvas>();
+    auto* full = canvas->AddBehaviour<stage::UiRect>();
+    full->anchorMin = {0, 0};
+    full->anchorMax = {1, 1};
+    full->sizeDelta = {0, 0};
+
+    stage::Object* panel = scene.CreateObject("Panel", canvas);
+    auto* pr = panel->AddBehaviour<stage::UiRect>();
+    pr->anchorMin = pr->anchorMax = pr->pivot = {0, 0};
+    pr->sizeDelta = {300, 300};
+    panel->AddBehaviour<stage::Image>()->color = stage::Color(0, 0, 1, 1);
+
+    stage::Object* title = scene.CreateObject("Title", canvas);
+    auto* tr = title->AddBehaviour<stage::UiRect>();
+    tr->anchorMin = tr->anchorMax = tr->pivot = {0.5f, 1};
+    tr->sizeDelta = {1000, 200};
+    auto* text = title->AddBehaviour<stage::Text>();
+    text->text = "Flip ÷ $";
+    text->fontSize = 120;
+    text->outline = false;
+    text->color = stage::Color(1, 1, 1, 1);
+  }
+
+  Pixel At(int x, int yFromBottom) const {
+    const std::size_t i = (std::size_t(height_ - 1 - yFromBottom) * std::size_t(width_) + std::size_t(x)) * 4;
+    return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+  }
+
+  std::unique_ptr<stage::Window> window_;
+  std::unique_ptr<stage::Renderer> renderer_;
+  stage::Camera* camera_ = nullptr;
+  stage::Object* box_ = nullptr;
+  std::vector<std::uint8_t> pixels_;
+  int width_ = 0, height_ = 0;
+};
+
+TEST_P(DesktopRender, DrawsTheWorldWhereTheCameraProjectsItAndTheInterfaceOnTop) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  ASSERT_EQ(width_, 540);
+  ASSERT_EQ(height_, 960);
+
+  // Not blank: the colour channels vary across the picture.
+  double sum = 0, sumSq = 0, n = 0;
+  for (std::size_t i = 0; i < pixels_.size(); ++i) {
+    if (i % 4 == 3) continue;
+    sum += pixels_[i];
+    sumSq += double(pixels_[i]) * pixels_[i];
+    ++n;
+  }
+  EXPECT_GT(std::sqrt(sumSq / n - (sum / n) * (sum / n)), 10.0);
+
+  // The box is where the engine's own projection puts it, and not mirrored.
+  const stage::Vec3 sp = camera_->WorldToScreenPoint(box_->transform().position());
+  Pixel box = At(int(sp.x), int(sp.y));
+  EXPECT_GT(box.r, 240);
+  EXPECT_LT(box.g, 15);
+  EXPECT_LT(box.b, 15);
+  Pixel mirrored = At(width_ - int(sp.x), int(sp.y));
+  EXPECT_LT(mirrored.r, 100);
+  EXPECT_GT(mirrored.g, 120);  // the background
+
+  // The panel: 300 canvas units at the bottom-left, half a pixel per unit on 540 × 960.
+  Pixel panel = At(75, 75);
+  EXPECT_LT(panel.r, 5);
+  EXPECT_LT(panel.g, 5);
+  EXPECT_GT(panel.b, 250);
+  Pixel beyond = At(160, 160);
+  EXPECT_LT(beyond.b, 100);
+
+  // The title's glyphs, white within its rect at the top (500 × 100 pixels).
+  int white = 0;
+  for (int y = 860; y < 960; ++y)
+    for (int x = 20; x < 520; ++x) {
+      Pixel p = At(x, y);
+      if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
+    }
+  EXPECT_GT(white, 400);
+}
+
+TEST_P(DesktopRender, HiddenCanvasAndInactiveObjectsAreNotDrawnAndScreenshotsArePng) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  engine.scene().Find("Canvas")->SetActive(false);
+  box_->SetActive(false);
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  Pixel panel = At(75, 75);
+  EXPECT_LT(panel.b, 100);
+  const stage::Vec3 sp = camera_->WorldToScreenPoint({1.5f, 1, 0});
+  EXPECT_LT(At(int(sp.x), int(sp.y)).r, 100);
+
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("flipkicks_desktop_test_" + std::to_string(GetParam()) + ".png"))
+          .string();
+  std::string error;
+  ASSERT_TRUE(renderer_->SaveScreenshot(path, &error)) << error;
+  std::ifstream in(path, std::ios::binary);
+  char signature[8] = {};
+  in.read(signature, 8);
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, DesktopRender, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Gles30" : "Gl33"; });
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The frame loop, scene loads, the current-engine stack, input latching and random numbers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "stage/behaviour.h"
+#include "stage/debug.h"
+#include "stage/engine.h"
+#include "stage/registry.h"
+#include "stage/scene.h"
+#include "stage/tween.h"
+
+namespace {
+
+using stage::Engine;
+using stage::Object;
+
+std::vector<std::string> gTrace;
+
+class Probe : public stage::Behaviour {
+ public:
+  int fixedSteps = 0;
+  void Start() override {
+    StartRoutine("each frame", EachFrame());
+    stage::To(&object(), [] { return 0.0f; }, [](float) { gTrace.push_back("tween"); }, 1, 100);
+  }
+  void FixedUpdate() override {
+    ++fixedSteps;
+    EXPECT_TRUE(time().inFixedStep);
+    EXPECT_FLOAT_EQ(time().deltaTime, time().fixedDeltaTime);
+    gTrace.push_back("fixed");
+  }
+  void Update() override {
+    EXPECT_FALSE(time().inFixedStep);
+    gTrace.push_back(engine().input().GetPointerDown() ? "update+down" : "update");
+  }
+  void LateUpdate() override { gTrace.push_back("late"); }
+  stage::Routine EachFrame() {
+    for (;;) {
+      co_await stage::NextFrame();
+      gTrace.push_back("routine");
+    }
+  }
+};
+STAGE_REGISTER(Probe);
+
+TEST(Frame, StepsRunInEngineOrder) {
+  Engine engine;
+  engine.onFrameEnd = [] { gTrace.push_back("end"); };
+  engine.scene().CreateObject("P")->AddBehaviour<Probe>();
+  engine.Step(0.02f);  // first frame: Start, so no fixed step and no resumed routine yet
+  gTrace.clear();
+  engine.input().PointerDown({5, 5});
+  engine.Step(0.02f);
+  EXPECT_EQ(gTrace, (std::vector<std::string>{"fixed", "update+down", "routine", "tween", "late", "end"}));
+}
+
+TEST(Frame, FixedStepsFollowScaledTimeAndAreCapped) {
+  Engine engine;
+  auto* p = engine.scene().CreateObject("P")->AddBehaviour<Probe>();
+  engine.Step(0);  // Start
+  for (int i = 0; i < 10; ++i) engine.Step(0.05f);  // 0.5 s of 0.02 s steps
+  EXPECT_EQ(p->fixedSteps, 25);
+  engine.time().timeScale = 0.5f;
+  for (int i = 0; i < 8; ++i) engine.Step(0.05f);  // 0.2 s scaled
+  EXPECT_EQ(p->fixedSteps, 35);
+  engine.time().timeScale = 0;
+  engine.Step(0.05f);
+  EXPECT_EQ(p->fixedSteps, 35);
+  engine.time().timeScale = 1;
+  engine.Step(10.0f);  // a hitch: at most 8 steps, and the backlog is dropped
+  EXPECT_EQ(p->fixedSteps, 43);
+  engine.Step(0.02f);
+  EXPECT_EQ(p->fixedSteps, 44);
+  EXPECT_EQ(engine.time().frameCount, 22);
+  EXPECT_NEAR(engine.time().unscaledTime, 0.5f + 0.4f + 0.05f + 10.0f + 0.02f, 1e-3f);
+  EXPECT_NEAR(engine.time().time, 0.5f + 0.2f + 10.0f + 0.02f, 1e-3f);
+}
+
+class Loads : public ::testing::Test {
+ protected:
+  Loads() {
+    dir = std::filesystem::path(::testing::TempDir()) / "stage_engine_loads";
+    std::filesystem::create_directories(dir / "scenes");
+    Write("scenes/one.json", R"({"objects": [{"name": "One", "components": [{"type": "Probe"}]}]})");
+    Write("scenes/two.json", R"({"objects": [{"name": "Two"}, {"name": "Three"}]})");
+    Write("scenes/bad.json", R"({"objects": [{"name": "Bad", "components": [{"type": "NoSuchType"}]}]})");
+    stage::EngineOptions options = stage::EngineOptions::Headless();
+    options.assetDir = dir.string();
+    engine = std::make_unique<Engine>(options);
+  }
+  void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+  std::filesystem::path dir;
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(Loads, LoadSceneTakesEffectAtTheEndOfTheStep) {
+  ASSERT_TRUE(engine->LoadSceneNow("one"));
+  EXPECT_EQ(engine->sceneName(), "one");
+  Object* kept = engine->scene().CreateObject("Kept");
+  engine->KeepAcrossLoads(kept);
+  engine->Step(0.02f);
+
+  struct Loader : stage::Behaviour {
+    bool sawOldSceneLate = false;
+    void Update() override { engine().LoadScene("two"); }
+    void LateUpdate() override { sawOldSceneLate = engine().scene().Find("One") != nullptr; }
+  };
+  auto* loader = engine->scene().Find("One")->AddBehaviour<Loader>();
+  engine->Step(0.02f);  // Start of the loader
+  engine->Step(0.02f);
+  EXPECT_TRUE(loader->sawOldSceneLate);
+  EXPECT_EQ(engine->sceneName(), "two");
+  EXPECT_EQ(engine->scene().Find("One"), nullptr);
+  EXPECT_NE(engine->scene().Find("Two"), nullptr);
+  EXPECT_EQ(engine->scene().Find("Kept"), kept);
+  EXPECT_EQ(engine->scene().objectCount(), 3u);
+}
+
+TEST_F(Loads, AFailedLoadKeepsTheCurrentScene) {
+  ASSERT_TRUE(engine->LoadSceneNow("one"));
+  EXPECT_FALSE(engine->LoadSceneNow("bad"));
+  EXPECT_FALSE(engine->LoadSceneNow("missing"));
+  EXPECT_EQ(engine->sceneName(), "one");
+  EXPECT_NE(engine->scene().Find("One"), nullptr);
+  int errors = 0;
+  for (auto& l : engine->log().lines())
+    if (l.level == stage::Log::Level::Error) {
+      ++errors;
+      EXPECT_NE(l.text.find(".json"), std::string::npos) << l.text;  // names the file
+    }
+  EXPECT_EQ(errors, 2);
+}
+
+TEST(Engines, CurrentIsAStackAndTheLogFollowsIt) {
+  EXPECT_FALSE(Engine::hasCurrent());
+  stage::Debug::Log("no engine: spdlog only");
+  {
+    Engine outer;
+    stage::Debug::Log("to outer");
+    {
+      Engine inner;
+      EXPECT_EQ(&Engine::current(), &inner);
+      stage::Debug::LogWarning("to inner");
+      EXPECT_TRUE(inner.log().Contains("to inner"));
+      EXPECT_FALSE(outer.log().Contains("to inner"));
+    }
+    EXPECT_EQ(&Engine::current(), &outer);
+    EXPECT_TRUE(outer.log().Contains("to outer"));
+  }
+  EXPECT_FALSE(Engine::hasCurrent());
+}
+
+TEST(InputLatch, EdgesOfOneFrame) {
+  stage::Input in;
+  in.PointerDown({10, 20});
+  in.PointerUp({12, 22});  // a tap shorter than a frame
+  in.SetKey(stage::Key::Space, true);
+  in.SetKey(stage::Key::Space, false);
+  in.BeginFrame();
+  EXPECT_TRUE(in.GetPointerDown());
+  EXPECT_TRUE(in.GetPointerUp());
+  EXPECT_TRUE(in.GetPointer());
+  EXPECT_EQ(in.pointerPosition(), stage::Vec2(12, 22));
+  EXPECT_TRUE(in.GetKeyDown(stage::Key::Space));
+  in.BeginFrame();
+  EXPECT_FALSE(in.GetPointerDown());
+  EXPECT_FALSE(in.GetPointerUp());
+  EXPECT_FALSE(in.GetPointer());
+  EXPECT_FALSE(in.GetKeyDown(stage::Key::Space));
+
+  in.PointerDown({1, 1});
+  in.BeginFrame();
+  in.PointerMove({3, 4});
+  in.BeginFrame();
+  EXPECT_TRUE(in.GetPointer());
+  EXPECT_FALSE(in.GetPointerDown());
+  EXPECT_EQ(in.pointerPosition(), stage::Vec2(3, 4));
+  in.SetKey(stage::Key::Left, true);
+  in.BeginFrame();
+  in.BeginFrame();
+  EXPECT_TRUE(in.GetKey(stage::Key::Left));
+  EXPECT_FALSE(in.GetKeyDown(stage::Key::Left));
+}
+
+TEST(RandomNumbers, RangesAndSeeds) {
+  stage::Random a(7), b(7);
+  bool sawMin = false, sawMax = false;
+  for (int i = 0; i < 2000; ++i) {
+    const int v = a.Range(0, 3);
+    EXPECT_EQ(v, b.Range(0, 3));
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 3);
+    sawMin |= v == 0;
+    sawMax |= v == 2;
+    const float f = a.Range(-1.5f, 2.5f);
+    ASSERT_GE(f, -1.5f);
+    ASSERT_LE(f, 2.5f);
+    b.Range(-1.5f, 2.5f);
+    ASSERT_LE(glm::length(a.insideUnitSphere()), 1.0f);
+    b.insideUnitSphere();
+  }
+  EXPECT_TRUE(sawMin && sawMax);
+  EXPECT_EQ(a.Range(5, 5), 5);
+  EXPECT_EQ(a.Range(5, 2), 5);
+  EXPECT_FLOAT_EQ(a.Range(2.0f, 2.0f), 2.0f);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Field codecs: strict JSON readers, deferred references and record copies.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "stage/behaviour.h"
+#include "stage/engine.h"
+#include "stage/fields.h"
+#include "stage/scene.h"
+
+namespace {
+
+using nlohmann::json;
+using stage::Object;
+
+// Records failures and references; resolves references against a map of paths.
+class FakeReader : public stage::ContentReader {
+ public:
+  std::vector<std::string> failures;
+  std::vector<std::pair<std::string, std::function<bool(Object*, std::string&)>>> refs;
+  void Fail(const std::string& message) override { failures.push_back(message); }
+  void DeferReference(const std::string& path, std::function<bool(Object*, std::string&)> resolve) override {
+    refs.emplace_back(path, std::move(resolve));
+  }
+  stage::Template LoadTemplate(const std::string&) override { return {}; }
+};
+
+template <class T>
+std::vector<std::string> Read(T& v, const json& j) {
+  FakeReader r;
+  stage::detail::ReadAny(v, j, r);
+  return r.failures;
+}
+
+struct Row {
+  float value = 0;
+  int price = 0;
+  void Fields(stage::FieldSet& f) {
+    f("value", value);
+    f("price", price);
+  }
+};
+
+TEST(FieldReaders, AcceptTheirJsonTypeOnly) {
+  int i = 3;
+  EXPECT_TRUE(Read(i, 5).empty());
+  EXPECT_EQ(i, 5);
+  EXPECT_EQ(Read(i, 2.5), (std::vector<std::string>{"expected an integer"}));
+  EXPECT_EQ(Read(i, "5").size(), 1u);
+  EXPECT_EQ(Read(i, 5000000000LL), (std::vector<std::string>{"integer out of range"}));
+  EXPECT_EQ(i, 5) << "a failed read leaves the value";
+
+  float f = 0;
+  EXPECT_TRUE(Read(f, 2).empty()) << "an integer is a fine float";
+  EXPECT_EQ(Read(f, true).size(), 1u);
+  bool b = false;
+  EXPECT_EQ(Read(b, 1).size(), 1u);
+  std::string s;
+  EXPECT_EQ(Read(s, 1).size(), 1u);
+
+  stage::Vec3 v;
+  EXPECT_TRUE(Read(v, json::array({1, 2, 3})).empty());
+  EXPECT_EQ(v, stage::Vec3(1, 2, 3));
+  EXPECT_EQ(Read(v, json::array({1, 2})).size(), 1u);
+  EXPECT_EQ(Read(v, json::array({1, "2", 3})).size(), 1u);
+
+  stage::Color c;
+  EXPECT_TRUE(Read(c, json::array({1, 0, 0.5})).empty());
+  EXPECT_EQ(c, stage::Color(1, 0, 0.5f, 1));
+  EXPECT_TRUE(Read(c, "#FF000080").empty());
+  EXPECT_NEAR(c.a, 128 / 255.0f, 1e-6f);
+  EXPECT_EQ(Read(c, "#GG0000").size(), 1u);
+
+  enum class Mode { A, B, C };
+  Mode m = Mode::A;
+  EXPECT_TRUE(Read(m, 2).empty());
+  EXPECT_EQ(m, Mode::C);
+
+  std::vector<int> list;
+  EXPECT_TRUE(Read(list, json::array({1, 2, 3})).empty());
+  EXPECT_EQ(list, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Read(list, 1), (std::vector<std::string>{"expected an array"}));
+}
+
+TEST(FieldReaders, RecordsRefuseUnknownKeysAndNameTheKeyOfAnError) {
+  std::vector<Row> rows;
+  EXPECT_TRUE(Read(rows, json::parse(R"([{"value": 1.5, "price": 10}, {"price": 20}])")).empty());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_FLOAT_EQ(rows[0].value, 1.5f);
+  EXPECT_EQ(rows[1].price, 20);
+  EXPECT_FLOAT_EQ(rows[1].value, 0) << "missing keys keep their defaults";
+
+  Row row;
+  EXPECT_EQ(Read(row, json::parse(R"({"valeu": 1})")), (std::vector<std::string>{"unknown field 'valeu'"}));
+  EXPECT_EQ(Read(row, json::parse(R"({"price": "ten"})")), (std::vector<std::string>{"price: expected an integer"}));
+  EXPECT_EQ(Read(row, json::array()), (std::vector<std::string>{"expected an object"}));
+}
+
+TEST(FieldReaders, ReferencesAreDeferredAndCheckedForType) {
+  stage::Engine engine;
+  Object* target = engine.scene().CreateObject("Target");
+  struct Marker : stage::Behaviour {};
+  struct Other : stage::Behaviour {};
+  target->AddBehaviour<Marker>();
+
+  FakeReader r;
+  Object* ref = target;
+  stage::detail::ReadAny(ref, json(nullptr), r);
+  EXPECT_EQ(ref, nullptr);
+  stage::detail::ReadAny(ref, "@A/Target", r);
+  Marker* marker = nullptr;
+  stage::detail::ReadAny(marker, "@/Target", r);
+  Other* other = nullptr;
+  stage::detail::ReadAny(other, "@/Target", r);
+  stage::detail::ReadAny(ref, "Target", r);  // no '@'
+  ASSERT_EQ(r.refs.size(), 3u);
+  EXPECT_EQ(r.failures.size(), 1u);
+  EXPECT_EQ(r.refs[0].first, "@A/Target");
+
+  std::string why;
+  EXPECT_TRUE(r.refs[0].second(target, why));
+  EXPECT_EQ(ref, target);
+  EXPECT_TRUE(r.refs[1].second(target, why));
+  EXPECT_EQ(marker, target->GetBehaviour<Marker>());
+  EXPECT_FALSE(r.refs[2].second(target, why));
+  EXPECT_NE(why.find("Other"), std::string::npos) << why;
+}
+
+TEST(FieldCopies, RecordsAndVectorsCopyDeeply) {
+  struct Holder : stage::Behaviour {
+    std::vector<Row> rows;
+    Row single;
+    std::string label;
+    void Fields(stage::FieldSet& f) override {
+      f("rows", rows);
+      f("single", single);
+      f("label", label);
+    }
+  };
+  stage::Engine engine;
+  Object* o = engine.scene().CreateObject("O");
+  auto* a = o->AddBehaviour<Holder>();
+  auto* b = o->AddBehaviour<Holder>();
+  a->rows = {{1, 2}, {3, 4}};
+  a->single = {5, 6};
+  a->label = "x";
+  stage::CopyFields(*b, *a, stage::CloneMap{});
+  ASSERT_EQ(b->rows.size(), 2u);
+  EXPECT_EQ(b->rows[1].price, 4);
+  EXPECT_EQ(b->single.price, 6);
+  EXPECT_EQ(b->label, "x");
+  a->rows[0].price = 99;
+  EXPECT_EQ(b->rows[0].price, 2);
+}
+
+}  // namespace

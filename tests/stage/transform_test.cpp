@@ -1,0 +1,118 @@
+// Placement math: Euler order and axes, world and local values through a parent chain.
+#include <gtest/gtest.h>
+
+#include "stage/engine.h"
+#include "stage/math.h"
+#include "stage/behaviour.h"
+#include "stage/scene.h"
+
+namespace {
+
+using stage::Euler;
+using stage::Quat;
+using stage::ToEuler;
+using stage::Vec3;
+
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+// Same rotation whatever the sign of the quaternion.
+void ExpectSameRotation(const Quat& a, const Quat& b) { EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f); }
+
+TEST(Rotation, AxesAndEulerOrder) {
+  // Left-handed, +y up: a quarter turn about y takes forward to right.
+  ExpectNear(Euler({0, 90, 0}) * stage::kForward, stage::kRight);
+  // About x, forward tips down; about z, right turns to up.
+  ExpectNear(Euler({90, 0, 0}) * stage::kForward, {0, -1, 0});
+  ExpectNear(Euler({0, 0, 90}) * stage::kRight, stage::kUp);
+  // z first, then x, then y.
+  const Vec3 v(0.3f, -0.2f, 0.9f);
+  const Vec3 byHand = Euler({0, 40, 0}) * (Euler({25, 0, 0}) * (Euler({0, 0, 70}) * v));
+  ExpectNear(Euler({25, 40, 70}) * v, byHand);
+}
+
+TEST(Rotation, ToEulerRoundTripsIntoZeroTo360) {
+  const Vec3 cases[] = {{0, 0, 0},     {10, 20, 30},   {-30, 200, 45}, {80, -170, 5},
+                        {0, 270, 0},   {359, 1, 180},  {90, 30, 0},    {-90, 0, 0}};
+  for (const Vec3& e : cases) {
+    const Vec3 back = ToEuler(Euler(e));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(back[i], 0.0f);
+      EXPECT_LT(back[i], 360.0f);
+    }
+    ExpectSameRotation(Euler(back), Euler(e));
+  }
+  ExpectNear(ToEuler(Euler({0, -90, 0})), {0, 270, 0}, 1e-3f);
+  ExpectNear(ToEuler(Euler({10, 20, 30})), {10, 20, 30}, 1e-3f);
+}
+
+TEST(Rotation, LookRotationAndDeltaAngle) {
+  ExpectSameRotation(stage::LookRotation(stage::kRight), Euler({0, 90, 0}));
+  ExpectNear(stage::LookRotation({0, 0, -1}) * stage::kForward, {0, 0, -1});
+  // Straight down with up = +y still gives a usable rotation.
+  ExpectSameRotation(stage::LookRotation({0, -1, 0}), Euler({90, 0, 0}));
+  EXPECT_FLOAT_EQ(stage::DeltaAngle(350, 10), 20);
+  EXPECT_FLOAT_EQ(stage::DeltaAngle(10, 350), -20);
+  EXPECT_FLOAT_EQ(stage::DeltaAngle(0, 540), 180);
+}
+
+class TransformTest : public ::testing::Test {
+ protected:
+  stage::Engine engine;
+  stage::Object* parent = engine.scene().CreateObject("Parent");
+  stage::Object* child = engine.scene().CreateObject("Child", parent);
+};
+
+TEST_F(TransformTest, WorldAndLocalThroughAParent) {
+  stage::Transform& p = parent->transform();
+  stage::Transform& c = child->transform();
+  p.SetPosition({10, 0, 0});
+  p.SetEulerAngles({0, 90, 0});
+  p.SetLocalScale({2, 2, 2});
+  c.SetLocalPosition({0, 0, 1});
+  ExpectNear(c.position(), {12, 0, 0});  // forward of the parent is +x, scaled by 2
+  ExpectNear(c.forward(), stage::kRight);
+  ExpectNear(c.lossyScale(), {2, 2, 2});
+  ExpectNear(p.InverseTransformPoint(c.position()), {0, 0, 1});
+  ExpectNear(p.TransformPoint({0, 1, 0}), {10, 2, 0});
+
+  c.SetPosition({10, 4, 0});
+  ExpectNear(c.localPosition(), {0, 2, 0});
+  c.SetRotation(Euler({0, 180, 0}));
+  ExpectNear(c.localEulerAngles(), {0, 90, 0}, 1e-3f);
+
+  c.Translate({0, 0, 1}, /*local*/ true);  // along the child's own forward (-z in the world)
+  ExpectNear(c.position(), {10, 4, -1});
+  c.Translate({1, 0, 0});
+  ExpectNear(c.position(), {11, 4, -1});
+}
+
+TEST_F(TransformTest, SetParentKeepsOrResetsTheWorldPlacement) {
+  stage::Transform& p = parent->transform();
+  p.SetPosition({0, 5, 0});
+  p.SetEulerAngles({0, 90, 0});
+  p.SetLocalScale({2, 1, 1});
+  stage::Object* loose = engine.scene().CreateObject("Loose");
+  stage::Transform& t = loose->transform();
+  t.SetPosition({3, 0, 0});
+  t.SetEulerAngles({0, 45, 0});
+
+  t.SetParent(&p, /*keepWorld*/ true);
+  ExpectNear(t.position(), {3, 0, 0});
+  ExpectSameRotation(t.rotation(), Euler({0, 45, 0}));
+  ExpectNear(t.lossyScale(), {1, 1, 1});
+  EXPECT_EQ(parent->children().back(), loose);
+
+  t.SetParent(nullptr, /*keepWorld*/ false);  // local values stay, so the world moves
+  EXPECT_EQ(loose->parent(), nullptr);
+  ExpectSameRotation(t.rotation(), t.localRotation());
+
+  // A parent cannot become its own descendant's child.
+  p.SetParent(&child->transform());
+  EXPECT_EQ(parent->parent(), nullptr);
+}
+
+}  // namespace
