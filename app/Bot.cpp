@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "core/GamePreferences.h"
-#include "economy/SpineTradeValueMultiply.h"
 #include "economy/UIController.h"
 #include "runner/GateController.h"
 #include "runner/GateMultController.h"
@@ -198,9 +197,8 @@ void Bot::AtFinish() {
   ++finishFrames_;
   if (finishFrames_ % 30 != 0) return;  // a person looks at the panel before pressing
   if (Shown(ui->spinner)) {
-    auto* spin = kicks::SpineTradeValueMultiply::instance;
-    if (choice_ == Choice::SellNoSpin || !spin) {
-      if (spin && ClickIfShown(spin->noThanksButton)) decision_ = "sell, spin declined";
+    if (choice_ == Choice::SellNoSpin) {
+      if (ClickIfShown(ui->spinner->Find("NoThanks"))) decision_ = "sell, spin declined";
     } else if (ClickIfShown(ui->spinner->Find("Claim"))) {
       decision_ = "sell, spin claimed";
     }

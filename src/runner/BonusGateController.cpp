@@ -23,7 +23,9 @@ void BonusGateController::AnimText(float value) {
   text.SetActive(true);
   stage::LocalMoveAxis(text.transform(), 1, text.transform().localPosition().y + 3, 0.5f)
       .SetEase(stage::Ease::Linear);
-  stage::FadeTo(*textMPro, 0, 0.5f).SetEase(stage::Ease::Linear).OnComplete([&text] { text.SetActive(false); });
+  stage::FadeTo(*textMPro, 0, 0.5f).SetEase(stage::Ease::Linear).OnComplete([&text] {
+    text.SetActive(false);
+  });
 }
 
 }  // namespace kicks

@@ -9,7 +9,7 @@ namespace kicks {
 class BonusGateController : public stage::Behaviour {
  public:
   stage::TextMesh* textMPro = nullptr;  // the floating factor text, hidden until entered
-  bool isPool = false;                   // the runner dips into it
+  bool isPool = false;                  // the runner dips into it
   stage::ParticleSystem* splaash = nullptr;
 
   void Fields(stage::FieldSet& f) override;

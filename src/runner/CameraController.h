@@ -16,15 +16,17 @@ enum class CameraAxisFollow : int { X = 0, Y = 1, Z = 2, XY = 3, XZ = 4, YZ = 5,
 class CameraController : public stage::Behaviour {
  public:
   // ---- designer fields ----
-  CameraFollowType Type = CameraFollowType::LateUpdate;
+  // The scene sets the tick, axes, smoothing and zoom step; the class keeps them at zero so a
+  // rig that forgets one stands still instead of moving by some invented amount.
+  CameraFollowType Type = CameraFollowType::FixedUpdate;
   stage::Object* targetObject = nullptr;
-  CameraAxisFollow axis = CameraAxisFollow::XZ;
+  CameraAxisFollow axis = CameraAxisFollow::X;
   bool rotateWithTargetOnY = false;
   bool lookAt = false;
-  float smoothSpeed = 0.125f;
+  float smoothSpeed = 0;  // per follow step, not per second
   stage::Object* zoom_Camera = nullptr;
-  float zoom_Value = 2;
-  float zoom_Time = 0.3f;
+  float zoom_Value = 0;  // along the zoom camera's local z
+  float zoom_Time = 0;   // seconds
   float shakeDuration = 0.2f;
   float shakeAmount = 0.7f;
   float decreaseFactor = 1;

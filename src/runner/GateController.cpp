@@ -44,7 +44,8 @@ void GateController::SetGateValue(int v) {
   shapeObject = lookIndex < gateColor.size() ? gateColor[lookIndex] : nullptr;
   if (shapeObject) shapeObject->SetActive(true);
   if (textMPro)
-    textMPro->text = (isAdderGate ? "+" : "-") + GamePreferences::FormatNumberText(static_cast<float>(gateValue)) + "$";
+    textMPro->text =
+        (isAdderGate ? "+" : "-") + GamePreferences::FormatNumberText(static_cast<float>(gateValue)) + "$";
 
   // The set-up may set a gate several times in one frame (redraws); it slides along one path
   // between its designed x and that x plus the travel.

@@ -19,7 +19,7 @@ class GateController : public stage::Behaviour {
   stage::TextMesh* textMPro = nullptr;
   std::vector<stage::Object*> sticksList;
   std::vector<stage::Object*> gateColor;  // 0 plus look, 1 minus look
-  bool isAbTest = false;  // fixed value abGateValue; never redrawn
+  bool isAbTest = false;                  // fixed value abGateValue; never redrawn
   int abGateValue = 0;
 
   void Fields(stage::FieldSet& f) override;

@@ -39,7 +39,7 @@ void LevelGenerator::Start() {
 void LevelGenerator::FillLevelsArray() {
   LevelsArray.clear();
   if (parameter < 0) return;
-  const std::vector<stage::Template>* lists[] = {&levelListZero, &levelListOne,  &levelListTwo,
+  const std::vector<stage::Template>* lists[] = {&levelListZero,  &levelListOne,  &levelListTwo,
                                                  &levelListThree, &levelListFour, &levelListFive};
   const std::vector<stage::Template>& chosen = parameter > 5 ? levelListZero : *lists[parameter];
   LevelsArray = chosen;
@@ -61,10 +61,11 @@ void LevelGenerator::CreateLevel() {
     } else if (count > 0) {
       // Too short a list to loop over its later entries: keep replaying its last level.
       index = count - 1;
-      stage::Debug::LogWarning("Level list " + std::to_string(parameter) + " has only " + std::to_string(count) +
-                               " levels, too few to loop; replaying its last level");
+      stage::Debug::LogWarning("Level list " + std::to_string(parameter) + " has only " +
+                               std::to_string(count) + " levels, too few to loop; replaying its last level");
     } else {
-      stage::Debug::LogWarning("Level list " + std::to_string(parameter) + " has no levels; no level is built");
+      stage::Debug::LogWarning("Level list " + std::to_string(parameter) +
+                               " has no levels; no level is built");
       return;
     }
   }

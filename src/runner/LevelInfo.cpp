@@ -62,8 +62,10 @@ void LevelInfo::RollGateValues() {
 }
 
 int LevelInfo::RoundGateValue(int r) {
-  if (r >= 1000) r -= r % 100;
-  else if (r >= 101) r -= r % 10;
+  if (r >= 1000)
+    r -= r % 100;
+  else if (r >= 101)
+    r -= r % 10;
   return r < 1 ? 1 : r;
 }
 

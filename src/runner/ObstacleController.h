@@ -14,7 +14,7 @@ class ObstacleController : public stage::Behaviour {
  public:
   bool isRotatable = false;
   bool isItMoveable = false;
-  float moveValue = 0;  // sideways travel in local x
+  float moveValue = 0;                     // sideways travel in local x
   std::vector<stage::Object*> childsList;  // pulsing parts; the direct children are appended
   int value = 0;                           // what the price loses on a hit
   Rotate* _rotate = nullptr;               // disabled in the template

@@ -44,8 +44,10 @@ void VibrateHeavy() {
 
 // Mud, trash and the stations are used once.
 void SwitchOff(stage::Volume& volume) {
-  if (auto* box = volume.object().GetBehaviour<stage::BoxVolume>()) box->SetEnabled(false);
-  else volume.SetEnabled(false);
+  if (auto* box = volume.object().GetBehaviour<stage::BoxVolume>())
+    box->SetEnabled(false);
+  else
+    volume.SetEnabled(false);
 }
 
 constexpr float kMudDepth = 3.29f;
@@ -58,20 +60,32 @@ void PlayerController::OnTriggerEnter(stage::Volume& other) {
   if (!GameManager::instance || !GameManager::instance->isGameOn || isGamePaused) return;
   stage::Object& obj = other.object();
   const std::string& tag = obj.tag();
-  if (tag == "Gate") OnGate(obj);
-  else if (tag == "MultGate") OnMultGate(obj);
-  else if (tag == "Yellow") OnPool(obj, 3, 3.4f);
-  else if (tag == "Red") OnPool(obj, 2, 3.29f);
-  else if (tag == "Pink") OnPool(obj, 1, 3.29f);
-  else if (tag == "Obstacle") {
+  if (tag == "Gate") {
+    OnGate(obj);
+  } else if (tag == "MultGate") {
+    OnMultGate(obj);
+  } else if (tag == "Yellow") {
+    OnPool(obj, 3, 3.4f);
+  } else if (tag == "Red") {
+    OnPool(obj, 2, 3.29f);
+  } else if (tag == "Pink") {
+    OnPool(obj, 1, 3.29f);
+  } else if (tag == "Obstacle") {
     if (auto* obstacle = obj.GetBehaviour<ObstacleController>()) PlayerTriggerWithObstacle(obstacle->value);
     VibrateHeavy();
-  } else if (tag == "Finish") PlayerReachFinish();
-  else if (tag == "Mud") OnMud(other);
-  else if (tag == "Trush") OnTrush(other);
-  else if (tag == "Cleaner") OnCleaner(other);
-  else if (tag == "Perfum") OnPerfum(other);
-  else if (tag == "OffWhite") OnOffWhite(other);
+  } else if (tag == "Finish") {
+    PlayerReachFinish();
+  } else if (tag == "Mud") {
+    OnMud(other);
+  } else if (tag == "Trush") {
+    OnTrush(other);
+  } else if (tag == "Cleaner") {
+    OnCleaner(other);
+  } else if (tag == "Perfum") {
+    OnPerfum(other);
+  } else if (tag == "OffWhite") {
+    OnOffWhite(other);
+  }
 }
 
 void PlayerController::SwitchOffNearby(const std::string& tag) {
@@ -160,7 +174,8 @@ void PlayerController::OnPerfum(stage::Volume& station) {
 
 void PlayerController::SpawnOnSkin(const stage::Template& effect) {
   if (effect && rotationSkin)
-    engine().scene().Instantiate(effect, rotationSkin->transform().position(), stage::Quat(1, 0, 0, 0), rotationSkin);
+    engine().scene().Instantiate(effect, rotationSkin->transform().position(), stage::Quat(1, 0, 0, 0),
+                                 rotationSkin);
 }
 
 void PlayerController::OnOffWhite(stage::Volume& station) {
@@ -175,7 +190,8 @@ void PlayerController::OnOffWhite(stage::Volume& station) {
   }
   PlaySound("Tag");
   if (newShoe)
-    if (auto* info = newShoe->GetBehaviour<WatchInfo>()) GamePreferences::SetOffWhiteShoes(info->id, info->shapeValue, 1);
+    if (auto* info = newShoe->GetBehaviour<WatchInfo>())
+      GamePreferences::SetOffWhiteShoes(info->id, info->shapeValue, 1);
   SwitchOff(station);
   VibrateMedium();
 }
@@ -205,9 +221,12 @@ void PlayerController::UpdateMoneyInGameMultGate(float value, bool isMult) {
   PlayGateSound(isMult);
   const float money = static_cast<float>(moneyInGame);
   const float result = isMult ? money * value : money / value;
-  if (!std::isfinite(result) || result < 1) moneyInGame = 1;
-  else if (result >= 2147483648.0f) moneyInGame = INT_MAX;
-  else moneyInGame = static_cast<int>(result);
+  if (!std::isfinite(result) || result < 1)
+    moneyInGame = 1;
+  else if (result >= 2147483648.0f)
+    moneyInGame = INT_MAX;
+  else
+    moneyInGame = static_cast<int>(result);
   UpdatePriceText();
 }
 
@@ -237,12 +256,14 @@ void PlayerController::PlayerTriggerWithObstacle(int value) {
 }
 
 void PlayerController::CheckBonusWatch(float multiplyValue, int shapeVal) {
-  int id = 0;
+  // With no shoe shown (a variant without a template) the last choice names the model.
+  int id = shoeId;
   if (newShoe)
     if (auto* info = newShoe->GetBehaviour<WatchInfo>()) id = info->id;
   LoadNewWatch(true, id, shapeVal);
   const float product = static_cast<float>(moneyInGame) * multiplyValue;
-  const std::int64_t scaled = std::isfinite(product) ? static_cast<std::int64_t>(std::clamp(product, -9e18f, 9e18f)) : 0;
+  const std::int64_t scaled =
+      std::isfinite(product) ? static_cast<std::int64_t>(std::clamp(product, -9e18f, 9e18f)) : 0;
   const std::int64_t d = scaled - moneyInGame;
   UpdateMoneyInGame(static_cast<int>(std::clamp<std::int64_t>(d, INT_MIN, INT_MAX)));
 }
@@ -253,7 +274,9 @@ void PlayerController::PlayGateSound(bool Positive) { PlaySound(Positive ? "Posi
 
 void PlayerController::ChangeTagColor(int value, bool shakeBool) { PunchOrResetTag(value >= 0, shakeBool); }
 
-void PlayerController::ChangeTagColorMult(float value, bool shakeBool) { PunchOrResetTag(value >= 0, shakeBool); }
+void PlayerController::ChangeTagColorMult(float value, bool shakeBool) {
+  PunchOrResetTag(value >= 0, shakeBool);
+}
 
 void PlayerController::PunchOrResetTag(bool gain, bool shakeBool) {
   SetTagMaterial(gain ? 1 : 2);

@@ -54,7 +54,8 @@ void PlayerController::Fields(stage::FieldSet& f) {
 void PlayerController::Awake() {
   instance = this;
   // Box 0 is every player's first closet. The store may come up before its manager's object.
-  if (SaveManager::instance) SaveManager::instance->SavelockedBox(0);
+  if (SaveManager::instance)
+    SaveManager::instance->SavelockedBox(0);
   else if (engine().prefs().GetInt(SaveManager::BoxUnlockKey(0), 0) != 1)
     engine().prefs().SetInt(SaveManager::BoxUnlockKey(0), 1);
   idMax = static_cast<int>(watcheComponentsList.size());
@@ -73,7 +74,8 @@ void PlayerController::Start() {
   UpdateShoeSize();
   DVR::EnsureLoaded();
   playerForwardSpeed *= static_cast<float>(DVR::SPEED_MULTIPLIER);
-  for (const WatchComponent& entry : watcheComponentsList) GamePreferences::SetIfCustum(entry.shoesName, entry.hasGold);
+  for (const WatchComponent& entry : watcheComponentsList)
+    GamePreferences::SetIfCustum(entry.shoesName, entry.hasGold);
   if (rotationSkin) rotationSkinPos = rotationSkin->transform().localPosition();
 }
 
@@ -118,7 +120,8 @@ void PlayerController::Update() {
   transform().SetPosition({std::min(std::max(p.x, minX), maxX), 0, p.z});
 }
 
-void PlayerController::FindTagged(stage::Object* root, const std::string& tag, std::vector<stage::Object*>& out) {
+void PlayerController::FindTagged(stage::Object* root, const std::string& tag,
+                                  std::vector<stage::Object*>& out) {
   if (!root) return;
   for (stage::Object* c : root->children()) {
     if (c->CompareTag(tag)) out.push_back(c);

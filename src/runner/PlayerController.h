@@ -60,7 +60,7 @@ class PlayerController : public stage::Behaviour {
   stage::Object* collectionObjFollow = nullptr;
 
   // ---- run-time state ----
-  int currentWatchID = 0;  // catalogue id of the shoe carried at level set-up
+  int currentWatchID = 0;                         // catalogue id of the shoe carried at level set-up
   std::vector<stage::Object*> inBoxPosTransform;  // slots of the closet in use
   bool isShowRoom = false;
   bool isCollectionView = false;

@@ -47,8 +47,9 @@ const std::vector<stage::Object*>* ClosetSlots(int idBox) {
 }
 
 int ClosetCount() {
-  return ClosetHolderController::instance ? static_cast<int>(ClosetHolderController::instance->closetTransformList.size())
-                                          : 0;
+  return ClosetHolderController::instance
+             ? static_cast<int>(ClosetHolderController::instance->closetTransformList.size())
+             : 0;
 }
 
 bool IsUnlocked(int box) { return SaveManager::instance && SaveManager::instance->CheckUnlockBox(box); }
@@ -200,7 +201,8 @@ void PlayerController::PlayerKeepWatch() {
 
   const int slot = SaveManager::instance->SaveWatchInBox();
   stage::Object* anchor = nullptr;
-  if (slot >= 0 && slot < static_cast<int>(inBoxPosTransform.size()) && inBoxPosTransform[static_cast<std::size_t>(slot)]) {
+  if (slot >= 0 && slot < static_cast<int>(inBoxPosTransform.size()) &&
+      inBoxPosTransform[static_cast<std::size_t>(slot)]) {
     auto* pos = inBoxPosTransform[static_cast<std::size_t>(slot)]->GetBehaviour<WatchBoxPosController>();
     if (stage::Object* anchors = pos ? pos->watchesPrefabPositionParent : nullptr) {
       for (stage::Object* a : anchors->children()) {
@@ -219,7 +221,9 @@ void PlayerController::PlayerKeepWatch() {
     shoe.SetParent(&anchor->transform(), true);
     stage::LocalMoveTo(shoe, {0, 0, 0}, 0.3f).SetEase(stage::Ease::Linear);
     stage::LocalRotateTo(shoe, {0, 0, 0}, 0.3f).SetEase(stage::Ease::Linear);
-    stage::ScaleTo(shoe, 1.0f, 0.3f).SetEase(stage::Ease::Linear).OnComplete([this] { ShowValueOfAllWtaches(); });
+    stage::ScaleTo(shoe, 1.0f, 0.3f).SetEase(stage::Ease::Linear).OnComplete([this] {
+      ShowValueOfAllWtaches();
+    });
   } else {
     // The record is written; without a slot to fly to, go straight to the count-up.
     stage::Debug::LogWarning("Box " + std::to_string(currentBoxID) + " has no slot " + std::to_string(slot) +
@@ -271,9 +275,11 @@ void PlayerController::FixAndKeepShoes() {
   for (stage::Object* look : spoiled) {
     look->SetActive(false);
     if (cleaningParticles && standFirst)
-      engine().scene().Instantiate(cleaningParticles, standFirst->transform().position(), stage::Quat(1, 0, 0, 0));
+      engine().scene().Instantiate(cleaningParticles, standFirst->transform().position(),
+                                   stage::Quat(1, 0, 0, 0));
     if (rarePart)
-      engine().scene().Instantiate(rarePart, newShoe->transform().position(), stage::Quat(1, 0, 0, 0), newShoe);
+      engine().scene().Instantiate(rarePart, newShoe->transform().position(), stage::Quat(1, 0, 0, 0),
+                                   newShoe);
   }
   PlaySound("Repair");
   isDurty = false;

@@ -78,7 +78,8 @@ void PlayerController::LoadNewWatch(bool isBonusGate, int id, int shapeObjectVal
 
   if (newShoe) {
     if (isOffWhite)
-      if (auto* info = newShoe->GetBehaviour<WatchInfo>()) GamePreferences::SetOffWhiteShoes(info->id, info->shapeValue, 0);
+      if (auto* info = newShoe->GetBehaviour<WatchInfo>())
+        GamePreferences::SetOffWhiteShoes(info->id, info->shapeValue, 0);
     stage::Destroy(newShoe);
     newShoe = nullptr;
   }
@@ -98,7 +99,8 @@ void PlayerController::LoadNewWatch(bool isBonusGate, int id, int shapeObjectVal
     anchor = entry->shapeObjectList[static_cast<std::size_t>(variant)];
   if (!anchor) {
     // Content without an anchor for this variant: keep the shoe with the runner all the same.
-    stage::Debug::LogWarning("Shoe " + std::to_string(id) + " has no anchor for variant " + std::to_string(variant));
+    stage::Debug::LogWarning("Shoe " + std::to_string(id) + " has no anchor for variant " +
+                             std::to_string(variant));
     anchor = rotationSkin;
   }
   if (anchor) newShoe->transform().SetParent(&anchor->transform(), true);

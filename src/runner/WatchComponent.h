@@ -15,7 +15,7 @@ struct WatchComponent {
   bool isBling = false;
   int shapeValue = 0;  // run-time colour number of the carried shoe; 0 for the plain variant
   std::vector<stage::Object*> shapeObjectList;  // anchors in the runner's box, one per variant
-  int value = 0;        // the price on the tag must reach this for the model to be shown
+  int value = 0;  // the price on the tag must reach this for the model to be shown
   bool hasGold = false;
 
   void Fields(stage::FieldSet& f) {

@@ -28,7 +28,7 @@ struct AudioClip {
   float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.0f; }
   /// Loads a 16-bit PCM or 32-bit float WAV file; nullptr (with `error`) on failure.
   static std::shared_ptr<AudioClip> LoadWav(const std::string& path, std::string* error);
-  /// Builds a clip from a recipe: {"wave": "sine|square|saw|noise", "from": Hz, "to": Hz,
+  /// Builds a clip from a recipe: {"wave": "sine|square|saw|triangle|noise", "from": Hz, "to": Hz,
   /// "seconds": s, "attack": s, "volume": v, "notes": [...] } (see audio.cpp).
   static std::shared_ptr<AudioClip> Synthesize(const std::string& name, const nlohmann::json& recipe,
                                                std::string* error);

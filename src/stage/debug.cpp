@@ -15,9 +15,15 @@ constexpr std::size_t kMaxLines = 20000;
 
 void Echo(Log::Level level, const std::string& text) {
   switch (level) {
-    case Log::Level::Info: spdlog::info("{}", text); break;
-    case Log::Level::Warning: spdlog::warn("{}", text); break;
-    case Log::Level::Error: spdlog::error("{}", text); break;
+    case Log::Level::Info:
+      spdlog::info("{}", text);
+      break;
+    case Log::Level::Warning:
+      spdlog::warn("{}", text);
+      break;
+    case Log::Level::Error:
+      spdlog::error("{}", text);
+      break;
   }
 }
 

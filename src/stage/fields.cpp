@@ -30,7 +30,9 @@ struct Field {
 class Collect : public FieldSet {
  public:
   std::vector<Field> fields;
-  void Visit(const char* name, void* field, const FieldOps& ops) override { fields.push_back({name, field, &ops}); }
+  void Visit(const char* name, void* field, const FieldOps& ops) override {
+    fields.push_back({name, field, &ops});
+  }
 };
 
 // Prefixes errors with the record key being read, so "expected a number" says where.
@@ -110,7 +112,8 @@ Behaviour* CloneMap::MapBehaviour(Behaviour* b) const {
 }
 
 void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map) {
-  detail::CopyRecord(map, [&dst](FieldSet& f) { dst.Fields(f); }, [&src](FieldSet& f) { src.Fields(f); });
+  detail::CopyRecord(
+      map, [&dst](FieldSet& f) { dst.Fields(f); }, [&src](FieldSet& f) { src.Fields(f); });
 }
 
 namespace detail {
@@ -218,12 +221,13 @@ void ReadObjectRef(Object*& v, const json& j, ContentReader& r) {
   });
 }
 
-void ReadBehaviourRef(void* field, const json& j, ContentReader& r, bool (*assign)(void* field, Object* target),
-                      const char* typeName) {
+void ReadBehaviourRef(void* field, const json& j, ContentReader& r,
+                      bool (*assign)(void* field, Object* target), const char* typeName) {
   assign(field, nullptr);
   if (j.is_null()) return;
   std::string path;
-  if (!ReferencePath(j, path)) return r.Fail("expected a reference \"@path\" to a " + Demangle(typeName) + " or null");
+  if (!ReferencePath(j, path))
+    return r.Fail("expected a reference \"@path\" to a " + Demangle(typeName) + " or null");
   r.DeferReference("@" + path, [field, assign, typeName](Object* target, std::string& why) {
     if (!target) {
       why = "names no object";
@@ -272,7 +276,8 @@ void CopyRecord(const CloneMap& map, const std::function<void(FieldSet&)>& dstFi
   // Same type on both sides, so the lists pair up one to one.
   const std::size_t n = std::min(dst.fields.size(), src.fields.size());
   for (std::size_t i = 0; i < n; ++i)
-    if (dst.fields[i].ops == src.fields[i].ops) dst.fields[i].ops->copy(dst.fields[i].ptr, src.fields[i].ptr, map);
+    if (dst.fields[i].ops == src.fields[i].ops)
+      dst.fields[i].ops->copy(dst.fields[i].ptr, src.fields[i].ptr, map);
 }
 
 }  // namespace detail

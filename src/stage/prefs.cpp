@@ -105,6 +105,20 @@ void Report(Log* log, Log::Level level, const std::string& text) {
   }
 }
 
+bool FileAtFault(int code) {
+  switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string Timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -192,8 +206,10 @@ struct SqlitePrefs::Impl {
   }
 };
 
-// Opens and checks a store; on any failure returns null with `error` and `corrupt` telling
-// whether the file itself is at fault (as opposed to, say, a directory we cannot write).
+// Opens and checks a store; on any failure returns null with `error`, and `corrupt` telling
+// whether the file itself is at fault: not a database, damaged, or not ours to open. A store
+// that is merely busy (another copy of the game) or a failing disk is not a reason to start
+// afresh.
 std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string& path, std::string& error,
                                                               bool& corrupt) {
   corrupt = false;
@@ -201,7 +217,7 @@ std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string&
   int rc = sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     error = impl->db ? sqlite3_errmsg(impl->db) : sqlite3_errstr(rc);
-    corrupt = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+    corrupt = FileAtFault(rc);
     return nullptr;
   }
   sqlite3_extended_result_codes(impl->db, 1);
@@ -209,8 +225,7 @@ std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string&
   sqlite3_busy_timeout(impl->db, 2000);
 
   auto fail = [&](bool fileAtFault) {
-    int code = sqlite3_errcode(impl->db) & 0xff;
-    corrupt = fileAtFault || code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+    corrupt = fileAtFault || FileAtFault(sqlite3_errcode(impl->db));
     return nullptr;
   };
 
@@ -296,7 +311,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, Log* log
   auto impl = Impl::TryOpen(path, error, corrupt);
   if (impl) return std::unique_ptr<SqlitePrefs>(new SqlitePrefs(std::move(impl), path));
 
-  if (!corrupt || !fs::exists(path, ec)) {
+  if (!corrupt || !fs::is_regular_file(path, ec)) {
     Report(log, Log::Level::Error, "prefs: cannot open " + path + ": " + error);
     return nullptr;
   }
@@ -307,7 +322,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, Log* log
     return nullptr;
   }
   Report(log, Log::Level::Warning,
-         "prefs: " + path + " is corrupt or not a database (" + error + "); moved it to " + backup +
+         "prefs: " + path + " is corrupt or cannot be opened (" + error + "); moved it to " + backup +
              " and started a fresh store");
   impl = Impl::TryOpen(path, error, corrupt);
   if (!impl) {

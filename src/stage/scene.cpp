@@ -38,7 +38,8 @@ void Call(Behaviour& b, void (Behaviour::*fn)(), const char* what) {
   try {
     (b.*fn)();
   } catch (const std::exception& e) {
-    Debug::LogError(std::string(what) + " of " + TypeName(b) + " on '" + b.object().name() + "' threw: " + e.what());
+    Debug::LogError(std::string(what) + " of " + TypeName(b) + " on '" + b.object().name() +
+                    "' threw: " + e.what());
   } catch (...) {
     Debug::LogError(std::string(what) + " of " + TypeName(b) + " on '" + b.object().name() + "' threw");
   }
@@ -263,7 +264,8 @@ void Scene::RunLateUpdate() {
 void Scene::Compact() {
   if (!dirty_ || busy_ > 0) return;
   behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
-  pendingStarts_.erase(std::remove(pendingStarts_.begin(), pendingStarts_.end(), nullptr), pendingStarts_.end());
+  pendingStarts_.erase(std::remove(pendingStarts_.begin(), pendingStarts_.end(), nullptr),
+                       pendingStarts_.end());
   dirty_ = false;
 }
 
@@ -460,7 +462,8 @@ Object* Scene::Find(const std::string& path) const {
   const std::size_t begin = !path.empty() && path.front() == '/' ? 1 : 0;
   if (begin >= path.size()) return nullptr;
   const std::size_t slash = path.find('/', begin);
-  const std::string_view first(path.data() + begin, (slash == std::string::npos ? path.size() : slash) - begin);
+  const std::string_view first(path.data() + begin,
+                               (slash == std::string::npos ? path.size() : slash) - begin);
   for (Object* r : roots_) {
     if (r->gone_ || r->name_ != first) continue;
     if (slash == std::string::npos) return r;

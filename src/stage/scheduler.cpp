@@ -103,7 +103,8 @@ bool Scheduler::IsRunning(const Behaviour& owner, const std::string& name) const
 
 void Scheduler::Invoke(Behaviour& owner, const std::string& name, float delay, float repeat,
                        std::function<void()> fn) {
-  invokes_.push_back({&owner, name, std::max(delay, 0.0f), repeat, std::move(fn), false, owner.time().frameCount});
+  invokes_.push_back(
+      {&owner, name, std::max(delay, 0.0f), repeat, std::move(fn), false, owner.time().frameCount});
 }
 
 bool Scheduler::IsInvoking(const Behaviour& owner, const std::string& name) const {
@@ -173,7 +174,8 @@ void Scheduler::Tick(const Time& time) {
         try {
           ready = !wait.predicate || wait.predicate();
         } catch (...) {
-          Debug::LogError("Routine '" + r.name + "' ended: its wait condition threw: " + CurrentExceptionText());
+          Debug::LogError("Routine '" + r.name +
+                          "' ended: its wait condition threw: " + CurrentExceptionText());
           r.handle.destroy();
           r.handle = {};
           r.owner = nullptr;
@@ -221,10 +223,12 @@ void Scheduler::Sweep() {
   if (!dirty_ || ticking_) return;
   for (const Running& r : routines_)
     if (r.running) return;  // called from inside a routine's first run; sweep next frame
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const Running& r) { return !r.handle; }),
-                  routines_.end());
-  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const Delayed& d) { return d.cancelled; }),
-                 invokes_.end());
+  routines_.erase(
+      std::remove_if(routines_.begin(), routines_.end(), [](const Running& r) { return !r.handle; }),
+      routines_.end());
+  invokes_.erase(
+      std::remove_if(invokes_.begin(), invokes_.end(), [](const Delayed& d) { return d.cancelled; }),
+      invokes_.end());
   dirty_ = false;
 }
 

@@ -328,7 +328,7 @@ const char* WantedName() {
 
 bool DesktopPublisher::AddRemoteOverride(const std::string& assignment, std::string* error) {
   auto fail = [&](const std::string& why) {
-    if (error) *error = "--remote " + assignment + ": " + why;
+    if (error) *error = why;  // the caller names the option and its argument
     return false;
   };
   const std::size_t eq = assignment.find('=');

@@ -35,7 +35,8 @@ class FinishTest : public ::testing::Test {
         stage::Object* slot = scene.CreateObject("Slot" + std::to_string(s), closet);
         stage::Object* anchors = scene.CreateObject("Anchors", slot);
         for (int model : {2, 0})
-          scene.CreateObject("Anchor" + std::to_string(model), anchors)->AddBehaviour<WatchInfo>()->id = model;
+          scene.CreateObject("Anchor" + std::to_string(model), anchors)->AddBehaviour<WatchInfo>()->id =
+              model;
         slot->AddBehaviour<WatchBoxPosController>();
         slots->positionsTransformList.push_back(slot);
       }
@@ -81,7 +82,8 @@ TEST_F(FinishTest, SavedFullBoxGivesWayToAnUnlockedBoxWithRoom) {
   EXPECT_FALSE(player().noMoreSpace);
   EXPECT_TRUE(holder->closetTransformList[0]->activeSelf());
   EXPECT_FALSE(holder->closetTransformList[1]->activeSelf());
-  EXPECT_EQ(player().inBoxPosTransform, holder->closetTransformList[0]->GetBehaviour<ClosetController>()->positionsTransformList);
+  EXPECT_EQ(player().inBoxPosTransform,
+            holder->closetTransformList[0]->GetBehaviour<ClosetController>()->positionsTransformList);
   EXPECT_EQ(prefs().GetInt("0_BoxUnlockValue", 0), 1) << "box 0 is unlocked by the runner";
 }
 
@@ -203,7 +205,8 @@ TEST_F(FinishTest, KeptShoeWithoutAnAnchorGoesToTheFirstAnchor) {
 TEST_F(FinishTest, BoxValueCountsUpAfterTheNewTotalIsStored) {
   Build(1);
   auto* ui = rig.engine->scene().CreateObject("UI")->AddBehaviour<UIController>();
-  ui->watchesValueTMPRO = rig.engine->scene().CreateObject("Value", &ui->object())->AddBehaviour<stage::Text>();
+  ui->watchesValueTMPRO =
+      rig.engine->scene().CreateObject("Value", &ui->object())->AddBehaviour<stage::Text>();
   StartWith(120);
   GamePreferences::SetValueAtEndingBox(300);
 
@@ -227,7 +230,8 @@ TEST_F(FinishTest, RepairSpawnsAPairOfEffectsPerSpoilablePartThenKeeps) {
   stage::ContentError error;
   player().cleaningParticles =
       rig.engine->content().LoadTemplateFromText("fx/clean.json", R"({ "name": "CleanFx" })", &error);
-  player().rarePart = rig.engine->content().LoadTemplateFromText("fx/rare.json", R"({ "name": "RareFx" })", &error);
+  player().rarePart =
+      rig.engine->content().LoadTemplateFromText("fx/rare.json", R"({ "name": "RareFx" })", &error);
   player().isDurty = true;
   player().CheckIfDurtyOrGreenSmell();  // only muddy: the smell part stays hidden
   player().PlayerReachFinish();
@@ -260,13 +264,16 @@ TEST_F(FinishTest, SellingShrinksTheShoeAway) {
 TEST_F(FinishTest, StoredShoesShowInTheirSlotsOnce) {
   Build(1);
   stage::ContentError error;
-  stage::Template slotShoe = rig.engine->content().LoadTemplateFromText("slots/shoe_2_1.json", R"({ "name": "Kept",
+  stage::Template slotShoe =
+      rig.engine->content().LoadTemplateFromText("slots/shoe_2_1.json", R"({ "name": "Kept",
       "transform": { "position": [0, 0.5, 0], "scale": [0.5, 0.5, 0.5] },
       "components": [ { "type": "WatchInfo", "id": 2, "shapeValue": 1 } ],
       "children": [ { "name": "Custom", "tag": "OffWhite", "active": false } ] })",
-                                                                          &error);
+                                                 &error);
   ASSERT_TRUE(slotShoe) << error.ToString();
-  auto* slot = holder->closetTransformList[0]->GetBehaviour<ClosetController>()->positionsTransformList[1]
+  auto* slot = holder->closetTransformList[0]
+                   ->GetBehaviour<ClosetController>()
+                   ->positionsTransformList[1]
                    ->GetBehaviour<WatchBoxPosController>();
   slot->watchesList = {slotShoe};
   Store(0, 1, 2);

@@ -46,7 +46,8 @@ class GatesTest : public ::testing::Test {
     gate->isAdderGate = adder;
     gate->textMPro = engine.scene().CreateObject("Text", o)->AddBehaviour<stage::TextMesh>();
     gate->sticksList = {engine.scene().CreateObject("Post", o)};
-    gate->gateColor = {engine.scene().CreateObject("PlusLook", o), engine.scene().CreateObject("MinusLook", o)};
+    gate->gateColor = {engine.scene().CreateObject("PlusLook", o),
+                       engine.scene().CreateObject("MinusLook", o)};
     gate->gateValue = value;
     return gate;
   }
@@ -70,9 +71,9 @@ class GatesTest : public ::testing::Test {
 };
 
 TEST(GateRollTest, ShownValuesRoundDownAndNeverFallBelowOne) {
-  const std::pair<int, int> cases[] = {{1, 1},     {2, 2},     {3, 3},     {100, 100}, {101, 100}, {109, 100},
-                                       {250, 250}, {999, 990}, {1000, 1000}, {1234, 1200}, {1999, 1900},
-                                       {0, 1},     {-7, 1}};
+  const std::pair<int, int> cases[] = {{1, 1},       {2, 2},     {3, 3},     {100, 100},   {101, 100},
+                                       {109, 100},   {250, 250}, {999, 990}, {1000, 1000}, {1234, 1200},
+                                       {1999, 1900}, {0, 1},     {-7, 1}};
   for (auto [drawn, shown] : cases) EXPECT_EQ(LevelInfo::RoundGateValue(drawn), shown) << drawn;
 }
 
@@ -153,7 +154,8 @@ TEST_F(GatesTest, DuplicateCheckRedrawsTheSecondGateOfARow) {
   EXPECT_GE(second->gateValue, 137);
   EXPECT_LT(second->gateValue, 139) << "the redraw excludes the upper bound";
   EXPECT_EQ(first->gateValue, 20);
-  EXPECT_EQ(second->textMPro->text, "+" + std::to_string(second->gateValue) + "$") << "a redraw is not rounded";
+  EXPECT_EQ(second->textMPro->text, "+" + std::to_string(second->gateValue) + "$")
+      << "a redraw is not rounded";
 }
 
 TEST_F(GatesTest, DuplicateCheckLeavesMixedRowsOtherRowsAndLaterPartnersAlone) {
@@ -200,9 +202,11 @@ TEST_F(GatesTest, AbTestGateKeepsItsFixedValue) {
 }
 
 TEST_F(GatesTest, PlusGateTravelIsLimitedToThreeButAMultiplyGateIsNot) {
-  stage::Object* plus = FromJson("gates/plus.json", R"({ "name": "Plus", "transform": { "position": [1, 0, 0] },
+  stage::Object* plus =
+      FromJson("gates/plus.json", R"({ "name": "Plus", "transform": { "position": [1, 0, 0] },
       "components": [ { "type": "GateController", "isMovableGate": true, "distanceToMove": 5 } ] })");
-  stage::Object* mult = FromJson("gates/mult.json", R"({ "name": "Mult", "transform": { "position": [1, 0, 0] },
+  stage::Object* mult =
+      FromJson("gates/mult.json", R"({ "name": "Mult", "transform": { "position": [1, 0, 0] },
       "components": [ { "type": "GateMultController", "isMovableGate": true, "distanceToMove": 5, "gateValue": 2 } ] })");
   ASSERT_TRUE(plus && mult);
   plus->GetBehaviour<GateController>()->SetGateValue(10);
@@ -248,6 +252,24 @@ TEST_F(GatesTest, ObstaclePartsPulseOneAfterAnotherAndItSpinsWhenRotatable) {
   EXPECT_TRUE(engine.tweens().IsTweening(o->child(1)));
   EXPECT_FALSE(engine.tweens().IsTweening(o->child(2)));
   EXPECT_NE(o->transform().eulerAngles().y, 0.0f);
+}
+
+TEST_F(GatesTest, TurntableSpinsAtItsSpeedUnlessLocked) {
+  stage::Object* free = engine.scene().CreateObject("Free");
+  auto* spin = free->AddBehaviour<Rotate>();
+  spin->speed = 90;
+  spin->Rotate_Y = true;
+  stage::Object* locked = engine.scene().CreateObject("Locked");
+  locked->transform().SetEulerAngles({0, 30, 0});
+  auto* lock = locked->AddBehaviour<Rotate>();
+  lock->speed = 90;
+  lock->Rotate_X = lock->Rotate_Z = true;
+  lock->lockChildRotation = true;
+  for (int i = 0; i < 50; ++i) {
+    engine.Step(kDt);
+    EXPECT_NEAR(glm::length(locked->transform().eulerAngles() - stage::Vec3(0, 30, 0)), 0, 1e-3f);
+  }
+  EXPECT_NEAR(free->transform().eulerAngles().y, 90, 0.05f);
 }
 
 }  // namespace

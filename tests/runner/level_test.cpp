@@ -29,12 +29,14 @@ class LevelTest : public ::testing::Test {
   /// A level template whose root is named after it and carries a LevelInfo.
   stage::Template Level(const std::string& name, bool unlock = true) {
     stage::ContentError error;
-    stage::Template t = engine.content().LoadTemplateFromText(
-        "levels/" + name + ".json", R"({ "name": ")" + name + R"(", "components": [ { "type": "LevelInfo",
+    stage::Template t =
+        engine.content().LoadTemplateFromText("levels/" + name + ".json",
+                                              R"({ "name": ")" + name +
+                                                  R"(", "components": [ { "type": "LevelInfo",
             "isUnlockAvailable": )" + (unlock ? "true" : "false") +
-                                        R"(, "perStartValue": 0.25, "perEndValue": 0.5,
+                                                  R"(, "perStartValue": 0.25, "perEndValue": 0.5,
             "mainWatchSprite": "shoe_red", "blackWatchSprit": "shoe_black" } ] })",
-        &error);
+                                              &error);
     EXPECT_TRUE(t) << error.ToString();
     return t;
   }
@@ -59,9 +61,13 @@ TEST_F(LevelTest, TuningValueSelectsTheList) {
     std::int64_t remote;
     const char* first;  // first template of the chosen list, nullptr for none
   };
-  const Case cases[] = {{0, "L0_0"}, {1, "L1_0"}, {5, "L5_0"}, {7, "L0_0"}, {-1, nullptr},
+  const Case cases[] = {{0, "L0_0"},
+                        {1, "L1_0"},
+                        {5, "L5_0"},
+                        {7, "L0_0"},
+                        {-1, nullptr},
                         {(std::int64_t{1} << 32) + 5, "L5_0"},  // low 32 bits
-                        {0xFFFFFFFFll, nullptr}};                // low 32 bits are -1
+                        {0xFFFFFFFFll, nullptr}};               // low 32 bits are -1
   for (const Case& c : cases) {
     SCOPED_TRACE(c.remote);
     stage::Engine local{stage::EngineOptions::Headless()};
@@ -70,13 +76,14 @@ TEST_F(LevelTest, TuningValueSelectsTheList) {
     stage::ContentError error;
     auto make = [&](const std::string& name) {
       return local.content().LoadTemplateFromText("levels/" + name + ".json",
-                                                   R"({ "name": ")" + name + R"(" })", &error);
+                                                  R"({ "name": ")" + name + R"(" })", &error);
     };
     auto* g = local.scene().CreateObject("Generator")->AddBehaviour<LevelGenerator>();
     std::vector<stage::Template>* lists[] = {&g->levelListZero,  &g->levelListOne,  &g->levelListTwo,
                                              &g->levelListThree, &g->levelListFour, &g->levelListFive};
     for (int l = 0; l < 6; ++l)
-      for (int i = 0; i < 2; ++i) lists[l]->push_back(make("L" + std::to_string(l) + "_" + std::to_string(i)));
+      for (int i = 0; i < 2; ++i)
+        lists[l]->push_back(make("L" + std::to_string(l) + "_" + std::to_string(i)));
     local.Step(kDt);
     if (c.first) {
       ASSERT_EQ(g->LevelsArray.size(), 2u);
@@ -154,7 +161,8 @@ TEST_F(LevelTest, UnplayableIndexOrListBuildsNothingOrTheLastLevel) {
   g->CreateLevel();
   EXPECT_EQ(Built(g), "D_4");
   EXPECT_TRUE(g->startLooping);
-  EXPECT_TRUE(engine.log().Contains("Level list 0 has only 5 levels, too few to loop; replaying its last level"));
+  EXPECT_TRUE(
+      engine.log().Contains("Level list 0 has only 5 levels, too few to loop; replaying its last level"));
 
   LevelGenerator* empty = MakeGenerator();
   empty->parameter = -1;

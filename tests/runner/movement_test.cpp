@@ -18,8 +18,10 @@ class MovementTest : public ::testing::Test {
   stage::Input& input() { return rig.engine->input(); }
   /// One frame with the pointer held at `x` pixels (pressed in this frame when `press`).
   void DragTo(float x, bool press = false) {
-    if (press) input().PointerDown({x, 100});
-    else input().PointerMove({x, 100});
+    if (press)
+      input().PointerDown({x, 100});
+    else
+      input().PointerMove({x, 100});
     rig.Step();
   }
 

@@ -70,16 +70,27 @@ TEST_F(PriceTagTest, PriceOperationsKeepThePriceAtOneOrMore) {
     SCOPED_TRACE(c.what);
     player().moneyInGame = c.start;
     switch (c.op) {
-      case Op::Add: player().UpdateMoneyInGame(static_cast<int>(c.arg)); break;
-      case Op::Mult: player().UpdateMoneyInGameMultGate(c.arg, true); break;
-      case Op::Divide: player().UpdateMoneyInGameMultGate(c.arg, false); break;
-      case Op::Upgrade: player().UpdateMoneyInGameUpgrade(static_cast<int>(c.arg)); break;
+      case Op::Add:
+        player().UpdateMoneyInGame(static_cast<int>(c.arg));
+        break;
+      case Op::Mult:
+        player().UpdateMoneyInGameMultGate(c.arg, true);
+        break;
+      case Op::Divide:
+        player().UpdateMoneyInGameMultGate(c.arg, false);
+        break;
+      case Op::Upgrade:
+        player().UpdateMoneyInGameUpgrade(static_cast<int>(c.arg));
+        break;
     }
     EXPECT_EQ(player().moneyInGame, c.expected);
-    EXPECT_EQ(player().priceText->text, GamePreferences::FormatNumberText(static_cast<float>(c.expected)) + "$");
+    EXPECT_EQ(player().priceText->text,
+              GamePreferences::FormatNumberText(static_cast<float>(c.expected)) + "$");
     const std::vector<std::string> sounds = rig.TakeSounds();
-    if (c.sound) EXPECT_EQ(sounds, std::vector<std::string>{c.sound});
-    else EXPECT_TRUE(sounds.empty());
+    if (c.sound)
+      EXPECT_EQ(sounds, std::vector<std::string>{c.sound});
+    else
+      EXPECT_TRUE(sounds.empty());
   }
 }
 

@@ -28,8 +28,8 @@ namespace kicks::test {
 // One fixed step (0.02 s) per frame, so every frame tests the triggers once.
 inline constexpr float kDt = 0.02f;
 
-inline const std::vector<std::string> kRunnerSounds = {"PositiveGate", "NegativeGate", "Pool",   "Trash",
-                                                       "Cleaning",     "RemoveSmell",  "Tag",    "ShoeChange",
+inline const std::vector<std::string> kRunnerSounds = {"PositiveGate", "NegativeGate", "Pool", "Trash",
+                                                       "Cleaning",     "RemoveSmell",  "Tag",  "ShoeChange",
                                                        "Keep",         "Repair"};
 
 struct RigOptions {
@@ -41,7 +41,8 @@ struct RigOptions {
 
 class RunnerRig {
  public:
-  explicit RunnerRig(RigOptions o = {}) : options(std::move(o)), audio(std::make_shared<stage::RecordingAudio>()) {
+  explicit RunnerRig(RigOptions o = {})
+      : options(std::move(o)), audio(std::make_shared<stage::RecordingAudio>()) {
     DVR::ResetForTests();  // tuning is fetched once per run; each test is a run of its own
     stage::EngineOptions e = stage::EngineOptions::Headless();
     e.audio = audio;
@@ -115,7 +116,9 @@ class RunnerRig {
     auto* mesh = player->priceTag->GetBehaviour<stage::MeshRenderer>();
     return mesh ? mesh->material.name : "";
   }
-  stage::ScriptedPublisher& publisher() { return static_cast<stage::ScriptedPublisher&>(engine->publisher()); }
+  stage::ScriptedPublisher& publisher() {
+    return static_cast<stage::ScriptedPublisher&>(engine->publisher());
+  }
 
   RigOptions options;
   std::shared_ptr<stage::RecordingAudio> audio;
@@ -147,9 +150,10 @@ class RunnerRig {
     std::string catalogue, shoes;
     for (std::size_t i = 0; i < options.catalogueValues.size(); ++i) {
       if (i) catalogue += ", ";
-      catalogue += R"({ "shoesName": "Model)" + std::to_string(i) + R"(", "id": )" + std::to_string(i) +
-                   R"(, "value": )" + std::to_string(options.catalogueValues[i]) +
-                   R"(, "shapeObjectList": ["@Skin/Box/V0", "@Skin/Box/V1", "@Skin/Box/V2", "@Skin/Box/V3"] })";
+      catalogue +=
+          R"({ "shoesName": "Model)" + std::to_string(i) + R"(", "id": )" + std::to_string(i) +
+          R"(, "value": )" + std::to_string(options.catalogueValues[i]) +
+          R"(, "shapeObjectList": ["@Skin/Box/V0", "@Skin/Box/V1", "@Skin/Box/V2", "@Skin/Box/V3"] })";
     }
     for (std::size_t i = 0; i < shoeNames_.size(); ++i) shoes += (i ? ", \"" : "\"") + shoeNames_[i] + "\"";
     return R"({ "name": "Runner",

@@ -34,8 +34,7 @@ TEST_F(ShoesTest, DearestAffordableModelFollowsThePriceUpAndDown) {
       {130, 2, true, false},   // the first choice loads without a spin
       {200, 2, false, false},  // same band: nothing reloads
       {40, 0, true, true},     // a falling price swaps down to the free model
-      {1, 0, false, false},
-      {5000, 3, true, true},
+      {1, 0, false, false},   {5000, 3, true, true},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.price);
@@ -45,7 +44,8 @@ TEST_F(ShoesTest, DearestAffordableModelFollowsThePriceUpAndDown) {
     player().CheckToUpdateWatch(nullptr);
     EXPECT_EQ(rig->ShownShoeId(), s.shown);
     EXPECT_EQ(player().newShoe != before, s.reload);
-    EXPECT_EQ(rig->TakeSounds(), s.reload ? std::vector<std::string>{"ShoeChange"} : std::vector<std::string>{});
+    EXPECT_EQ(rig->TakeSounds(),
+              s.reload ? std::vector<std::string>{"ShoeChange"} : std::vector<std::string>{});
     EXPECT_EQ(Spinning(), s.spin);
   }
   // The shoe sits in its model's variant-0 anchor once snapped.
@@ -66,7 +66,8 @@ TEST_F(ShoesTest, TiesGoToTheEarlierEntry) {
 TEST_F(ShoesTest, FirstChoiceLoadsEvenOverTheSameModel) {
   Build();
   stage::ContentError error;
-  stage::Object* placed = rig->engine->scene().Instantiate(rig->engine->content().LoadTemplate("shoes/shoe_0_0", &error));
+  stage::Object* placed =
+      rig->engine->scene().Instantiate(rig->engine->content().LoadTemplate("shoes/shoe_0_0", &error));
   player().newShoe = placed;
   player().moneyInGame = 10;
   player().CheckToUpdateWatch(nullptr);

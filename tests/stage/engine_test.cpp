@@ -11,6 +11,7 @@
 #include "stage/engine.h"
 #include "stage/registry.h"
 #include "stage/scene.h"
+#include "stage/scheduler.h"
 #include "stage/tween.h"
 
 namespace {
@@ -25,7 +26,8 @@ class Probe : public stage::Behaviour {
   int fixedSteps = 0;
   void Start() override {
     StartRoutine("each frame", EachFrame());
-    stage::To(&object(), [] { return 0.0f; }, [](float) { gTrace.push_back("tween"); }, 1, 100);
+    stage::To(
+        &object(), [] { return 0.0f; }, [](float) { gTrace.push_back("tween"); }, 1, 100);
   }
   void FixedUpdate() override {
     ++fixedSteps;
@@ -61,7 +63,7 @@ TEST(Frame, StepsRunInEngineOrder) {
 TEST(Frame, FixedStepsFollowScaledTimeAndAreCapped) {
   Engine engine;
   auto* p = engine.scene().CreateObject("P")->AddBehaviour<Probe>();
-  engine.Step(0);  // Start
+  engine.Step(0);                                   // Start
   for (int i = 0; i < 10; ++i) engine.Step(0.05f);  // 0.5 s of 0.02 s steps
   EXPECT_EQ(p->fixedSteps, 25);
   engine.time().timeScale = 0.5f;
@@ -104,20 +106,43 @@ TEST_F(Loads, LoadSceneTakesEffectAtTheEndOfTheStep) {
   engine->KeepAcrossLoads(kept);
   engine->Step(0.02f);
 
+  static bool sawOldSceneLate;
+  sawOldSceneLate = false;
   struct Loader : stage::Behaviour {
-    bool sawOldSceneLate = false;
     void Update() override { engine().LoadScene("two"); }
     void LateUpdate() override { sawOldSceneLate = engine().scene().Find("One") != nullptr; }
   };
-  auto* loader = engine->scene().Find("One")->AddBehaviour<Loader>();
-  engine->Step(0.02f);  // Start of the loader
-  engine->Step(0.02f);
-  EXPECT_TRUE(loader->sawOldSceneLate);
+  engine->scene().Find("One")->AddBehaviour<Loader>();
+  engine->Step(0.02f);  // the loader asks in Update; LateUpdate still sees the old scene
+  EXPECT_TRUE(sawOldSceneLate);
   EXPECT_EQ(engine->sceneName(), "two");
   EXPECT_EQ(engine->scene().Find("One"), nullptr);
   EXPECT_NE(engine->scene().Find("Two"), nullptr);
   EXPECT_EQ(engine->scene().Find("Kept"), kept);
   EXPECT_EQ(engine->scene().objectCount(), 3u);
+}
+
+// A load at once from inside a routine frees nothing the routine still stands on: the
+// objects go at the end of the frame.
+TEST_F(Loads, LoadSceneNowFromARoutineIsSafe) {
+  ASSERT_TRUE(engine->LoadSceneNow("one"));
+  struct Switcher : stage::Behaviour {
+    int after = 0;
+    stage::Routine Switch() {
+      co_await stage::NextFrame();
+      engine().LoadSceneNow("two");
+      ++after;  // this behaviour is destroyed by now, but its memory is still there
+      co_await stage::NextFrame();
+      ++after;  // never: the routine died with its object
+    }
+  };
+  auto* s = engine->scene().Find("One")->AddBehaviour<Switcher>();
+  s->StartRoutine(s->Switch());
+  engine->Step(0.02f);
+  EXPECT_EQ(engine->sceneName(), "two");
+  EXPECT_EQ(engine->scene().objectCount(), 2u);
+  EXPECT_EQ(engine->scheduler().routineCount(), 0u);
+  engine->Step(0.02f);
 }
 
 TEST_F(Loads, AFailedLoadKeepsTheCurrentScene) {

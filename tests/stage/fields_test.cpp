@@ -92,7 +92,8 @@ TEST(FieldReaders, RecordsRefuseUnknownKeysAndNameTheKeyOfAnError) {
 
   Row row;
   EXPECT_EQ(Read(row, json::parse(R"({"valeu": 1})")), (std::vector<std::string>{"unknown field 'valeu'"}));
-  EXPECT_EQ(Read(row, json::parse(R"({"price": "ten"})")), (std::vector<std::string>{"price: expected an integer"}));
+  EXPECT_EQ(Read(row, json::parse(R"({"price": "ten"})")),
+            (std::vector<std::string>{"price: expected an integer"}));
   EXPECT_EQ(Read(row, json::array()), (std::vector<std::string>{"expected an object"}));
 }
 

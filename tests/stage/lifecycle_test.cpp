@@ -95,8 +95,8 @@ TEST_F(Lifecycle, ObjectsCreatedInStartStartBeforeTheFirstUpdate) {
   a->onStart = [this](Recorder&) { AddRecorder(scene.CreateObject("B"), "b"); };
   Take();
   engine.Step(0.01f);  // no fixed step
-  EXPECT_EQ(Take(), (Events{"a.Start", "b.Awake", "b.OnEnable", "b.Start", "a.Update", "b.Update", "a.LateUpdate",
-                            "b.LateUpdate"}));
+  EXPECT_EQ(Take(), (Events{"a.Start", "b.Awake", "b.OnEnable", "b.Start", "a.Update", "b.Update",
+                            "a.LateUpdate", "b.LateUpdate"}));
 }
 
 TEST_F(Lifecycle, ObjectsCreatedInUpdateStartNextFrame) {
@@ -107,7 +107,8 @@ TEST_F(Lifecycle, ObjectsCreatedInUpdateStartNextFrame) {
     made = true;
   };
   engine.Step(0.01f);
-  EXPECT_EQ(Take(), (Events{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "b.Awake", "b.OnEnable", "a.LateUpdate"}));
+  EXPECT_EQ(Take(), (Events{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "b.Awake", "b.OnEnable",
+                            "a.LateUpdate"}));
   engine.Step(0.01f);
   EXPECT_EQ(Take(), (Events{"b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
 }
@@ -212,7 +213,8 @@ TEST_F(Lifecycle, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
   Events e = Take();
   EXPECT_NE(std::find(e.begin(), e.end(), "b.Update"), e.end());
   bool logged = false;
-  for (auto& l : engine.log().lines()) logged |= l.level == stage::Log::Level::Error && l.text.find("boom") != std::string::npos;
+  for (auto& l : engine.log().lines())
+    logged |= l.level == stage::Log::Level::Error && l.text.find("boom") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
@@ -253,9 +255,9 @@ TEST_F(Lifecycle, FindByPathAndTag) {
 
 class Linker : public Behaviour {
  public:
-  Object* inside = nullptr;    // an object of the same template
-  Object* outside = nullptr;   // an object elsewhere
-  Linker* peer = nullptr;      // a behaviour of the same template
+  Object* inside = nullptr;   // an object of the same template
+  Object* outside = nullptr;  // an object elsewhere
+  Linker* peer = nullptr;     // a behaviour of the same template
   std::vector<Object*> list;
   int number = 0;
   bool sawFieldsInAwake = false;

@@ -224,7 +224,8 @@ TEST_F(Routines, DestroyCancelsRoutinesDelayedCallsAndTweens) {
   Object* other = engine.scene().CreateObject("Other");
   stage::LocalMoveAxis(obj->transform(), 0, 5, 1.0f).SetLoops(-1, stage::LoopType::Yoyo);
   // A tween owned by another object but targeting this one goes too.
-  stage::To(obj, [] { return 0.0f; }, [&](float) { ++calls; }, 1.0f, 2.0f);
+  stage::To(
+      obj, [] { return 0.0f; }, [&](float) { ++calls; }, 1.0f, 2.0f);
   EXPECT_TRUE(engine.tweens().IsTweening(obj));
   stage::Destroy(obj);
   Steps(1);

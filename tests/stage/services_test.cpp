@@ -358,7 +358,7 @@ TEST_F(DesktopPublisherTest, RemoteValuesFromFileAndOverrides) {
   for (Bad b : {Bad{"NOEQUALS"}, Bad{"=3"}, Bad{"A B=3"}, Bad{"X=1.5.2"}, Bad{"X="}, Bad{"X=nan"}}) {
     error.clear();
     EXPECT_FALSE(publisher_->AddRemoteOverride(b.assignment, &error)) << b.assignment;
-    EXPECT_NE(error.find(b.assignment), std::string::npos) << error;
+    EXPECT_FALSE(error.empty()) << b.assignment;
   }
 
   EXPECT_EQ(publisher_->GetRemoteInt("I_LEVEL_STORAGE", 1), 2);        // from the file

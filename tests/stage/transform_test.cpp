@@ -1,9 +1,9 @@
 // Placement math: Euler order and axes, world and local values through a parent chain.
 #include <gtest/gtest.h>
 
+#include "stage/behaviour.h"
 #include "stage/engine.h"
 #include "stage/math.h"
-#include "stage/behaviour.h"
 #include "stage/scene.h"
 
 namespace {
@@ -35,8 +35,8 @@ TEST(Rotation, AxesAndEulerOrder) {
 }
 
 TEST(Rotation, ToEulerRoundTripsIntoZeroTo360) {
-  const Vec3 cases[] = {{0, 0, 0},     {10, 20, 30},   {-30, 200, 45}, {80, -170, 5},
-                        {0, 270, 0},   {359, 1, 180},  {90, 30, 0},    {-90, 0, 0}};
+  const Vec3 cases[] = {{0, 0, 0},   {10, 20, 30},  {-30, 200, 45}, {80, -170, 5},
+                        {0, 270, 0}, {359, 1, 180}, {90, 30, 0},    {-90, 0, 0}};
   for (const Vec3& e : cases) {
     const Vec3 back = ToEuler(Euler(e));
     for (int i = 0; i < 3; ++i) {

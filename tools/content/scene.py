@@ -139,7 +139,7 @@ def closet(index):
     slots = [slot(s) for s in range(SLOTS)]
     return obj("Closet%d" % index, active=index == 0,
                comps=[{"type": "ClosetController",
-                       "positionsTransformList": ["@Slot%d" % s for s in range(SLOTS)]}],
+                       "positionsTransformList": ["@Closets/Closet%d/Slot%d" % (index, s) for s in range(SLOTS)]}],
                children=slots + [
                    part("Back", BOX, (0, 1.45, 0.7), (6.0, 3.4, 0.12), wood),
                    part("Top", BOX, (0, 3.15, 0), (6.0, 0.12, 1.5), wood),
@@ -154,7 +154,7 @@ def closet(index):
 def storage_area():
     closets = obj("Closets", pos=(0, 0, 13),
                   comps=[{"type": "ClosetHolderController",
-                          "closetTransformList": ["@Closet%d" % i for i in range(CLOSETS)]}],
+                          "closetTransformList": ["@Closets/Closet%d" % i for i in range(CLOSETS)]}],
                   children=[closet(i) for i in range(CLOSETS)])
     stand = obj("Stand", pos=(0, 1.4, 5), comps=[{"type": "Rotate", "enabled": False, "speed": 60,
                                                    "Rotate_Y": True}],
@@ -176,7 +176,7 @@ def storage_area():
 def camera_rig():
     cam = obj("MainCamera", tag="MainCamera", comps=[{"type": "Camera", "fieldOfView": 60}])
     anchors = [
-        obj("GameStart", pos=(0, 5.2, 7.5), euler=(18, 180, 0), children=[cam]),
+        obj("GameStart", pos=(3.4, 4.8, -6.8), euler=(20, -27, 0), children=[cam]),
         obj("InGame", pos=(0, 9.5, -10.5), euler=(30, 0, 0)),
         obj("OpenBox", pos=(0, 4.6, 3.0), euler=(12, 0, 0)),
         obj("EndGame", pos=(0, 10, -10), euler=(40, 0, 0)),

@@ -53,7 +53,7 @@ std::shared_ptr<OpenAlAudio> OpenAlAudio::Create(Log* log, bool forceLoopback, s
   } else {
     // OpenAL Soft does not fall back by itself when there is no sound card.
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
-      if (error) *error = "audio: no output device and no ALC_SOFT_loopback";
+      if (error) *error = "no output device and no ALC_SOFT_loopback";
       return nullptr;
     }
     auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
@@ -63,16 +63,16 @@ std::shared_ptr<OpenAlAudio> OpenAlAudio::Create(Log* log, bool forceLoopback, s
     dev->render =
         reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (!open || !supported || !dev->render) {
-      if (error) *error = "audio: ALC_SOFT_loopback functions missing";
+      if (error) *error = "ALC_SOFT_loopback functions missing";
       return nullptr;
     }
     dev->device = open(nullptr);
     if (!dev->device) {
-      if (error) *error = "audio: cannot open a loopback device";
+      if (error) *error = "cannot open a loopback device";
       return nullptr;
     }
     if (!supported(dev->device, kLoopbackRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
-      if (error) *error = "audio: the loopback device cannot mix 44100 Hz stereo float";
+      if (error) *error = "the loopback device cannot mix 44100 Hz stereo float";
       return nullptr;
     }
     const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
@@ -86,7 +86,7 @@ std::shared_ptr<OpenAlAudio> OpenAlAudio::Create(Log* log, bool forceLoopback, s
     loopback = true;
   }
   if (!dev->context) {
-    if (error) *error = "audio: cannot create an OpenAL context";
+    if (error) *error = "cannot create an OpenAL context";
     return nullptr;
   }
   dev->Use();
