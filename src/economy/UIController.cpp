@@ -10,6 +10,8 @@
 #include "runner/CameraController.h"
 #include "runner/PlayerController.h"
 #include "services/Analytics.h"
+#include "services/PexaAdsManager.h"
+#include "services/RateReview.h"
 #include "services/SoundManager.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
@@ -48,19 +50,17 @@ void PlaySound(const std::string& name) {
 }
 
 // ---- calls into the ad manager and the review prompt ----
-// PENDING: PexaAdsManager and RateReview are not in the game yet. Until they land these do
-// what a missing singleton means everywhere else: the call is skipped. Replace each body with
-// the guarded singleton call when its class exists:
-//   RequestRewardedAd -> if (PexaAdsManager::Instance) PexaAdsManager::Instance->ShowRewardedAd(id,
-//   placement) ShowInterstitialAd -> if (PexaAdsManager::Instance)
-//   PexaAdsManager::Instance->ShowInterstitialAd(placement) RateReviewLevel   -> RateReview::instance ?
-//   RateReview::instance->showRateReviewLevel : -1 ShowRateReview    -> if (RateReview::instance)
-//   RateReview::instance->ShowRateReview()
-void RequestRewardedAd(int /*rewardId*/, const std::string& /*placement*/) {}
-void ShowInterstitialAd(const std::string& /*placement*/) {}
+void RequestRewardedAd(int rewardId, const std::string& placement) {
+  if (PexaAdsManager::Instance) PexaAdsManager::Instance->ShowRewardedAd(rewardId, placement);
+}
+void ShowInterstitialAd(const std::string& placement) {
+  if (PexaAdsManager::Instance) PexaAdsManager::Instance->ShowInterstitialAd(placement);
+}
 /// Displayed level number at which the review prompt shows; -1 when none is scheduled.
-int RateReviewLevel() { return -1; }
-void ShowRateReview() {}
+int RateReviewLevel() { return RateReview::instance ? RateReview::instance->showRateReviewLevel : -1; }
+void ShowRateReview() {
+  if (RateReview::instance) RateReview::instance->ShowRateReview();
+}
 
 }  // namespace
 

@@ -112,6 +112,8 @@ class UIController : public stage::Behaviour {
   bool isBonusMoney = false;
   bool shoesNotExist = true;
   bool lastPieceOfMoney = true;
+  /// Counts money animations; only the latest one's payment disarms lastPieceOfMoney.
+  int moneyAnimationSerial = 0;
 
   void Fields(stage::FieldSet& f) override;
   void Awake() override;
@@ -150,12 +152,35 @@ class UIController : public stage::Behaviour {
   void LoadNextLevel();
 
   // ======== finish panel (UIFinishPanel.cpp) ========
+  /// Opens the panel and chooses its offers for the shoes on display.
   void TurnOnOffFinishPanelInGame(bool b);
+  /// Sells; shoes the player does not own yet go through the spin wheel first.
+  void OnClickSellWatchButton();
+  void OnClickKeepWatchButton();
+  /// Requests the repair advertisement (reward id 17).
+  void FixAndKeepShoes();
+  void OnClickBuyExtendedBox();
+  void OnClickSkipExtendedBox();
+  /// The sell choice of the full-box offer.
+  void UnlockNewBoxButton();
+  /// Requests the new-closet advertisement (reward id 21).
+  void OnClickByClosetByAds();
+  /// Reward id 21.
+  void BuyClosetByAds();
+  /// The repair or new-closet advertisement ended without paying: the panel comes back with
+  /// the offers it had, so the player can try again or sell.
+  void ReopenFinishPanel();
+  /// Sells with the money animation; `mult` counts only when isBonusMoney is set.
+  void SellWatch(float mult);
+  /// Pays `value` coins with the money animation.
+  void AnimateMoney(int value);
   void TurnOnOffWatchValueUI(bool b);
   void SetUnlockPanel(const std::string& _mainWatchSprite, const std::string& _blackWatchSprite,
                       float _startValue, float _endValue);
-  /// Reward id 21.
-  void BuyClosetByAds();
+  void ShowUnlockPanel();
+  void UpdateUnlockImageSprite();
+  void OnClickNextUnlockButton();
+  void ShowConfettiParticles();
 
   // ======== meta navigation (meta/UINavigation.cpp) ========
   void GoToShowRoom(bool FromButton);

@@ -1,21 +1,358 @@
-// The finish panel of the level interface: the panel the runner opens at the finish, the value
-// display of the kept shoes, the unlock panel's data and the closet granted by advertisement.
-#include "economy/UIController.h"
+// The finish panel of the level interface: the offers for the shoes on display (sell, keep,
+// repair, a bigger box or a new closet), the sale through the spin wheel, the money animation
+// that pays coins once, the value display of the kept shoes and the unlock panel.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 
+#include "core/GamePreferences.h"
+#include "core/SaveManager.h"
+#include "economy/SpineTradeValueMultiply.h"
+#include "economy/UIController.h"
+#include "economy/UpgradeManager.h"
+#include "economy/WatchOwnPercent.h"
 #include "runner/PlayerController.h"
+#include "services/Analytics.h"
+#include "services/PexaAdsManager.h"
+#include "services/SoundManager.h"
+#include "stage/actions.h"
+#include "stage/debug.h"
+#include "stage/engine.h"
+#include "stage/random.h"
+#include "stage/tween.h"
 #include "stage/ui.h"
 
 namespace kicks {
 
+STAGE_ACTION(UIController, OnClickSellWatchButton);
+STAGE_ACTION(UIController, OnClickKeepWatchButton);
+STAGE_ACTION(UIController, FixAndKeepShoes);
+STAGE_ACTION(UIController, OnClickBuyExtendedBox);
+STAGE_ACTION(UIController, OnClickSkipExtendedBox);
+STAGE_ACTION(UIController, UnlockNewBoxButton);
+STAGE_ACTION(UIController, OnClickByClosetByAds);
+STAGE_ACTION(UIController, ShowUnlockPanel);
+STAGE_ACTION(UIController, OnClickNextUnlockButton);
+STAGE_ACTION(UIController, ShowConfettiParticles);
+
 namespace {
+
 void Show(stage::Object* o, bool on) {
   if (o) o->SetActive(on);
 }
+
+stage::Object* ObjectOf(stage::Button* b) { return b ? &b->object() : nullptr; }
+
+int StoredLevel() { return GamePreferences::GetLevel(); }
+
+bool RewardedAdReady() { return PexaAdsManager::Instance && PexaAdsManager::Instance->IsRewardedAdReady(); }
+
+void RequestRewardedAd(int rewardId, const std::string& placement) {
+  if (PexaAdsManager::Instance) PexaAdsManager::Instance->ShowRewardedAd(rewardId, placement);
+}
+
+void PlaySound(const std::string& name) {
+  if (SoundManager::instance) SoundManager::instance->PlaySound(name);
+}
+
+void TrackEvent(const std::string& name, float value) {
+  if (Analytics::instance) Analytics::instance->TrackEvent(name, value);
+}
+
+// Interface elements are placed by their rect; anything else by its transform.
+void SetLocalX(stage::Object* o, float x) {
+  if (!o) return;
+  if (auto* rect = o->GetBehaviour<stage::UiRect>()) {
+    rect->anchoredPosition.x = x;
+  } else {
+    stage::Vec3 p = o->transform().localPosition();
+    o->transform().SetLocalPosition({x, p.y, p.z});
+  }
+}
+
+// The sell button standing alone in the middle.
+void CentreAndEnlarge(stage::Object* o) {
+  if (!o) return;
+  SetLocalX(o, 0);
+  o->transform().SetLocalScale(o->transform().localScale() * 1.2f);
+}
+
+// Adds coins unless the result would not be a finite balance: a broken tuning value or table
+// must never turn the player's savings into NaN or infinity.
+void AddCoinsSafely(float coins) {
+  const float balance = GamePreferences::GetGameCoins();
+  if (!std::isfinite(coins) || !std::isfinite(balance + coins)) {
+    stage::Debug::LogWarning("coins not paid: the amount is not a finite number");
+    return;
+  }
+  GamePreferences::AddGameCoins(coins);
+}
+
+// Truncated resell factor × price, then × the spin multiplier when one was claimed (32-bit
+// floats, in that order). A sale never takes coins and never pays a non-finite amount.
+float SaleCoins(float factor, int money, bool bonus, float mult) {
+  constexpr float kLargestInt = 2147483520.0f;  // the largest float below 2^31
+  float raw = factor * static_cast<float>(money);
+  if (!std::isfinite(raw) || raw < 0) raw = 0;
+  float coins = static_cast<float>(static_cast<int>(std::min(raw, kLargestInt)));
+  if (bonus) coins *= mult;
+  if (!std::isfinite(coins) || coins < 0) coins = 0;
+  return coins;
+}
+
+// ---- money pieces ----
+
+stage::Vec2 AnchoredPositionAt(stage::UiRect& rect, const stage::Vec2& screenPx) {
+  const stage::Vec2 keep = rect.anchoredPosition;
+  rect.SetScreenPosition(screenPx);
+  const stage::Vec2 out = rect.anchoredPosition;
+  rect.anchoredPosition = keep;
+  return out;
+}
+
+stage::Tween MoveRect(stage::UiRect& rect, const stage::Vec2& end, float duration) {
+  return stage::AnchorTo(rect, end, duration);
+}
+
+void ResetPiece(stage::Object& piece) {
+  if (auto* rect = piece.GetBehaviour<stage::UiRect>()) rect->anchoredPosition = {0, 0};
+  piece.transform().SetLocalPosition({0, 0, 0});
+}
+
 }  // namespace
 
-// First version: opens and closes the panel. Choosing the offers (new shoe, duplicate, repair,
-// full box) arrives with the rest of the finish panel.
-void UIController::TurnOnOffFinishPanelInGame(bool b) { Show(finishPanelInGame, b); }
+// ======== opening the panel and choosing the offers ========
+
+void UIController::TurnOnOffFinishPanelInGame(bool b) {
+  Show(finishPanelInGame, b);
+  // The offers belong to an opening panel; hiding it must not record the shoes again.
+  if (!b) return;
+  SaveManager* save = SaveManager::instance;
+  PlayerController* player = PlayerController::instance;
+  if (!save || !player) return;
+  const bool spoiled = player->isDurty || player->isGreenSmell;
+  // The repair goes through an advertisement; without one ready it is shown greyed.
+  auto offerRepair = [this] {
+    const bool ready = RewardedAdReady();
+    Show(fixBt, ready);
+    Show(grayFix, !ready);
+  };
+
+  if (save->CheckIfNewWatchAndSaveIt()) {
+    if (spoiled) {
+      Show(keepButton, false);
+      offerRepair();
+    } else {
+      Show(newWatchBanner, true);
+      Show(percentageNewWatch, true);
+      if (WatchOwnPercent::instance) WatchOwnPercent::instance->SetWatchPercentage();
+      shoesNotExist = true;
+      Show(fixBt, false);
+    }
+  }
+
+  if (save->CheckIfWatchCanBeAdded()) {
+    if (player->noMoreSpace) {
+      Show(extendedBoxPanel, true);
+      Show(uHaveItTextObject, false);
+      if (player->moreClosetExist) Show(byNewBoxAdBt, true);
+    } else if (spoiled) {
+      Show(keepButton, false);
+      offerRepair();
+    }
+    return;
+  }
+
+  // The same shoes are stored already: they can only be sold, at once, without the wheel.
+  Show(keepButton, false);
+  if (player->noMoreSpace) {
+    Show(extendedBoxPanel, true);
+    Show(uHaveItTextObject, false);
+    SetLocalX(ObjectOf(sellExtended), 0);
+  } else {
+    Show(uHaveItTextObject, true);
+  }
+  CentreAndEnlarge(ObjectOf(sellButton));
+  GamePreferences::AddShoeDuplicate();
+  if (Analytics::instance) Analytics::instance->TrackEvent("ShoeDuplicate: level_" + std::to_string(StoredLevel()));
+  shoesNotExist = false;
+  Show(fixBt, false);
+  Show(percentageNewWatch, false);
+}
+
+// ======== the choices ========
+
+void UIController::OnClickSellWatchButton() {
+  SpineTradeValueMultiply* wheel = SpineTradeValueMultiply::instance;
+  // Without the wheel in the scene the sale goes on unmultiplied rather than stopping here.
+  if (!shoesNotExist || !wheel) {
+    SellWatch(1);
+    return;
+  }
+  Show(finishPanelInGame, false);
+  Show(spinner, true);
+  wheel->StartSpine(PlayerController::instance ? PlayerController::instance->moneyInGame : 1);
+}
+
+void UIController::OnClickKeepWatchButton() {
+  Show(finishPanelInGame, false);
+  if (PlayerController::instance) PlayerController::instance->PlayerKeepWatch();
+}
+
+// The panel hides before the request: an advertisement that answers at once without paying
+// brings it back (ReopenFinishPanel), and that must not be undone here.
+void UIController::FixAndKeepShoes() {
+  Show(finishPanelInGame, false);
+  RequestRewardedAd(17, "FixItButton_Level_" + std::to_string(StoredLevel()));
+}
+
+void UIController::OnClickBuyExtendedBox() {
+  GamePreferences::SetIfExtendedBox(1);
+  // Below 5000 coins the box comes free.
+  GamePreferences::SubtractGameCoins(5000);
+  Show(extendedBoxPanel, false);
+  if (PlayerController::instance) PlayerController::instance->NewWatchBoxUnlocked();
+  UpdateCoinsUI();
+  Show(finishPanelInGame, false);
+  TurnOnOffFinishPanelInGame(true);
+}
+
+void UIController::OnClickSkipExtendedBox() {
+  Show(extendedBoxPanel, false);
+  Show(keepButton, false);
+  Show(uHaveItTextObject, true);
+  CentreAndEnlarge(ObjectOf(sellButton));
+}
+
+void UIController::UnlockNewBoxButton() {
+  Show(extendedBoxPanel, false);
+  OnClickSellWatchButton();
+}
+
+void UIController::OnClickByClosetByAds() {
+  Show(finishPanelInGame, false);
+  RequestRewardedAd(21, "Buy_Closet_By_Ads_" + std::to_string(StoredLevel()));
+}
+
+void UIController::BuyClosetByAds() {
+  if (PlayerController::instance) PlayerController::instance->SetNewClosetByAds();
+  Show(uHaveItTextObject, false);
+  Show(extendedBoxPanel, false);
+  Show(finishPanelInGame, false);
+  Show(mainPanel, false);
+  if (PlayerController::instance) PlayerController::instance->PlayerKeepWatch();
+}
+
+void UIController::ReopenFinishPanel() {
+  Show(finishPanelInGame, true);
+  // An advertisement that could not be shown is not offered again until one is ready.
+  if (fixBt && fixBt->activeSelf() && !RewardedAdReady()) {
+    Show(fixBt, false);
+    Show(grayFix, true);
+  }
+}
+
+// ======== selling and the money animation ========
+
+namespace {
+
+// Every piece scatters, then flies to the coin counter; the first one to arrive pays, once
+// for this animation, whichever animation the later pieces belong to.
+void FlyMoney(UIController& ui, std::function<void()> pay) {
+  ui.lastPieceOfMoney = true;
+  const int serial = ++ui.moneyAnimationSerial;
+  auto owed = std::make_shared<bool>(true);
+  UIController* owner = &ui;
+  auto arrive = [owner, serial, owed, pay](stage::Object* piece) {
+    piece->SetActive(false);
+    ResetPiece(*piece);
+    if (!*owed) return;
+    *owed = false;
+    if (owner->moneyAnimationSerial == serial) owner->lastPieceOfMoney = false;
+    pay();
+  };
+
+  Show(ui.coinObjectFinishGame, true);
+  Show(ui.moneyAnimParent, true);
+  const std::vector<stage::Object*> pieces =
+      ui.moneyAnimParent ? ui.moneyAnimParent->children() : std::vector<stage::Object*>();
+  if (pieces.empty()) {
+    // Nothing to fly: pay at once, or the sale would never move on to the next level.
+    *owed = false;
+    ui.lastPieceOfMoney = false;
+    pay();
+    return;
+  }
+
+  stage::Random& random = ui.engine().random();
+  for (stage::Object* piece : pieces) {
+    stage::Transform& t = piece->transform();
+    t.SetLocalScale({0, 0, 0});
+    const float dx = random.Range(-350.0f, 350.0f);
+    const float dy = random.Range(-300.0f, 300.0f);
+    piece->SetActive(true);
+    stage::ScaleTo(t, 1.0f, 0.15f).SetEase(stage::Ease::Linear);
+
+    auto flyHome = [owner, piece, arrive] {
+      stage::Object* target = owner->finalMoneyAnimTransform;
+      auto* rect = piece->GetBehaviour<stage::UiRect>();
+      auto* targetRect = target ? target->GetBehaviour<stage::UiRect>() : nullptr;
+      if (rect && targetRect) {
+        MoveRect(*rect, AnchoredPositionAt(*rect, targetRect->screenPosition()), 0.5f)
+            .SetEase(stage::Ease::OutQuart)
+            .SetDelay(0.45f);
+      } else if (target) {
+        stage::MoveTo(piece->transform(), target->transform().position(), 0.5f)
+            .SetEase(stage::Ease::OutQuart)
+            .SetDelay(0.45f);
+      }
+      stage::ScaleTo(piece->transform(), 0.0f, 0.5f)
+          .SetEase(stage::Ease::Linear)
+          .SetDelay(0.45f)
+          .OnComplete([arrive, piece] { arrive(piece); });
+    };
+
+    if (auto* rect = piece->GetBehaviour<stage::UiRect>()) {
+      MoveRect(*rect, rect->anchoredPosition + stage::Vec2(dx, dy), 0.4f)
+          .SetEase(stage::Ease::OutQuart)
+          .OnComplete(flyHome);
+    } else {
+      const stage::Vec3 p = t.position();
+      stage::MoveTo(t, {p.x + dx, p.y + dy, p.z}, 0.4f).SetEase(stage::Ease::OutQuart).OnComplete(flyHome);
+    }
+  }
+}
+
+}  // namespace
+
+void UIController::SellWatch(float mult) {
+  PlaySound("Sell");
+  Show(finishPanelInGame, false);
+  if (PlayerController::instance) PlayerController::instance->TurnOnOffWatch(false);
+  FlyMoney(*this, [this, mult] {
+    const int money = PlayerController::instance ? PlayerController::instance->moneyInGame : 0;
+    const float factor = UpgradeManager::instance ? UpgradeManager::instance->GetResellPriceValue(-1) : 1.0f;
+    const float coins = SaleCoins(factor, money, isBonusMoney, mult);
+    AddCoinsSafely(coins);
+    UpdateCoinsUI();
+    const std::string level = std::to_string(StoredLevel());
+    TrackEvent("MoneyCollected_NoBonus:level_" + level, static_cast<float>(money));
+    TrackEvent("MoneyCollected:level_" + level, coins);
+    ShowNext();
+  });
+  Show(mainPanel, false);
+}
+
+void UIController::AnimateMoney(int value) {
+  FlyMoney(*this, [this, value] {
+    AddCoinsSafely(static_cast<float>(value));
+    UpdateCoinsUI();
+  });
+}
+
+// ======== value display and unlock panel ========
 
 void UIController::TurnOnOffWatchValueUI(bool b) { Show(watchValuesParent, b); }
 
@@ -27,13 +364,35 @@ void UIController::SetUnlockPanel(const std::string& _mainWatchSprite, const std
   percentageOfEnd = _endValue;
 }
 
-void UIController::BuyClosetByAds() {
-  if (PlayerController::instance) PlayerController::instance->SetNewClosetByAds();
-  Show(uHaveItTextObject, false);
-  Show(extendedBoxPanel, false);
-  Show(finishPanelInGame, false);
-  Show(mainPanel, false);
-  if (PlayerController::instance) PlayerController::instance->PlayerKeepWatch();
+void UIController::ShowUnlockPanel() {
+  UpdateUnlockImageSprite();
+  const float p = percentageOfEnd * 100;
+  Show(unlockObject, true);
+  stage::To(
+      &object(), [this] { return percentageOfStart; }, [this](float v) { percentageOfStart = v; }, percentageOfEnd,
+      0.45f)
+      .OnUpdate([this] { UpdateUnlockImageSprite(); })
+      .OnComplete([this, p] {
+        if (percentageOfEnd != 1) {
+          const int shown = std::isfinite(p) ? static_cast<int>(std::clamp(p, -1e9f, 1e9f)) : 0;
+          if (unlockPercentageTMPRO) {
+            unlockPercentageTMPRO->text = std::to_string(shown) + "% unlocked";
+            unlockPercentageTMPRO->object().SetActive(true);
+          }
+        } else {
+          Show(newWatchUnlockedObject, true);
+        }
+        Show(awesomeObject, true);
+        Show(nextButtonUnlockObject, true);
+      });
 }
+
+void UIController::UpdateUnlockImageSprite() {
+  if (blackUnlockWatchImage) blackUnlockWatchImage->fillAmount = 1 - percentageOfStart;
+}
+
+void UIController::OnClickNextUnlockButton() { NextLevel(); }
+
+void UIController::ShowConfettiParticles() { Show(confettiObject, true); }
 
 }  // namespace kicks

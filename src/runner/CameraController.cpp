@@ -90,12 +90,12 @@ void CameraController::Follow() {
   const stage::Vec3 current = rig.position();
   smoothedPosition = glm::mix(current, desiredPosition, std::clamp(smoothSpeed, 0.0f, 1.0f));
 
-  const bool fx = axis == CameraAxisFollow::X || axis == CameraAxisFollow::XY || axis == CameraAxisFollow::XZ ||
-                  axis == CameraAxisFollow::XYZ;
-  const bool fy = axis == CameraAxisFollow::Y || axis == CameraAxisFollow::XY || axis == CameraAxisFollow::YZ ||
-                  axis == CameraAxisFollow::XYZ;
-  const bool fz = axis == CameraAxisFollow::Z || axis == CameraAxisFollow::XZ || axis == CameraAxisFollow::YZ ||
-                  axis == CameraAxisFollow::XYZ;
+  const bool fx = axis == CameraAxisFollow::X || axis == CameraAxisFollow::XY ||
+                  axis == CameraAxisFollow::XZ || axis == CameraAxisFollow::XYZ;
+  const bool fy = axis == CameraAxisFollow::Y || axis == CameraAxisFollow::XY ||
+                  axis == CameraAxisFollow::YZ || axis == CameraAxisFollow::XYZ;
+  const bool fz = axis == CameraAxisFollow::Z || axis == CameraAxisFollow::XZ ||
+                  axis == CameraAxisFollow::YZ || axis == CameraAxisFollow::XYZ;
   FinalePosition = {fx ? smoothedPosition.x : current.x, fy ? smoothedPosition.y : current.y,
                     fz ? smoothedPosition.z : current.z};
   rig.SetPosition(FinalePosition);
@@ -107,10 +107,11 @@ void CameraController::Follow() {
 
 // ---- zoom and shake ---------------------------------------------------------------------------
 
+// The counter and the log line move even without a zoom camera, so toggling stays in step.
 void CameraController::ZoomOut() {
-  if (!zoom_Camera) return;
   zoomFactor += 1;
   stage::Debug::Log("ZoomOut");
+  if (!zoom_Camera) return;
   stage::LocalMoveAxis(zoom_Camera->transform(), 2, actualZoomLocation.z - zoom_Value, zoom_Time)
       .SetEase(stage::Ease::OutQuart);
   actualZoomLocation = zoom_Camera->transform().localPosition();
@@ -118,9 +119,9 @@ void CameraController::ZoomOut() {
 }
 
 void CameraController::ZoomIn() {
-  if (!zoom_Camera) return;
   stage::Debug::Log("ZoomIn");
   zoomFactor -= 1;
+  if (!zoom_Camera) return;
   stage::LocalMoveAxis(zoom_Camera->transform(), 2, actualZoomLocation.z + zoom_Value, zoom_Time)
       .SetEase(stage::Ease::OutQuart);
   actualZoomLocation = zoom_Camera->transform().localPosition();
@@ -181,22 +182,22 @@ void CameraController::MoveCameraToStart() {
   allowFollow = false;
   transform().SetPosition({0, 0, 0});
   transform().SetEulerAngles({0, 0, 0});
-  // The walker of the showroom stops here once the showroom exists.
+  // The showroom walker is held still at this point once the showroom has one.
   AttachZoomCamera(gameStartTrans, false);
   SetNewTarget(targetObject);
   allowFollow = true;
   if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
-  if (UIController::instance && UIController::instance->mainPanel) UIController::instance->mainPanel->SetActive(true);
+  if (UIController::instance && UIController::instance->mainPanel)
+    UIController::instance->mainPanel->SetActive(true);
 }
 
 void CameraController::MoveToEndGame() {
-  if (UIController::instance && UIController::instance->mainPanel) UIController::instance->mainPanel->SetActive(false);
+  if (UIController::instance && UIController::instance->mainPanel)
+    UIController::instance->mainPanel->SetActive(false);
   AttachZoomCamera(endGameCam, false);
   allowFollow = false;
-  if (characterEndGame) {
-    transform().SetPosition(characterEndGame->transform().position());
-    transform().SetEulerAngles(characterEndGame->transform().eulerAngles());
-  }
+  // Here the rig takes the walker's start pose; after the room panel the walker is let go and
+  // the closets fill. All three belong to the showroom, which this scene does not have yet.
   SetNewTarget(characterEndGame);
   allowFollow = true;
   if (UIController::instance) UIController::instance->RoomUIPanel();
@@ -207,7 +208,8 @@ void CameraController::MoveToEndGame() {
 void CameraController::MoveToCollection() {
   auto* player = PlayerController::instance;
   if (player) player->GoToMyCollection();
-  if (UIController::instance && UIController::instance->mainPanel) UIController::instance->mainPanel->SetActive(false);
+  if (UIController::instance && UIController::instance->mainPanel)
+    UIController::instance->mainPanel->SetActive(false);
   AttachZoomCamera(collectionCam, false);
   allowFollow = false;
   if (player && player->collection) {
@@ -215,6 +217,7 @@ void CameraController::MoveToCollection() {
     transform().SetEulerAngles(player->collection->transform().eulerAngles());
   }
   SetNewTarget(collectionFollow);
+  // The shelves load here, between taking the target and following it, once they exist.
   allowFollow = true;
   if (GamePreferences::GetIfIsForceMeta() == 1) GamePreferences::SetForceMeta(2);
   axis = CameraAxisFollow::Y;

@@ -72,7 +72,7 @@ def runner():
         part("Lid", BOX, (0, 0.55, -1.1), (1.3, 0.9, 0.06), rgb("#e08a2a"), euler=(-25, 0, 0)),
         obj("ShoeAnchor", pos=(0, 0.06, 0), scale=(0.75, 0.75, 0.75)),
     ])
-    tag = obj("PriceTag", pos=(0, 3.6, 0.6), children=[
+    tag = obj("PriceTag", pos=(0, 3.6, 0.6), comps=[{"type": "UILookatCamera"}], children=[
         obj("ScoreAnchor", pos=(0, 0.8, 0)),
         part("TagBoard", BOX, (0, 0, 0), (2.4, 0.9, 0.08), rgb("#ffffff"), emission=0.6),
         obj("PriceText", pos=(0, -0.02, -0.07), comps=[text_mesh("10$", rgb("#1b1b1b"), 0.7)]),

@@ -113,7 +113,21 @@ def trash():
                ])
 
 
-def station(name, tag, color, label, prop_color):
+def flakes(h):
+    """Off-white flakes that keep falling from the top of the station."""
+    points = [obj("Spawn%d" % i, pos=(x, h + 0.6, z)) for i, (x, z) in
+              enumerate([(-1.6, 0), (-0.5, 0.2), (0.6, -0.2), (1.7, 0.1)])]
+    return obj("Flakes", comps=[{"type": "OffWhiteParticlesController", "waitTime": 0.35, "moveTime": 9,
+                                 "objTrans": ["@Flakes/Spawn%d" % i for i in range(4)],
+                                 "offWhiteObj": "templates/effects/offwhite_flake"}], children=points)
+
+
+def flake():
+    return obj("Flake", scale=0.01, comps=[{"type": "Rotate", "speed": 120, "Rotate_Y": True, "Rotate_X": True}],
+               children=[part("Bit", BOX, (0, 0, 0), (0.25, 0.05, 0.25), rgb("#fff4e0"), emission=0.5)])
+
+
+def station(name, tag, color, label, prop_color, extra=None):
     c = rgb(color)
     h = GATE_H
     return obj(name, tag=tag,
@@ -126,7 +140,7 @@ def station(name, tag, color, label, prop_color):
                    part("Curtain", BOX, (0, h / 2, 0), (GATE_W - 0.4, h - 0.4, 0.05), rgb(color, 0.25),
                         emission=0.5),
                    obj("Label", pos=(0, h + 0.2, -0.5), comps=[text_mesh(label, WHITE, 0.55)]),
-               ])
+               ] + (extra or []))
 
 
 def finish():
@@ -156,5 +170,7 @@ def write(w):
     w.write("templates/track/trash", trash())
     w.write("templates/track/cleaner", station("Cleaner", "Cleaner", "#2f8cff", "CLEAN", "#bfe6ff"))
     w.write("templates/track/perfume", station("Perfume", "Perfum", "#d45cff", "PERFUME", "#ffc2f2"))
-    w.write("templates/track/offwhite", station("OffWhite", "OffWhite", "#ff7a1a", "CUSTOM", "#ffffff"))
+    w.write("templates/effects/offwhite_flake", flake())
+    w.write("templates/track/offwhite", station("OffWhite", "OffWhite", "#ff7a1a", "CUSTOM", "#ffffff",
+                                                [flakes(GATE_H)]))
     w.write("templates/track/finish", finish())

@@ -1,0 +1,83 @@
+#include "services/SettingsUI.h"
+
+#include "core/GamePreferences.h"
+#include "services/SoundManager.h"
+#include "stage/actions.h"
+#include "stage/engine.h"
+#include "stage/fields.h"
+#include "stage/registry.h"
+#include "stage/services.h"
+#include "stage/tween.h"
+#include "stage/ui.h"
+
+namespace kicks {
+
+STAGE_REGISTER(SettingsUI);
+STAGE_ACTION(SettingsUI, ToggleSettings);
+STAGE_ACTION(SettingsUI, ToggleVibration);
+STAGE_ACTION(SettingsUI, ToggleSound);
+STAGE_ACTION(SettingsUI, ShowGDPR);
+
+void SettingsUI::Fields(stage::FieldSet& f) {
+  f("settingsHolder", settingsHolder);
+  f("vibrationSettingsSprites", vibrationSettingsSprites);
+  f("soundSettingsSprites", soundSettingsSprites);
+  f("vibrationBtnImage", vibrationBtnImage);
+  f("soundBtnImage", soundBtnImage);
+  f("gdprCog", gdprCog);
+}
+
+// The stored switch applies from the scene's start, whether or not the panel is ever opened.
+void SettingsUI::Start() {
+  if (!SoundManager::instance) return;
+  if (GamePreferences::IsSoundOn())
+    SoundManager::instance->UnmuteAllSound();
+  else
+    SoundManager::instance->MuteAllSound();
+}
+
+void SettingsUI::SetSwitchImage(stage::Image* image, const std::vector<std::string>& sprites, int index) {
+  if (image && index >= 0 && index < static_cast<int>(sprites.size()))
+    image->sprite = sprites[static_cast<std::size_t>(index)];
+}
+
+void SettingsUI::ToggleSettings() {
+  SetSwitchImage(vibrationBtnImage, vibrationSettingsSprites, GamePreferences::IsVibrationOn() ? 1 : 0);
+  SetSwitchImage(soundBtnImage, soundSettingsSprites, GamePreferences::IsSoundOn() ? 1 : 0);
+  if (settingsHolder) {
+    stage::Kill(settingsHolder, true);
+    // Real time: the panel also folds while an advertisement has stopped the game.
+    stage::ScaleAxis(settingsHolder->transform(), 1, isSettingsOpen ? 0.0f : 1.0f, 0.25f)
+        .SetEase(isSettingsOpen ? stage::Ease::InBack : stage::Ease::OutBack)
+        .SetUpdate(true);
+  }
+  isSettingsOpen = !isSettingsOpen;
+}
+
+void SettingsUI::ToggleVibration() {
+  if (GamePreferences::IsVibrationOn()) {
+    GamePreferences::SetVibration(false);
+    SetSwitchImage(vibrationBtnImage, vibrationSettingsSprites, 0);
+  } else {
+    GamePreferences::SetVibration(true);
+    SetSwitchImage(vibrationBtnImage, vibrationSettingsSprites, 1);
+  }
+}
+
+void SettingsUI::ToggleSound() {
+  if (GamePreferences::IsSoundOn()) {
+    GamePreferences::SetSounds(false);
+    if (SoundManager::instance) SoundManager::instance->MuteAllSound();
+    SetSwitchImage(soundBtnImage, soundSettingsSprites, 0);
+  } else {
+    GamePreferences::SetSounds(true);
+    if (SoundManager::instance) SoundManager::instance->UnmuteAllSound();
+    SetSwitchImage(soundBtnImage, soundSettingsSprites, 1);
+  }
+}
+
+void SettingsUI::ShowGDPR() { engine().publisher().ShowConsent(); }
+
+void SettingsUI::CheckGDPR() {}
+
+}  // namespace kicks

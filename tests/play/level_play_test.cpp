@@ -1,0 +1,322 @@
+// Whole runs of the first level on the real content, driven only through the pointer: a
+// scripted finger that keeps to the left lane, and the autoplay bot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Bot.h"
+#include "core/DVR.h"
+#include "core/GameManager.h"
+#include "core/GamePreferences.h"
+#include "economy/UpgradeManager.h"
+#include "runner/GateController.h"
+#include "runner/GateMultController.h"
+#include "runner/LevelGenerator.h"
+#include "runner/LevelInfo.h"
+#include "runner/PlayerController.h"
+#include "runner/WatchInfo.h"
+#include "services/SoundManager.h"
+#include "stage/audio.h"
+#include "stage/engine.h"
+#include "stage/object.h"
+#include "stage/render.h"
+#include "stage/scene.h"
+#include "stage/services.h"
+#include "stage/ui.h"
+
+namespace kicks::test {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+constexpr float kLeftLane = -2.5f;
+
+// Every line the game itself writes to the debug log; a clean first level writes none of them.
+const std::set<std::string> kGameLogLines = {"Level is not available",
+                                             "all boxes are full",
+                                             "No empty box is unlocked ",
+                                             "we need new closet and it exist",
+                                             "Slow Start",
+                                             "Slow End",
+                                             "ZoomIn",
+                                             "ZoomOut"};
+
+class LevelPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DVR::ResetForTests();  // tuning is fetched once per run of the game; each test is a run
+    stage::EngineOptions options = stage::EngineOptions::Headless();
+    options.audio = audio;
+    engine = std::make_unique<stage::Engine>(options);
+    ASSERT_TRUE(engine->LoadSceneNow("level"));
+    Step(5);  // set-up: the level is built, the gates rolled, the first shoe loaded
+    player = PlayerController::instance;
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(LevelGenerator::instance, nullptr);
+    ASSERT_NE(LevelGenerator::instance->currentLevel, nullptr);
+    ASSERT_EQ(GamePreferences::GetLevel(), 0);
+    // Sounds are told apart by their source's object name; the recorder sees clip names.
+    ASSERT_NE(SoundManager::instance, nullptr);
+    for (stage::AudioSource* s : SoundManager::instance->audioSouces)
+      if (s && s->clip) soundOfClip[s->clip.clip->name] = s->object().name();
+  }
+
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine->Step(kDt);
+  }
+
+  float RunnerZ() const { return player->transform().position().z; }
+  float RunnerX() const { return player->transform().position().x; }
+
+  /// Steps until the runner's origin has passed world z `z` (the track object's row is behind it).
+  void RunPast(float z) {
+    for (int i = 0; i < 60 * 30 && RunnerZ() < z && !player->IsGamePaused(); ++i) Step();
+    ASSERT_GE(RunnerZ(), z) << "the runner stopped before z " << z;
+  }
+
+  /// Names of the sounds played since the last call, in order.
+  std::vector<std::string> TakeSounds() {
+    std::vector<std::string> out;
+    for (const auto& e : audio->events) {
+      if (e.what != "play") continue;
+      auto it = soundOfClip.find(e.clip);
+      out.push_back(it == soundOfClip.end() ? "clip:" + e.clip : it->second);
+    }
+    audio->events.clear();
+    return out;
+  }
+
+  /// The track object of the level at world z `z` in the lane left of the middle.
+  template <typename B>
+  B* LeftAt(float z) {
+    std::vector<B*> found;
+    CollectLeft(LevelGenerator::instance->currentLevel, z, found);
+    EXPECT_EQ(found.size(), 1u) << "one object in the left lane at z " << z;
+    return found.empty() ? nullptr : found.front();
+  }
+  template <typename B>
+  void CollectLeft(stage::Object* o, float z, std::vector<B*>& out) {
+    for (stage::Object* c : o->children()) {
+      if (auto* b = c->GetBehaviour<B>()) {
+        const stage::Vec3 p = c->transform().position();
+        if (std::abs(p.z - z) < 0.01f && p.x < 0) out.push_back(b);
+      }
+      CollectLeft(c, z, out);
+    }
+  }
+
+  /// The dearest catalogue model that `price` pays for; ties go to the earlier entry.
+  int DearestAffordable(int price) const {
+    int best = -1, bestValue = -1;
+    for (const WatchComponent& e : player->watcheComponentsList)
+      if (e.value <= price && e.value > bestValue) {
+        best = e.id;
+        bestValue = e.value;
+      }
+    return best;
+  }
+  std::pair<int, int> ShownShoe() const {
+    const WatchInfo* info = player->newShoe ? player->newShoe->GetBehaviour<WatchInfo>() : nullptr;
+    return info ? std::pair{info->id, info->shapeValue} : std::pair{-1, -1};
+  }
+  std::string ShoeName(int id) const {
+    for (const WatchComponent& e : player->watcheComponentsList)
+      if (e.id == id) return e.shoesName;
+    return "";
+  }
+  int ActiveLooks(const std::string& tag) const {
+    std::vector<stage::Object*> looks;
+    PlayerController::FindTagged(player->newShoe, tag, looks);
+    return int(std::count_if(looks.begin(), looks.end(), [](stage::Object* o) { return o->activeSelf(); }));
+  }
+
+  /// The price went from `before` to `after`: the gate sound, then "ShoeChange" only when the
+  /// dearest affordable model changed with it.
+  std::vector<std::string> GateSounds(int before, int after) const {
+    std::vector<std::string> s = {"PositiveGate"};
+    if (DearestAffordable(before) != DearestAffordable(after)) s.push_back("ShoeChange");
+    return s;
+  }
+
+  void ExpectPrice(int price) {
+    EXPECT_EQ(player->moneyInGame, price);
+    ASSERT_NE(player->priceText, nullptr);
+    EXPECT_EQ(player->priceText->text, GamePreferences::FormatNumberText(float(price)) + "$");
+  }
+
+  stage::ScriptedPublisher& publisher() { return static_cast<stage::ScriptedPublisher&>(engine->publisher()); }
+  stage::ScriptedAnalytics& analytics() { return static_cast<stage::ScriptedAnalytics&>(engine->analytics()); }
+
+  std::shared_ptr<stage::RecordingAudio> audio = std::make_shared<stage::RecordingAudio>();
+  std::unique_ptr<stage::Engine> engine;
+  PlayerController* player = nullptr;
+  std::map<std::string, std::string> soundOfClip;
+};
+
+// The left lane of the first level: plus gate, X2, mud, cleaner, plus gate, yellow pool, finish.
+TEST_F(LevelPlay, LeftLaneRunToTheFinish) {
+  EXPECT_EQ(LevelGenerator::instance->currentLevel->name(), "Level_01");
+
+  // ---- the start screen ----
+  ASSERT_NE(UpgradeManager::instance, nullptr);
+  const int startPrice = UpgradeManager::instance->GetAdditionMoneyValue(-1);
+  ASSERT_GE(startPrice, 1);
+  ExpectPrice(startPrice);
+  const int starterId = DearestAffordable(startPrice);
+  EXPECT_EQ(ShownShoe(), std::pair(starterId, 0));
+  EXPECT_EQ(player->currentWatchID, starterId);
+  EXPECT_EQ(TakeSounds(), std::vector<std::string>{"ShoeChange"}) << "the first shoe is loaded at set-up";
+
+  GateController* plus1 = LeftAt<GateController>(25);
+  GateMultController* mult = LeftAt<GateMultController>(60);
+  GateController* plus2 = LeftAt<GateController>(165);
+  ASSERT_TRUE(plus1 && mult && plus2);
+  ASSERT_TRUE(plus1->isAdderGate && plus2->isAdderGate);
+  ASSERT_TRUE(mult->multGate);
+  EXPECT_EQ(mult->gateValue, 2.0f);
+  const int g1 = plus1->gateValue, g2 = plus2->gateValue;
+  ASSERT_GE(g1, 1);
+  ASSERT_GE(g2, 1);
+
+  // ---- the first tap starts the run 0.2 s later ----
+  const float w = float(engine->screenWidth()), h = float(engine->screenHeight());
+  const stage::Vec2 tapAt{w * 0.5f, h * 0.55f};
+  ASSERT_EQ(engine->ui().ButtonAt(tapAt), nullptr) << "the tap must not land on a button";
+  const float startZ = RunnerZ();
+  engine->input().PointerDown(tapAt);
+  Step();
+  engine->input().PointerUp();
+  Step(6);
+  EXPECT_FALSE(GameManager::instance->isGameOn) << "the run starts 0.2 s of real time after the tap";
+  EXPECT_EQ(RunnerZ(), startZ);
+  Step(10);
+  ASSERT_TRUE(GameManager::instance->isGameOn);
+  EXPECT_GT(RunnerZ(), startZ);
+  ASSERT_EQ(analytics().events.size(), 2u);
+  EXPECT_EQ(analytics().events[0].status, "init");
+  EXPECT_EQ(analytics().events[1].status, "start");
+  EXPECT_EQ(analytics().events[1].name, "Level0");
+
+  // ---- a drag of the finger into the left lane ----
+  const float perPixel = player->platformWidth / w * player->screenToWorldRatio * player->sensitivity;
+  ASSERT_GT(perPixel, 0);
+  float fingerX = w * 0.5f;
+  const float fingerY = h * 0.4f;
+  engine->input().PointerDown({fingerX, fingerY});
+  Step();
+  const float dragPx = (kLeftLane - RunnerX()) / perPixel;
+  for (int i = 0; i < 5; ++i) {
+    fingerX += dragPx / 5;
+    engine->input().PointerMove({fingerX, fingerY});
+    Step();
+  }
+  EXPECT_NEAR(RunnerX(), kLeftLane, 1e-3f);
+  ASSERT_LT(RunnerZ(), 20) << "in the lane before the first row";
+
+  // The finger stays down and still from here: no sideways movement.
+  RunPast(26);
+  EXPECT_NEAR(RunnerX(), kLeftLane, 1e-3f);
+  int price = startPrice + g1;
+  ExpectPrice(price);
+  EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 0));
+  EXPECT_EQ(TakeSounds(), GateSounds(startPrice, price));
+
+  RunPast(61);
+  const int beforeMult = price;
+  price = int(float(price) * 2.0f);
+  ExpectPrice(price);
+  EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 0));
+  EXPECT_EQ(TakeSounds(), GateSounds(beforeMult, price));
+
+  RunPast(96);
+  ExpectPrice(price);
+  EXPECT_TRUE(player->isDurty);
+  EXPECT_GT(ActiveLooks("Mud"), 0) << "the shoe shows its dirt";
+  EXPECT_EQ(TakeSounds(), std::vector<std::string>{"Pool"});
+
+  RunPast(131);
+  ExpectPrice(price);
+  EXPECT_FALSE(player->isDurty);
+  EXPECT_EQ(ActiveLooks("Mud"), 0) << "the cleaner took the dirt off";
+  EXPECT_EQ(TakeSounds(), std::vector<std::string>{"Cleaning"});
+
+  RunPast(166);
+  const int beforePlus2 = price;
+  price += g2;
+  ExpectPrice(price);
+  EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 0));
+  EXPECT_EQ(TakeSounds(), GateSounds(beforePlus2, price));
+
+  RunPast(196);
+  ExpectPrice(price);
+  EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 3)) << "the yellow pool gives variant 3";
+  EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"Pool", "ShoeChange"}));
+
+  // ---- the finish line ----
+  const std::size_t designBefore = publisher().designEvents.size();
+  for (int i = 0; i < 60 * 10 && !player->IsGamePaused(); ++i) Step();
+  ASSERT_TRUE(player->IsGamePaused()) << "the finish line pauses the runner";
+  EXPECT_NEAR(RunnerZ(), 230, 2.0f);
+  EXPECT_NEAR(RunnerX(), kLeftLane, 1e-3f);
+  ExpectPrice(price);
+  EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 3));
+  EXPECT_FALSE(player->priceTag->activeSelf()) << "the price tag is hidden at the finish";
+  ASSERT_NE(player->newShoe, nullptr);
+  ASSERT_NE(player->watchFinishTransform, nullptr);
+  EXPECT_EQ(player->newShoe->parent(), player->watchFinishTransform) << "the shoe is on the stand";
+
+  // The finish names the shoe carried when the level was set up, then its colour.
+  const std::vector<std::pair<std::string, float>> finishEvents(publisher().designEvents.begin() + long(designBefore),
+                                                                publisher().designEvents.end());
+  const std::vector<std::pair<std::string, float>> expected = {{ShoeName(starterId), 0.0f}, {"Yellow", 0.0f}};
+  EXPECT_EQ(finishEvents, expected);
+
+  // The stand's half-second glide ends; the runner stays paused where it stopped.
+  const float stopZ = RunnerZ();
+  Step(60);
+  EXPECT_TRUE(player->IsGamePaused());
+  EXPECT_EQ(RunnerZ(), stopZ);
+  EXPECT_EQ(analytics().events.size(), 2u) << "no completion before the player decides";
+
+  for (const stage::Log::Line& line : engine->log().lines()) {
+    EXPECT_EQ(kGameLogLines.count(line.text), 0u) << "unexpected game log line: " << line.text;
+    EXPECT_EQ(line.level, stage::Log::Level::Info) << line.text;
+  }
+}
+
+// The autoplay bot plays the first level through to the finish line.
+TEST_F(LevelPlay, BotReachesTheFinish) {
+  app::Bot bot(*engine);
+  // The bot returns when the next level is stored; until the finish panel lets it choose, it
+  // waits on the stand, which is what is checked here.
+  const bool levelChanged = bot.PlayLevel(app::Bot::Choice::Auto, 60 * 25);
+  EXPECT_GT(bot.price(), 0) << "the bot saw the finish";
+  EXPECT_FALSE(bot.shoe().empty());
+  ASSERT_GE(analytics().events.size(), 2u);
+  EXPECT_EQ(analytics().events[1].status, "start");
+  EXPECT_EQ(analytics().events[1].name, "Level0");
+  if (!levelChanged) {
+    PlayerController* p = PlayerController::instance;
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsGamePaused());
+    EXPECT_NEAR(p->transform().position().z, 230, 2.0f);
+    ASSERT_NE(p->newShoe, nullptr);
+    EXPECT_EQ(p->newShoe->parent(), p->watchFinishTransform);
+    EXPECT_EQ(GamePreferences::GetLevel(), 0);
+    // Whatever lanes it took, the shoe on the stand is the dearest model its price pays for.
+    ASSERT_EQ(p, player);
+    EXPECT_EQ(ShownShoe().first, DearestAffordable(p->moneyInGame));
+    EXPECT_EQ(bot.price(), p->moneyInGame);
+  } else {
+    EXPECT_EQ(GamePreferences::GetLevel(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace kicks::test

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "core/DVR.h"
+#include "core/GamePreferences.h"
+#include "economy/finish_rig.h"
+#include "services/Analytics.h"
+#include "services/PexaAdsManager.h"
+#include "stage/engine.h"
+#include "stage/prefs.h"
+#include "stage/scene.h"
+#include "stage/services.h"
+#include "stage/time.h"
+
+using kicks::PexaAdsManager;
+using Outcome = stage::ScriptedPublisher::RewardedOutcome;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+// The manager alone, at a stored level, on the scripted SDK.
+class AdsPacing : public ::testing::Test {
+ protected:
+  AdsPacing() { kicks::DVR::ResetForTests(); }
+  void Start(int level) {
+    engine.prefs().SetInt("level", level);
+    ads = engine.scene().CreateObject("PexaAdsManager")->AddBehaviour<PexaAdsManager>();
+    engine.Step(kDt);
+  }
+  void StepFor(float seconds) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) engine.Step(kDt);
+  }
+  stage::ScriptedPublisher& sdk() { return static_cast<stage::ScriptedPublisher&>(engine.publisher()); }
+  int Interstitials() const {
+    int n = 0;
+    for (const auto& c : const_cast<AdsPacing*>(this)->sdk().calls) n += c.what == "interstitial" ? 1 : 0;
+    return n;
+  }
+
+  stage::Engine engine;
+  PexaAdsManager* ads = nullptr;
+};
+
+TEST_F(AdsPacing, NoInterstitialBeforeTheThirdDisplayedLevel) {
+  for (int level : {0, 1}) {
+    stage::Engine fresh;
+    kicks::DVR::ResetForTests();
+    fresh.prefs().SetInt("level", level);
+    auto* manager = fresh.scene().CreateObject("PexaAdsManager")->AddBehaviour<PexaAdsManager>();
+    for (int i = 0; i < 6000; ++i) fresh.Step(kDt);
+    manager->ShowInterstitialAd("Level_" + std::to_string(level));
+    EXPECT_FALSE(manager->canShowInterstetial);
+    EXPECT_FLOAT_EQ(manager->AdsTimer, 45);
+    EXPECT_TRUE(static_cast<stage::ScriptedPublisher&>(fresh.publisher()).calls.size() <= 2);  // banner only
+  }
+}
+
+TEST_F(AdsPacing, InterstitialsKeepTheirInterval) {
+  Start(2);
+  EXPECT_EQ(ads->AdsAfterLevel, 3);
+  EXPECT_FLOAT_EQ(ads->AdsTimerSettings, 45);
+  StepFor(44.5f);
+  ads->ShowInterstitialAd("Level_2");
+  EXPECT_EQ(Interstitials(), 0);
+  StepFor(1);
+  ads->ShowInterstitialAd("Level_2");
+  ASSERT_EQ(Interstitials(), 1);
+  EXPECT_EQ(sdk().calls.back().placement, "Level_2");
+  EXPECT_FALSE(ads->isShowingInterstetial);  // the scripted one closes at once
+  EXPECT_FLOAT_EQ(engine.time().timeScale, 1);
+
+  StepFor(10);
+  ads->ShowInterstitialAd("Level_3");
+  EXPECT_EQ(Interstitials(), 1);
+  StepFor(36);
+  ads->ShowInterstitialAd("Level_3");
+  EXPECT_EQ(Interstitials(), 2);
+}
+
+TEST_F(AdsPacing, GameStandsStillWhileAnInterstitialIsOpen) {
+  sdk().interstitialCloses = false;
+  Start(5);
+  StepFor(46);
+  ads->ShowInterstitialAd("Level_5");
+  EXPECT_FLOAT_EQ(engine.time().timeScale, 0);
+  EXPECT_TRUE(ads->isShowingInterstetial);
+  StepFor(10);
+  EXPECT_FLOAT_EQ(ads->AdsTimer, 45);  // the countdown runs on game time
+  ads->ShowInterstitialAd("Level_5");
+  EXPECT_EQ(Interstitials(), 1);
+  sdk().CloseInterstitial();
+  EXPECT_FLOAT_EQ(engine.time().timeScale, 1);
+  EXPECT_FALSE(ads->isShowingInterstetial);
+}
+
+TEST_F(AdsPacing, InterstitialThatNeverClosesReleasesTheGame) {
+  sdk().interstitialCloses = false;
+  Start(5);
+  StepFor(46);
+  ads->ShowInterstitialAd("Level_5");
+  StepFor(ads->interstitialAnswerTimeout - 1);
+  EXPECT_FLOAT_EQ(engine.time().timeScale, 0);
+  StepFor(1.1f);
+  EXPECT_FLOAT_EQ(engine.time().timeScale, 1);
+  EXPECT_FALSE(ads->isShowingInterstetial);
+}
+
+TEST_F(AdsPacing, RewardedAdOnScreenBlocksInterstitials) {
+  sdk().nextRewarded = Outcome::Silent;
+  Start(5);
+  StepFor(46);
+  ads->ShowRewardedAd(0, "AdditionMoney_5");
+  EXPECT_TRUE(ads->isShowingRV);
+  ads->ShowInterstitialAd("Level_5");
+  EXPECT_EQ(Interstitials(), 0);
+
+  // An advertisement that never answers pays nothing and stops blocking in time.
+  StepFor(ads->rewardedAnswerTimeout + 0.1f);
+  EXPECT_FALSE(ads->isShowingRV);
+  ads->ShowInterstitialAd("Level_5");
+  EXPECT_EQ(Interstitials(), 1);
+}
+
+TEST_F(AdsPacing, TuningSetsTheCountdown) {
+  sdk().remote["INTERSTITIAL_INTERVAL"] = std::int64_t{30};
+  sdk().remote["INT_LEVEL_START"] = std::int64_t{1};
+  Start(0);
+  EXPECT_FLOAT_EQ(ads->AdsTimerSettings, 30);
+  EXPECT_EQ(ads->AdsAfterLevel, 1);
+  StepFor(30.5f);
+  EXPECT_TRUE(ads->canShowInterstetial);
+}
+
+TEST_F(AdsPacing, BannerLoadsOnceAndShowsWhenLoaded) {
+  sdk().remote["BANNER_BOTTOM"] = true;
+  Start(0);
+  ASSERT_GE(sdk().calls.size(), 2u);
+  EXPECT_EQ(sdk().calls[0].what, "banner_load");
+  EXPECT_EQ(sdk().calls[0].placement, "");
+  EXPECT_EQ(sdk().calls[1].what, "banner_show");
+  EXPECT_TRUE(sdk().bannerBottom);
+  EXPECT_TRUE(ads->bannerIsBottom);
+  EXPECT_EQ(sdk().bannerBackground, stage::Color(0, 0, 0, 0));
+  ads->InitiateBannerAd();
+  EXPECT_EQ(sdk().calls.size(), 2u);
+}
+
+TEST_F(AdsPacing, SecondCopyGoesAndListensToNothing) {
+  Start(0);
+  auto* copy = engine.scene().CreateObject("PexaAdsManager")->AddBehaviour<PexaAdsManager>();
+  (void)copy;
+  EXPECT_EQ(PexaAdsManager::Instance, ads);
+  engine.Step(kDt);
+  EXPECT_EQ(engine.scene().FindBehaviour<PexaAdsManager>(), ads);
+  EXPECT_EQ(sdk().onRewardedRewarded.size(), 1u);
+  EXPECT_EQ(sdk().onInterstitialClosed.size(), 1u);
+  EXPECT_EQ(sdk().onBannerLoaded.size(), 1u);
+}
+
+TEST_F(AdsPacing, SuggestedAdEvent) {
+  engine.scene().CreateObject("Analytics")->AddBehaviour<kicks::Analytics>();
+  Start(0);
+  ads->SuggestRewardedAd("Spin");
+  ASSERT_FALSE(sdk().designEvents.empty());
+  EXPECT_EQ(sdk().designEvents.back().first, "W0:RV:Spin:Suggested");
+}
+
+// ---- reward dispatch ----
+
+// Which of the game's reward handlers ran, told by what each one leaves behind.
+std::set<int> HandlersAfterReward(int id, Outcome outcome = Outcome::Reward) {
+  kicks::test::FinishRig rig;
+  rig.Start();
+  rig.wheel->StartSpine(10);
+  rig.ui->isInShoeSize = true;
+  rig.player->isDurty = true;
+  rig.ui->uHaveItTextObject->SetActive(true);
+  rig.ads->AdsTimer = 3;
+  rig.engine.time().timeScale = 0.5f;
+  rig.sdk().nextRewarded = outcome;
+
+  rig.ads->ShowRewardedAd(id, "Placement");
+  EXPECT_FLOAT_EQ(rig.engine.time().timeScale, 1) << id;
+  EXPECT_FALSE(rig.ads->isShowingRV) << id;
+  if (outcome == Outcome::Reward) EXPECT_FLOAT_EQ(rig.ads->AdsTimer, 45) << "countdown restarts, id " << id;
+
+  std::set<int> ran;
+  if (kicks::GamePreferences::GetAdditionMoneyLevel() == 1) ran.insert(0);
+  if (kicks::GamePreferences::GetResellPriceLevel() == 1) ran.insert(1);
+  if (!rig.ui->isInShoeSize) ran.insert(14);
+  if (!rig.wheel->isSpinning() && rig.ui->isBonusMoney) ran.insert(16);
+  if (!rig.player->isDurty) ran.insert(17);
+  if (!rig.ui->uHaveItTextObject->activeSelf()) ran.insert(21);
+  return ran;
+}
+
+TEST(RewardDispatch, EveryIdReachesItsOneHandler) {
+  for (int id : {0, 1, 14, 16, 17, 21}) EXPECT_EQ(HandlersAfterReward(id), std::set<int>{id}) << id;
+  // The showroom and collection handlers (2 to 13, 15, 18 to 20) belong to classes of the
+  // meta world; none of the level's handlers answers them, nor ids outside the table.
+  for (int id : {-1, 2, 7, 13, 15, 18, 19, 20, 22}) EXPECT_TRUE(HandlersAfterReward(id).empty()) << id;
+}
+
+TEST(RewardDispatch, AdvertisementThatDoesNotPayGrantsNothing) {
+  for (Outcome o : {Outcome::Close, Outcome::Fail})
+    for (int id : {0, 1, 14, 16, 17, 21}) EXPECT_TRUE(HandlersAfterReward(id, o).empty()) << id;
+}
+
+TEST(RewardDispatch, OnlyTheLatestRequestPaysAndOnlyOnce) {
+  kicks::test::FinishRig rig;
+  rig.Start();
+  rig.wheel->StartSpine(10);
+  rig.sdk().nextRewarded = Outcome::Silent;
+  rig.ads->ShowRewardedAd(0, "AdditionMoney_0");
+  rig.ads->ShowRewardedAd(1, "SellingIncome_0");
+  rig.ads->OnRewardedVideoAdRewardedEvent("SellingIncome_0");
+  rig.ads->OnRewardedVideoAdRewardedEvent("SellingIncome_0");  // a repeated event
+  EXPECT_EQ(kicks::GamePreferences::GetAdditionMoneyLevel(), 0);
+  EXPECT_EQ(kicks::GamePreferences::GetResellPriceLevel(), 1);
+
+  rig.ads->ShowRewardedAd(0, "AdditionMoney_0");
+  rig.ads->ShowRewardedAd(16, "ClaimInSpinePanel_LEVEL_0");
+  rig.ads->OnRewardedVideoAdRewardedEvent("ClaimInSpinePanel_LEVEL_0");
+  EXPECT_EQ(kicks::GamePreferences::GetAdditionMoneyLevel(), 0);
+  EXPECT_TRUE(rig.ui->isBonusMoney);
+}
+
+}  // namespace
