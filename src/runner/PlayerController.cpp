@@ -99,10 +99,12 @@ void PlayerController::SetPlayer(stage::Object* finishBoxTransform) {
 void PlayerController::StartPlayer() { CheckTheRightBox(); }
 
 void PlayerController::Update() {
-  if (!GameManager::instance || !GameManager::instance->isGameOn || isGamePaused) return;
-
   const stage::Input& input = engine().input();
+  // The press that starts the run comes before the run does; remembering where it went down
+  // keeps a finger that stays on the screen from throwing the runner sideways on the first
+  // running frame.
   if (input.GetPointerDown()) lastPosX = input.pointerPosition().x;
+  if (!GameManager::instance || !GameManager::instance->isGameOn || isGamePaused) return;
   if (isShowRoom || isCollectionView) return;
 
   if (input.GetPointer()) {

@@ -157,6 +157,7 @@ bool PexaAdsManager::IsRewardedAdReady() { return engine().publisher().IsRewarde
 
 void PexaAdsManager::OnRewardedVideoAdStartedEvent(const std::string& /*placement*/) {
   isShowingRV = true;
+  rewardedOnScreen_ = true;
   rewardedSilence_ = 0;
 }
 
@@ -169,17 +170,22 @@ void PexaAdsManager::OnRewardedVideoAdRewardedEvent(const std::string& /*placeme
   }
   ResetTimer(true);
   isShowingRV = false;
+  rewardedOnScreen_ = false;
   ResumeGame();
 }
 
 void PexaAdsManager::OnRewardedVideoAdCloseEvent(const std::string& /*placement*/) { EndRewardedWithoutReward(); }
 
 void PexaAdsManager::OnRewardedVideoAdShowFailedEvent(const std::string& /*placement*/) {
+  // A request made while an advertisement is on screen cannot show; the one on screen still
+  // answers, and pays the latest request.
+  if (rewardedOnScreen_) return;
   EndRewardedWithoutReward();
 }
 
 void PexaAdsManager::EndRewardedWithoutReward() {
   isShowingRV = false;
+  rewardedOnScreen_ = false;
   rewardedSilence_ = 0;
   ResumeGame();
   if (!rewardOpen_) return;  // the close that follows a paid reward

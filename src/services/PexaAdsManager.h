@@ -89,6 +89,8 @@ class PexaAdsManager : public stage::Behaviour {
   bool bannerInitiated_ = false;
   /// The latest rewarded request has not been answered yet: its reward pays, once.
   bool rewardOpen_ = false;
+  /// An advertisement has started and not yet ended.
+  bool rewardedOnScreen_ = false;
   /// Real seconds since the latest rewarded or interstitial event that is still unanswered.
   float rewardedSilence_ = 0;
   float interstitialSilence_ = 0;

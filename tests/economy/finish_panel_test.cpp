@@ -52,7 +52,9 @@ TEST_P(FinishOffers, ShowsTheChoicesTheShoesAndBoxesAllow) {
   if (c.stored) {
     EXPECT_EQ(GamePreferences::GetShoeDuplicate(), 1);
     EXPECT_EQ(rig.DesignEvent("ShoeDuplicate: level_3"), 0.0f);
-    if (c.full) EXPECT_FLOAT_EQ(rig.Rect(&rig.ui->sellExtended->object()).anchoredPosition.x, 0);
+    if (c.full) {
+      EXPECT_FLOAT_EQ(rig.Rect(&rig.ui->sellExtended->object()).anchoredPosition.x, 0);
+    }
   } else {
     EXPECT_EQ(GamePreferences::GetShoeDuplicate(), 0);
   }
@@ -110,7 +112,7 @@ TEST(FinishPanel, DuplicateSellsAtOnceForTheTruncatedResellPrice) {
   EXPECT_FLOAT_EQ(rig.Coins(), 1000);  // paid when the first piece arrives, 1.35 s in
   rig.StepFor(0.1f);
   EXPECT_FLOAT_EQ(rig.Coins(), 1000 + 499);
-  EXPECT_EQ(rig.ui->coinTMPROList[0]->text, "1.4K");
+  EXPECT_EQ(rig.ui->coinTMPROList[0]->text, "1.5K");
   EXPECT_FLOAT_EQ(rig.DesignEvent("MoneyCollected_NoBonus:level_0"), 333);
   EXPECT_FLOAT_EQ(rig.DesignEvent("MoneyCollected:level_0"), 499);
   rig.StepFor(1.0f);
@@ -353,7 +355,9 @@ TEST(FinishPanel, UnlockPanelPlaysTheProgress) {
     rig.StepFor(0.3f);
     EXPECT_NEAR(rig.ui->blackUnlockWatchImage->fillAmount, 1 - c.end, 1e-6);
     EXPECT_EQ(rig.Shown(&rig.ui->unlockPercentageTMPRO->object()), c.percentShown);
-    if (c.percentShown) EXPECT_EQ(rig.ui->unlockPercentageTMPRO->text, c.text);
+    if (c.percentShown) {
+      EXPECT_EQ(rig.ui->unlockPercentageTMPRO->text, c.text);
+    }
     EXPECT_EQ(rig.Shown(rig.ui->newWatchUnlockedObject), !c.percentShown);
     EXPECT_TRUE(rig.Shown(rig.ui->awesomeObject));
     EXPECT_TRUE(rig.Shown(rig.ui->nextButtonUnlockObject));

@@ -85,6 +85,9 @@ class FinishRig {
     ui->sellExtended = Node("Sell", ui->extendedBoxPanel, {0.5f, 0.5f}, {-170, -200})->AddBehaviour<stage::Button>();
     ui->byNewBoxAdBt = Node("NewCloset", ui->extendedBoxPanel, {0.5f, 0.5f}, {0, 0}, false);
     panel->SetActive(false);
+    // The scene binds these buttons by name; here they are wired by hand.
+    ui->sellButton->onClick.Connect([this] { ui->OnClickSellWatchButton(); });
+    ui->sellExtended->onClick.Connect([this] { ui->UnlockNewBoxButton(); });
 
     ui->spinner = Node("Spinner", canvas, {0.5f, 0.5f}, {0, 0}, false);
     wheel = canvas->AddBehaviour<SpineTradeValueMultiply>();

@@ -75,6 +75,19 @@ TEST_F(MovementTest, ShowroomStopsTheRunnerButAPressIsStillRecorded) {
   EXPECT_NEAR(Position().x - x0, 2, 1e-4f);
 }
 
+// The finger that starts the run usually stays down: the run must pick up the drag from where it
+// went down, not from the left edge of the screen.
+TEST_F(MovementTest, TheTapThatStartsTheRunIsWhereTheDragBegins) {
+  DragTo(300, true);
+  rig.Step(2);
+  rig.gameManager->isGameOn = true;
+  const float x0 = Position().x;
+  DragTo(300);
+  EXPECT_EQ(Position().x, x0);
+  DragTo(322.5f);
+  EXPECT_NEAR(Position().x - x0, 1, 1e-4f);
+}
+
 TEST(MovementSpeedTest, SpeedMultiplierIsAppliedOnceAtSetUp) {
   RunnerRig rig;
   rig.publisher().remote["F_SPEED_MULTIPLIER"] = 1.5;

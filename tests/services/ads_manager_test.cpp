@@ -126,8 +126,8 @@ TEST_F(AdsPacing, RewardedAdOnScreenBlocksInterstitials) {
 }
 
 TEST_F(AdsPacing, TuningSetsTheCountdown) {
-  sdk().remote["INTERSTITIAL_INTERVAL"] = std::int64_t{30};
-  sdk().remote["INT_LEVEL_START"] = std::int64_t{1};
+  sdk().remote["I_INTERSTITIAL_INTERVAL"] = std::int64_t{30};
+  sdk().remote["I_INT_LEVEL_START"] = std::int64_t{1};
   Start(0);
   EXPECT_FLOAT_EQ(ads->AdsTimerSettings, 30);
   EXPECT_EQ(ads->AdsAfterLevel, 1);
@@ -136,7 +136,7 @@ TEST_F(AdsPacing, TuningSetsTheCountdown) {
 }
 
 TEST_F(AdsPacing, BannerLoadsOnceAndShowsWhenLoaded) {
-  sdk().remote["BANNER_BOTTOM"] = true;
+  sdk().remote["B_BANNER_BOTTOM"] = true;
   Start(0);
   ASSERT_GE(sdk().calls.size(), 2u);
   EXPECT_EQ(sdk().calls[0].what, "banner_load");
@@ -186,7 +186,9 @@ std::set<int> HandlersAfterReward(int id, Outcome outcome = Outcome::Reward) {
   rig.ads->ShowRewardedAd(id, "Placement");
   EXPECT_FLOAT_EQ(rig.engine.time().timeScale, 1) << id;
   EXPECT_FALSE(rig.ads->isShowingRV) << id;
-  if (outcome == Outcome::Reward) EXPECT_FLOAT_EQ(rig.ads->AdsTimer, 45) << "countdown restarts, id " << id;
+  if (outcome == Outcome::Reward) {
+    EXPECT_FLOAT_EQ(rig.ads->AdsTimer, 45) << "countdown restarts, id " << id;
+  }
 
   std::set<int> ran;
   if (kicks::GamePreferences::GetAdditionMoneyLevel() == 1) ran.insert(0);
@@ -227,6 +229,22 @@ TEST(RewardDispatch, OnlyTheLatestRequestPaysAndOnlyOnce) {
   rig.ads->OnRewardedVideoAdRewardedEvent("ClaimInSpinePanel_LEVEL_0");
   EXPECT_EQ(kicks::GamePreferences::GetAdditionMoneyLevel(), 0);
   EXPECT_TRUE(rig.ui->isBonusMoney);
+}
+
+// A second press while the advertisement is on screen cannot show another one; the one on
+// screen still pays when watched.
+TEST(RewardDispatch, RequestThatCannotShowOverAnOpenOneLosesNothing) {
+  kicks::test::FinishRig rig;
+  rig.Start();
+  rig.sdk().nextRewarded = Outcome::Silent;  // starts, and stays on screen
+  rig.ads->ShowRewardedAd(1, "SellingIncome_0");
+  rig.sdk().nextRewarded = Outcome::Fail;
+  rig.ads->ShowRewardedAd(1, "SellingIncome_0");
+  EXPECT_TRUE(rig.ads->isShowingRV);
+  rig.ads->OnRewardedVideoAdRewardedEvent("SellingIncome_0");
+  rig.ads->OnRewardedVideoAdCloseEvent("SellingIncome_0");
+  EXPECT_EQ(kicks::GamePreferences::GetResellPriceLevel(), 1);
+  EXPECT_FALSE(rig.ads->isShowingRV);
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ class BannerShiftTest : public ::testing::Test {
     return r;
   }
   void Banner(bool bottom) {
-    static_cast<stage::ScriptedPublisher&>(engine.publisher()).remote["BANNER_BOTTOM"] = bottom;
+    static_cast<stage::ScriptedPublisher&>(engine.publisher()).remote["B_BANNER_BOTTOM"] = bottom;
   }
 
   stage::Engine engine;

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "stage/behaviour.h"
 #include "stage/desktop/renderer.h"
 #include "stage/desktop/window.h"
@@ -29,7 +33,14 @@ class DesktopRender : public ::testing::TestWithParam<bool> {
     wo.forceOffscreen = true;
     wo.preferGles = GetParam();
     std::string error;
-    window_ = stage::Window::Open(wo, &error);
+    {
+#if defined(__SANITIZE_ADDRESS__)
+      // Mesa keeps a few blocks of its driver for the life of the process and unloads the
+      // driver before the leak check, so they cannot even be named in a suppression.
+      __lsan::ScopedDisabler driverAllocations;
+#endif
+      window_ = stage::Window::Open(wo, &error);
+    }
     if (!window_) GTEST_SKIP() << "no GL context here: " << error;
     if (window_->gles() != GetParam()) GTEST_SKIP() << "this driver offers no " << (GetParam() ? "ES" : "desktop GL") << " context";
     renderer_ = stage::Renderer::Create(window_->gles(), &error);

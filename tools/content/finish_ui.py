@@ -1,17 +1,288 @@
-"""The interface of the finish: filled in with the finish panel, the spin wheel and the indicators."""
+"""The interface of the finish: the finish panel with its offers, the full-box offer, the spin wheel,
+the money pieces, the closet value gauge, the unlock panel, the settings cog and the confetti; plus
+the advertisement manager and the review prompt objects.
 
+References are written from the canvas root ("@FinishPanel/Keep"); scene.absolute() makes them
+absolute. Layout is in canvas units (1080 x 1920, portrait); the shoe on its turning stand sits in
+the middle of the screen, so the finish panel keeps to the top and the bottom.
+"""
+
+import math
+
+from common import obj, rgb
+from ui import BOTTOM, CENTER, STRETCH, TOP, TOP_LEFT, button, image, label, node, panel, push_button
+
+CANVAS = "@"
+
+PIECES = 8
+# Sector k of the wheel is centred on 360 - 45k degrees; the needle turns towards smaller angles.
+WHEEL_VALUES = [2, 3, 4, 5, 2, 3, 4, 5]
+WHEEL_RADIUS = 290
+
+# Ownership share per shoe id (cheap models are common, the grails rare).
+OWNERSHIP = [62, 48, 40, 33, 27, 21, 16, 12, 9, 6, 4, 2.5]
+
+# The closet value gauge: four bands of 200 units from -400 to 400.
+GAUGE = {"hobo": (500, -200), "poor": (2500, 0), "decent": (10000, 200), "rich": (50000, 400)}
+GAUGE_START = -400
+
+WHITE = rgb("#ffffff")
+INK = rgb("#1b1b1b")
+SHADE = rgb("#000000", 0.55)
+ORANGE = rgb("#ff9f1c")
+BLUE = rgb("#3f7cff")
+GREEN = rgb("#19a974")
+PINK = rgb("#ff3f8e")
+PURPLE = rgb("#7b5cff")
+GREY = rgb("#9a9aa6")
+GOLD = rgb("#ffc928")
+
+
+def blocker(color=SHADE):
+    """A full-screen backdrop that also takes the presses meant for what lies beneath."""
+    return [image("rect", color, raycast=True), button()]
+
+
+def coin_icon(x, size=70):
+    return node("CoinIcon", ((0, 0.5), (0, 0.5)), (x, 0), (size, size), [image("coin", GOLD)])
+
+
+# ---- the finish panel -----------------------------------------------------------------------------
+
+def full_box_offer():
+    card = panel("Card", CENTER, (0, -120), (920, 980), "rounded", WHITE, children=[
+        label("Title", "CLOSET FULL!", TOP, (0, -95), (800, 120), 88, color=INK),
+        label("Info", "no free slot for these shoes", TOP, (0, -195), (820, 80), 48, color=rgb("#555555"),
+              bold=False),
+        push_button("BiggerBox", "BIGGER BOX", [(CANVAS, "OnClickBuyExtendedBox")], CENTER, (0, 170), (660, 160),
+                    PURPLE, 56, children=[
+                        node("Price", ((1, 0.5), (1, 0.5)), (-80, 0), (130, 64), [image("rounded", SHADE)],
+                             children=[coin_icon(10, 46),
+                                       label("Amount", "5K", STRETCH, (18, 0), (-40, 0), 42)])]),
+        push_button("NewCloset", "\u25b6 NEW CLOSET", [(CANVAS, "OnClickByClosetByAds")], CENTER, (0, -10),
+                    (660, 160), GREEN, 56, active=False),
+        push_button("Sell", "SELL", [(CANVAS, "UnlockNewBoxButton")], CENTER, (-170, -220), (340, 160), ORANGE, 60),
+        push_button("Skip", "SKIP", [(CANVAS, "OnClickSkipExtendedBox")], CENTER, (300, -220), (220, 120),
+                    GREY, 46, wiggle=False),
+    ])
+    return node("FullBox", STRETCH, (0, 0), (0, 0), blocker(), children=[card], active=False)
+
+
+def finish_panel():
+    star = lambda name, x: node(name, ((0.5, 0.5), (0.5, 0.5)), (x, 0), (90, 90), [image("star", GOLD)])
+    return node("FinishPanel", STRETCH, (0, 0), (0, 0), [], active=False, children=[
+        panel("NewShoe", TOP, (0, -330), (660, 140), "rounded", PINK, active=False, children=[
+            label("Caption", "NEW SHOE!", STRETCH, (0, 0), (0, 0), 80),
+            star("StarL", -270), star("StarR", 270),
+        ]),
+        panel("OwnPercent", TOP, (0, -510), (800, 170), "rounded", SHADE, active=False, children=[
+            label("Info", "1% OF PEOPLE\nHAVE THIS SHOES", STRETCH, (0, 0), (0, 0), 50),
+        ]),
+        panel("YouHaveIt", TOP, (0, -400), (860, 150), "rounded", SHADE, active=False, children=[
+            label("Caption", "YOU ALREADY HAVE\nTHIS PAIR", STRETCH, (0, 0), (0, 0), 52),
+        ]),
+        push_button("Sell", "SELL", [(CANVAS, "OnClickSellWatchButton")], BOTTOM, (-250, 300), (440, 180), ORANGE,
+                    68, children=[coin_icon(60)]),
+        push_button("Keep", "KEEP", [(CANVAS, "OnClickKeepWatchButton")], BOTTOM, (250, 300), (440, 180), BLUE, 68),
+        push_button("Fix", "\u25b6 FIX & KEEP", [(CANVAS, "FixAndKeepShoes")], BOTTOM, (250, 300), (440, 180),
+                    GREEN, 54, active=False),
+        push_button("GrayFix", "FIX & KEEP", [], BOTTOM, (250, 300), (440, 180), GREY, 54, sprite="rounded_grey",
+                    active=False, wiggle=False),
+        full_box_offer(),
+    ])
+
+
+# ---- the spin wheel -------------------------------------------------------------------------------
+
+def wheel():
+    colours = [rgb("#ff5c5c"), rgb("#ffb01f"), rgb("#2fbf71"), rgb("#3f7cff")]
+    sectors = []
+    for k in range(8):
+        a = math.radians(45 * k)  # clockwise from the top
+        x, y = WHEEL_RADIUS * math.sin(a), WHEEL_RADIUS * math.cos(a)
+        sectors.append(node("Sector%d" % k, CENTER, (round(x, 1), round(y, 1)), (200, 200),
+                            [image("circle", colours[k % 4])], children=[
+                                label("Value", "X%d" % WHEEL_VALUES[k], STRETCH, (0, 0), (0, 0), 68)]))
+    needle = node("Needle", CENTER, (0, 0), (20, 20), [], children=[
+        node("Arrow", CENTER, (0, 150), (120, 300), [image("arrow", rgb("#ffffff"))]),
+    ])
+    return node("Wheel", CENTER, (0, 120), (840, 840), [image("circle", rgb("#2b2140"))], children=[
+        node("Rim", STRETCH, (0, 0), (0, 0), [image("ring", GOLD)]),
+    ] + sectors + [
+        needle,
+        node("Hub", CENTER, (0, 0), (130, 130), [image("circle", GOLD)]),
+    ])
+
+
+def spin_panel():
+    return node("SpinPanel", STRETCH, (0, 0), (0, 0), blocker(rgb("#000000", 0.7)), active=False, children=[
+        label("Title", "BONUS SPIN", TOP, (0, -330), (900, 130), 100, color=GOLD),
+        node("Trade", TOP, (0, -470), (700, 110), [image("rounded", SHADE)], children=[
+            label("Caption", "SALE", ((0, 0.5), (0, 0.5)), (120, 0), (200, 90), 48, bold=False),
+            label("Amount", "0", STRETCH, (80, 0), (-160, 0), 72),
+        ]),
+        wheel(),
+        node("After", CENTER, (0, -380), (700, 120), [image("rounded", GREEN)], active=False, children=[
+            label("Amount", "0", STRETCH, (0, 0), (0, 0), 80),
+        ]),
+        push_button("Claim", "\u25b6 CLAIM", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 400), (600, 180), GREEN,
+                    72),
+        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 210), (420, 110),
+                    rgb("#000000", 0.0), 50, active=False, wiggle=False),
+    ])
+
+
+def wheel_component():
+    base = "@SpinPanel/"
+    return {"type": "SpineTradeValueMultiply",
+            "tradeMoneyValue": base + "Trade/Amount",
+            "speedOfSpin": 1.6,
+            "arrowParentTransform": base + "Wheel/Needle",
+            "valueTMPROList": [base + "Wheel/Sector%d/Value" % k for k in range(8)],
+            "valueList": WHEEL_VALUES,
+            "timeToShowNoThanksButton": 2.5,
+            "noThanksButton": base + "NoThanks",
+            "afterMultiPlayMoney": base + "After",
+            "tradeMoneyAfterMultiplyValue": base + "After/Amount"}
+
+
+# ---- money, value gauge, confetti, unlock panel ---------------------------------------------------
+
+def money_pieces():
+    return node("MoneyPieces", CENTER, (0, 0), (10, 10), [], active=False, children=[
+        node("Piece%d" % i, CENTER, (0, 0), (110, 110), [image("coin", GOLD)], active=False) for i in range(PIECES)])
+
+
+def value_gauge():
+    bands = [("Hobo", "HOBO", rgb("#ff5c5c")), ("Poor", "POOR", rgb("#ffb01f")),
+             ("Decent", "DECENT", rgb("#c6e14b")), ("Rich", "RICH", rgb("#2fbf71"))]
+    strips = [node(name, CENTER, (-300 + 200 * i, 0), (196, 56), [image("rounded", colour)], children=[
+        label("Name", caption, STRETCH, (0, 0), (0, 0), 34)]) for i, (name, caption, colour) in enumerate(bands)]
+    return node("WatchValues", TOP, (0, -420), (940, 330), [image("rounded", SHADE)], active=False, children=[
+        label("Title", "CLOSET VALUE", TOP, (0, -50), (800, 70), 48, bold=False),
+        label("Value", "$0", TOP, (0, -130), (800, 100), 84, color=GOLD),
+        node("Gauge", BOTTOM, (0, 110), (800, 56), [], children=strips + [
+            node("Arrow", CENTER, (GAUGE_START, -70), (56, 64), [image("arrow", WHITE)]),
+        ]),
+    ])
+
+
+def gauge_component():
+    c = {"type": "WatchValueController", "maxValue": GAUGE["rich"][0], "arrow_Start_X": GAUGE_START,
+         "arrow_End_X": GAUGE["rich"][1], "arrow": "@WatchValues/Gauge/Arrow"}
+    for band, (bound, x) in GAUGE.items():
+        c[band + "MaxValue"] = bound
+        c["arrow_%s_x" % band] = x
+    return c
+
+
+def confetti():
+    colours = [PINK, GOLD, BLUE, GREEN, PURPLE]
+    bits = []
+    for i in range(18):
+        x = (i * 263) % 1000 - 500
+        y = 780 - (i * 137) % 520
+        bits.append(node("Bit%d" % i, CENTER, (x, y), (44 + (i % 3) * 14, 44 + (i % 3) * 14),
+                         [image("star" if i % 2 else "circle", colours[i % len(colours)])]))
+    return node("Confetti", STRETCH, (0, 0), (0, 0), [], active=False, children=bits)
+
+
+def unlock_panel():
+    card = panel("Card", CENTER, (0, 0), (880, 1100), "rounded", WHITE, children=[
+        label("Title", "NEXT SHOE", TOP, (0, -100), (800, 120), 84, color=INK),
+        node("Shoe", CENTER, (0, 110), (520, 520), [image("star", GOLD)], children=[
+            node("Dark", STRETCH, (0, 0), (0, 0), [image("star", rgb("#20202a"), fill="vertical", amount=1.0)]),
+        ]),
+        label("Percent", "0% unlocked", CENTER, (0, -230), (760, 110), 70, color=INK, active=False),
+        label("NewShoe", "NEW SHOE UNLOCKED!", CENTER, (0, -230), (800, 110), 66, color=PINK, active=False),
+        label("Awesome", "AWESOME!", CENTER, (0, -330), (760, 90), 60, color=GREEN, active=False),
+        push_button("Next", "NEXT", [(CANVAS, "OnClickNextUnlockButton")], BOTTOM, (0, 120), (460, 160), GREEN,
+                    66, active=False),
+    ])
+    return node("UnlockPanel", STRETCH, (0, 0), (0, 0), blocker(), active=False, children=[card])
+
+
+# ---- settings --------------------------------------------------------------------------------------
+
+def settings():
+    def switch(name, caption, call, y):
+        return push_button(name, None, [(CANVAS, call)], TOP, (0, y), (200, 120), BLUE, wiggle=False, children=[
+            label("Caption", caption, STRETCH, (0, 0), (0, 0), 34)])
+    holder = node("Holder", TOP, (0, -150), (240, 470), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
+                  scale=(1, 0, 1), children=[
+                      switch("Sound", "SOUND", "ToggleSound", -80),
+                      switch("Vibration", "VIBRATE", "ToggleVibration", -220),
+                      push_button("Privacy", "PRIVACY", [(CANVAS, "ShowGDPR")], TOP, (0, -370), (200, 110),
+                                  GREY, 32, wiggle=False),
+                  ])
+    cog = node("Cog", TOP, (0, -65), (120, 120), [image("circle", rgb("#000000", 0.45)), button((CANVAS,
+                                                                                                "ToggleSettings"))],
+               children=[node("Ring", CENTER, (0, 0), (84, 84), [image("ring", WHITE)]),
+                         node("Dot", CENTER, (0, 0), (34, 34), [image("circle", WHITE)])])
+    return node("Settings", TOP_LEFT, (140, -75), (240, 140), [], children=[holder, cog])
+
+
+def settings_component():
+    return {"type": "SettingsUI", "settingsHolder": "@Settings/Holder",
+            "vibrationSettingsSprites": ["rounded_grey", "rounded"],
+            "soundSettingsSprites": ["rounded_grey", "rounded"],
+            "vibrationBtnImage": "@Settings/Holder/Vibration",
+            "soundBtnImage": "@Settings/Holder/Sound",
+            "gdprCog": "@Settings/Holder/Privacy"}
+
+
+# ---- what scene.py asks for ------------------------------------------------------------------------
 
 def controller_fields():
-    return {}
+    return {
+        "finishPanelInGame": "@FinishPanel",
+        "keepButton": "@FinishPanel/Keep",
+        "sellButton": "@FinishPanel/Sell",
+        "fixBt": "@FinishPanel/Fix",
+        "grayFix": "@FinishPanel/GrayFix",
+        "uHaveItTextObject": "@FinishPanel/YouHaveIt",
+        "newWatchBanner": "@FinishPanel/NewShoe",
+        "percentageNewWatch": "@FinishPanel/OwnPercent",
+        "extendedBoxPanel": "@FinishPanel/FullBox",
+        "sellExtended": "@FinishPanel/FullBox/Card/Sell",
+        "byNewBoxAdBt": "@FinishPanel/FullBox/Card/NewCloset",
+        "spinner": "@SpinPanel",
+        "moneyAnimParent": "@MoneyPieces",
+        "finalMoneyAnimTransform": "@FinishCoins/Coin",
+        "watchValuesParent": "@WatchValues",
+        "watchesValueTMPRO": "@WatchValues/Value",
+        "confettiObject": "@Confetti",
+        "unlockObject": "@UnlockPanel",
+        "unlockPercentageTMPRO": "@UnlockPanel/Card/Percent",
+        "awesomeObject": "@UnlockPanel/Card/Awesome",
+        "nextButtonUnlockObject": "@UnlockPanel/Card/Next",
+        "newWatchUnlockedObject": "@UnlockPanel/Card/NewShoe",
+        "mainClockToUnlockImage": "@UnlockPanel/Card/Shoe",
+        "blackUnlockWatchImage": "@UnlockPanel/Card/Shoe/Dark",
+    }
 
 
 def panels():
-    return []
+    # Later siblings draw on top: the money flies over everything but the settings.
+    return [value_gauge(), finish_panel(), spin_panel(), confetti(), unlock_panel(), money_pieces(), settings()]
 
 
 def canvas_components():
-    return []
+    return [
+        wheel_component(),
+        {"type": "WatchOwnPercent",
+         "watchedPercentage": [{"id": i, "percentage": p} for i, p in enumerate(OWNERSHIP)],
+         "goldDecrease": 3, "pinkDecrease": 2, "diamondDecrease": 1.5,
+         "infoText": "@FinishPanel/OwnPercent/Info"},
+        gauge_component(),
+        settings_component(),
+        {"type": "BannerShift", "bannerHeight": 150},
+    ]
 
 
 def scene_objects():
-    return []
+    return [
+        obj("PexaAdsManager", comps=[{"type": "PexaAdsManager", "rewardedAnswerTimeout": 60,
+                                      "interstitialAnswerTimeout": 60}]),
+        obj("RateReview", comps=[{"type": "RateReview", "showRateReviewLevel": 6}]),
+    ]
