@@ -234,7 +234,7 @@ void Bot::BeforeStep() {
   AnswerCards();
   PlayerController* p = PlayerController::instance;
   if (!p) return;
-  if (p->moneyInGame != lastPriceSeen_ && tapped_) {
+  if (p->moneyInGame != lastPriceSeen_ && tapped_ && !finished_) {
     const int d = p->moneyInGame - lastPriceSeen_;
     if (lastPriceSeen_ != 0) Record((d > 0 ? "+" : "") + std::to_string(d) + "$");
     lastPriceSeen_ = p->moneyInGame;

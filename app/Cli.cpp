@@ -12,7 +12,8 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::App* validate = cli.add_subcommand("validate", "check every scene, template and level under assets/");
 
   CLI::Option* headless = cli.add_flag("--headless", o.headless, "run without a window or sound");
-  CLI::Option* frames = cli.add_option("--frames", o.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
+  CLI::Option* frames =
+      cli.add_option("--frames", o.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--autoplay", o.autoplayLevels, "let the bot play LEVELS whole levels (headless)")
       ->check(CLI::PositiveNumber)
       ->needs(headless);

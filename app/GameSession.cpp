@@ -33,7 +33,8 @@ std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr
   }
   const std::filesystem::path dir(session->dataDir);
 
-  std::shared_ptr<stage::PrefStore> prefs = stage::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &BootLog());
+  std::shared_ptr<stage::PrefStore> prefs =
+      stage::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &BootLog());
   if (!prefs) {
     err << "flipkicks: cannot open a preference store in " << session->dataDir << "\n";
     return nullptr;

@@ -45,23 +45,27 @@ void SpineTradeValueMultiply::OnDestroy() {
 
 void SpineTradeValueMultiply::StartSpine(int moneyFromTradeGame) {
   moneyAfterTradingGame = static_cast<float>(moneyFromTradeGame);
-  if (tradeMoneyValue) tradeMoneyValue->text = GamePreferences::FormatNumberText(static_cast<float>(moneyFromTradeGame));
+  if (tradeMoneyValue)
+    tradeMoneyValue->text = GamePreferences::FormatNumberText(static_cast<float>(moneyFromTradeGame));
   Show(noThanksButton, false);
   Show(afterMultiPlayMoney, false);
   isSpinning_ = true;
   // Towards decreasing angles, so the needle meets the sectors in the order 0, 1, 2 ...
   if (arrowParentTransform)
-    stage::LocalRotateTo(arrowParentTransform->transform(), {0, 0, -360}, speedOfSpin, stage::RotateMode::LocalAxisAdd)
+    stage::LocalRotateTo(arrowParentTransform->transform(), {0, 0, -360}, speedOfSpin,
+                         stage::RotateMode::LocalAxisAdd)
         .SetEase(stage::Ease::Linear)
         .SetLoops(-1, stage::LoopType::Restart);
   Invoke("TurnOnNoThanksButton", timeToShowNoThanksButton, [this] { TurnOnNoThanksButton(); });
   for (std::size_t i = 0; i < valueTMPROList.size(); ++i)
-    if (valueTMPROList[i] && i < valueList.size()) valueTMPROList[i]->text = "X" + std::to_string(valueList[i]);
+    if (valueTMPROList[i] && i < valueList.size())
+      valueTMPROList[i]->text = "X" + std::to_string(valueList[i]);
 }
 
 void SpineTradeValueMultiply::OnClickClaimButton() {
   if (PexaAdsManager::Instance)
-    PexaAdsManager::Instance->ShowRewardedAd(16, "ClaimInSpinePanel_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+    PexaAdsManager::Instance->ShowRewardedAd(
+        16, "ClaimInSpinePanel_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
 }
 
 int SpineTradeValueMultiply::AreaForAngle(float a, int previous) {
@@ -88,9 +92,11 @@ void SpineTradeValueMultiply::ClaimButtonClicked() {
   const int sectorValue = known ? valueList[static_cast<std::size_t>(areaID)] : 1;
   multiplayvalue = static_cast<float>(sectorValue);
   Show(afterMultiPlayMoney, true);
-  const std::int64_t product = static_cast<std::int64_t>(moneyAfterTradingGame) * static_cast<std::int64_t>(multiplayvalue);
+  const std::int64_t product =
+      static_cast<std::int64_t>(moneyAfterTradingGame) * static_cast<std::int64_t>(multiplayvalue);
   moneyAfterTradingGame = static_cast<float>(product);
-  if (tradeMoneyAfterMultiplyValue) tradeMoneyAfterMultiplyValue->text = GamePreferences::FormatNumberText(moneyAfterTradingGame);
+  if (tradeMoneyAfterMultiplyValue)
+    tradeMoneyAfterMultiplyValue->text = GamePreferences::FormatNumberText(moneyAfterTradingGame);
 
   UIController* ui = UIController::instance;
   if (ui) ui->isBonusMoney = true;

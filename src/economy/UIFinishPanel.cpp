@@ -176,7 +176,8 @@ void UIController::TurnOnOffFinishPanelInGame(bool b) {
   }
   CentreAndEnlarge(ObjectOf(sellButton));
   GamePreferences::AddShoeDuplicate();
-  if (Analytics::instance) Analytics::instance->TrackEvent("ShoeDuplicate: level_" + std::to_string(StoredLevel()));
+  if (Analytics::instance)
+    Analytics::instance->TrackEvent("ShoeDuplicate: level_" + std::to_string(StoredLevel()));
   shoesNotExist = false;
   Show(fixBt, false);
   Show(percentageNewWatch, false);
@@ -369,8 +370,8 @@ void UIController::ShowUnlockPanel() {
   const float p = percentageOfEnd * 100;
   Show(unlockObject, true);
   stage::To(
-      &object(), [this] { return percentageOfStart; }, [this](float v) { percentageOfStart = v; }, percentageOfEnd,
-      0.45f)
+      &object(), [this] { return percentageOfStart; }, [this](float v) { percentageOfStart = v; },
+      percentageOfEnd, 0.45f)
       .OnUpdate([this] { UpdateUnlockImageSprite(); })
       .OnComplete([this, p] {
         if (percentageOfEnd != 1) {

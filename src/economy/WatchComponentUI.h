@@ -6,7 +6,7 @@
 namespace kicks {
 
 struct WatchComponentUI {
-  int id = 0;             // shoe model id
+  int id = 0;            // shoe model id
   float percentage = 0;  // percent of people who own it
 
   void Fields(stage::FieldSet& f) {

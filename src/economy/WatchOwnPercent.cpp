@@ -45,8 +45,10 @@ void WatchOwnPercent::SetWatchPercentage() {
     if (row.id != info->id) continue;
     float p = row.percentage;
     if (bling) p -= diamondDecrease;
-    if (shape == 2) p -= pinkDecrease;
-    else if (shape == 1) p -= goldDecrease;
+    if (shape == 2)
+      p -= pinkDecrease;
+    else if (shape == 1)
+      p -= goldDecrease;
     if (p < 0) p = 0;
     if (infoText) infoText->text = GamePreferences::FloatText(p) + "% OF PEOPLE\n\rHAVE THIS SHOES";
     return;

@@ -71,8 +71,8 @@ void WatchValueController::UpdateArrow(float Value) {
   if (!arrow) return;
   if (auto* rect = arrow->GetBehaviour<stage::UiRect>()) {
     stage::To(
-        arrow, [rect] { return rect->anchoredPosition.x; }, [rect](float nx) { rect->anchoredPosition.x = nx; }, x,
-        0.5f);
+        arrow, [rect] { return rect->anchoredPosition.x; },
+        [rect](float nx) { rect->anchoredPosition.x = nx; }, x, 0.5f);
   } else {
     stage::LocalMoveAxis(arrow->transform(), 0, x, 0.5f);
   }

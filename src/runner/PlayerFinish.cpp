@@ -6,6 +6,7 @@
 #include "core/GamePreferences.h"
 #include "core/SaveManager.h"
 #include "economy/UIController.h"
+#include "economy/WatchValueController.h"
 #include "meta/ClosetController.h"
 #include "meta/ClosetHolderController.h"
 #include "runner/CameraController.h"
@@ -28,10 +29,6 @@
 #include "meta/RoomController.h"
 #include "meta/RoomItemController.h"
 #define KICKS_HAS_ROOM_CONTROLLER 1
-#endif
-#if __has_include("economy/WatchValueController.h")
-#include "economy/WatchValueController.h"
-#define KICKS_HAS_WATCH_VALUE_CONTROLLER 1
 #endif
 
 namespace kicks {
@@ -255,9 +252,7 @@ void PlayerController::ShowValueOfAllWtaches() {
         if (UIController::instance) UIController::instance->ShowNext();
       });
 
-#if KICKS_HAS_WATCH_VALUE_CONTROLLER
   if (WatchValueController::instance) WatchValueController::instance->UpdateArrow(newValue);
-#endif
 }
 
 void PlayerController::UpdateWatchesValueAtEnd() {

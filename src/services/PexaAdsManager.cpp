@@ -65,12 +65,16 @@ void PexaAdsManager::Connect() {
   if (connected_) return;
   connected_ = true;
   stage::Publisher& sdk = engine().publisher();
-  rewardedSlots_[0] = sdk.onRewardedRewarded.Connect([this](const std::string& p) { OnRewardedVideoAdRewardedEvent(p); });
+  rewardedSlots_[0] =
+      sdk.onRewardedRewarded.Connect([this](const std::string& p) { OnRewardedVideoAdRewardedEvent(p); });
   rewardedSlots_[1] =
       sdk.onRewardedShowFailed.Connect([this](const std::string& p) { OnRewardedVideoAdShowFailedEvent(p); });
-  rewardedSlots_[2] = sdk.onRewardedClosed.Connect([this](const std::string& p) { OnRewardedVideoAdCloseEvent(p); });
-  rewardedSlots_[3] = sdk.onRewardedStarted.Connect([this](const std::string& p) { OnRewardedVideoAdStartedEvent(p); });
-  interstitialSlots_[0] = sdk.onInterstitialOpened.Connect([this](const std::string& p) { OnInterstitialAdOpenEvent(p); });
+  rewardedSlots_[2] =
+      sdk.onRewardedClosed.Connect([this](const std::string& p) { OnRewardedVideoAdCloseEvent(p); });
+  rewardedSlots_[3] =
+      sdk.onRewardedStarted.Connect([this](const std::string& p) { OnRewardedVideoAdStartedEvent(p); });
+  interstitialSlots_[0] =
+      sdk.onInterstitialOpened.Connect([this](const std::string& p) { OnInterstitialAdOpenEvent(p); });
   interstitialSlots_[1] =
       sdk.onInterstitialClosed.Connect([this](const std::string& p) { OnInterstitialAdClosedEvent(p); });
 }
@@ -174,7 +178,9 @@ void PexaAdsManager::OnRewardedVideoAdRewardedEvent(const std::string& /*placeme
   ResumeGame();
 }
 
-void PexaAdsManager::OnRewardedVideoAdCloseEvent(const std::string& /*placement*/) { EndRewardedWithoutReward(); }
+void PexaAdsManager::OnRewardedVideoAdCloseEvent(const std::string& /*placement*/) {
+  EndRewardedWithoutReward();
+}
 
 void PexaAdsManager::OnRewardedVideoAdShowFailedEvent(const std::string& /*placement*/) {
   // A request made while an advertisement is on screen cannot show; the one on screen still
@@ -262,7 +268,9 @@ void PexaAdsManager::InitiateBannerAd() {
   sdk.LoadBanner(stage::BannerSize::Banner, bannerIsBottom, stage::Color(0, 0, 0, 0), "");
 }
 
-void PexaAdsManager::OnBannerAdLoadedEvent(const std::string& placement) { engine().publisher().ShowBanner(placement); }
+void PexaAdsManager::OnBannerAdLoadedEvent(const std::string& placement) {
+  engine().publisher().ShowBanner(placement);
+}
 
 void PexaAdsManager::ShowBannerAd() { engine().publisher().ShowBanner(""); }
 void PexaAdsManager::HideBannerAd() { engine().publisher().HideBanner(); }

@@ -45,11 +45,15 @@ void SettingsUI::ToggleSettings() {
   SetSwitchImage(vibrationBtnImage, vibrationSettingsSprites, GamePreferences::IsVibrationOn() ? 1 : 0);
   SetSwitchImage(soundBtnImage, soundSettingsSprites, GamePreferences::IsSoundOn() ? 1 : 0);
   if (settingsHolder) {
-    stage::Kill(settingsHolder, true);
+    stage::Object* holder = settingsHolder;
+    stage::Kill(holder, true);
+    // A folded panel is hidden as well, so none of its labels or switches linger at zero height.
+    if (!isSettingsOpen) holder->SetActive(true);
     // Real time: the panel also folds while an advertisement has stopped the game.
-    stage::ScaleAxis(settingsHolder->transform(), 1, isSettingsOpen ? 0.0f : 1.0f, 0.25f)
-        .SetEase(isSettingsOpen ? stage::Ease::InBack : stage::Ease::OutBack)
-        .SetUpdate(true);
+    stage::Tween fold = stage::ScaleAxis(holder->transform(), 1, isSettingsOpen ? 0.0f : 1.0f, 0.25f)
+                            .SetEase(isSettingsOpen ? stage::Ease::InBack : stage::Ease::OutBack)
+                            .SetUpdate(true);
+    if (isSettingsOpen) fold.OnComplete([holder] { holder->SetActive(false); });
   }
   isSettingsOpen = !isSettingsOpen;
 }

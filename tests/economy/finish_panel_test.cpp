@@ -60,30 +60,32 @@ TEST_P(FinishOffers, ShowsTheChoicesTheShoesAndBoxesAllow) {
   }
 }
 
-// name, seen, stored, dirty, full, closetForSale, adReady |
-//   keep, fix, grayFix, banner, percentage, haveIt, extended, newCloset, throughWheel, sellCentred
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinishOffers,
     ::testing::Values(
-        OfferCase{"NewClean", false, false, false, false, true, true,
-                  true, false, false, true, true, false, false, false, true, false},
-        OfferCase{"NewDirtyAdReady", false, false, true, false, true, true,
-                  false, true, false, false, false, false, false, false, true, false},
-        OfferCase{"NewDirtyNoAd", false, false, true, false, true, false,
-                  false, false, true, false, false, false, false, false, true, false},
-        OfferCase{"SeenDirty", true, false, true, false, true, true,
-                  false, true, false, false, false, false, false, false, true, false},
-        OfferCase{"SeenClean", true, false, false, false, true, true,
-                  true, false, false, false, false, false, false, false, true, false},
-        OfferCase{"Owned", true, true, false, false, true, true,
-                  false, false, false, false, false, true, false, false, false, true},
-        OfferCase{"OwnedBoxFull", true, true, false, true, true, true,
-                  false, false, false, false, false, false, true, false, false, true},
-        OfferCase{"NewCleanBoxFullClosetForSale", false, false, false, true, true, true,
-                  true, false, false, true, true, false, true, true, true, false},
-        OfferCase{"NewCleanAllClosetsBought", false, false, false, true, false, true,
-                  true, false, false, true, true, false, true, false, true, false}),
+        //        name                            seen   stored dirty  full   closet adReady
+        //        keep   fix    grayFix banner percent haveIt extended newCloset wheel  centred
+        OfferCase{"NewClean",                     false, false, false, false, true,  true,
+                  true,  false, false,  true,  true,   false, false,   false,    true,  false},
+        OfferCase{"NewDirtyAdReady",              false, false, true,  false, true,  true,
+                  false, true,  false,  false, false,  false, false,   false,    true,  false},
+        OfferCase{"NewDirtyNoAd",                 false, false, true,  false, true,  false,
+                  false, false, true,   false, false,  false, false,   false,    true,  false},
+        OfferCase{"SeenDirty",                    true,  false, true,  false, true,  true,
+                  false, true,  false,  false, false,  false, false,   false,    true,  false},
+        OfferCase{"SeenClean",                    true,  false, false, false, true,  true,
+                  true,  false, false,  false, false,  false, false,   false,    true,  false},
+        OfferCase{"Owned",                        true,  true,  false, false, true,  true,
+                  false, false, false,  false, false,  true,  false,   false,    false, true},
+        OfferCase{"OwnedBoxFull",                 true,  true,  false, true,  true,  true,
+                  false, false, false,  false, false,  false, true,    false,    false, true},
+        OfferCase{"NewCleanBoxFullClosetForSale", false, false, false, true,  true,  true,
+                  true,  false, false,  true,  true,   false, true,    true,     true,  false},
+        OfferCase{"NewCleanAllClosetsBought",     false, false, false, true,  false, true,
+                  true,  false, false,  true,  true,   false, true,    false,    true,  false}),
     [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(FinishPanel, NewShoesWriteHowRareTheyAre) {
   FinishRig rig;

@@ -82,7 +82,8 @@ class FinishRig {
     ui->newWatchBanner = Node("NewShoe", panel, {0.5f, 1}, {0, -300}, false);
     ui->percentageNewWatch = Node("OwnPercent", panel, {0.5f, 1}, {0, -450}, false);
     ui->extendedBoxPanel = Node("ExtendedBox", panel, {0.5f, 0.5f}, {0, 0}, false);
-    ui->sellExtended = Node("Sell", ui->extendedBoxPanel, {0.5f, 0.5f}, {-170, -200})->AddBehaviour<stage::Button>();
+    ui->sellExtended =
+        Node("Sell", ui->extendedBoxPanel, {0.5f, 0.5f}, {-170, -200})->AddBehaviour<stage::Button>();
     ui->byNewBoxAdBt = Node("NewCloset", ui->extendedBoxPanel, {0.5f, 0.5f}, {0, 0}, false);
     panel->SetActive(false);
     // The scene binds these buttons by name; here they are wired by hand.
@@ -95,14 +96,16 @@ class FinishRig {
     wheel->timeToShowNoThanksButton = 2;
     wheel->arrowParentTransform = Node("Needle", ui->spinner);
     wheel->valueList = {2, 3, 4, 5, 2, 3, 4, 5};
-    for (int i = 0; i < 8; ++i) wheel->valueTMPROList.push_back(TextAt(ui->spinner, "Label" + std::to_string(i)));
+    for (int i = 0; i < 8; ++i)
+      wheel->valueTMPROList.push_back(TextAt(ui->spinner, "Label" + std::to_string(i)));
     wheel->tradeMoneyValue = TextAt(ui->spinner, "Trade");
     wheel->noThanksButton = Node("NoThanks", ui->spinner, {0.5f, 0}, {0, 160}, false);
     wheel->afterMultiPlayMoney = Node("After", ui->spinner, {0.5f, 0.5f}, {0, -300}, false);
     wheel->tradeMoneyAfterMultiplyValue = TextAt(wheel->afterMultiPlayMoney, "Amount");
 
     ui->moneyAnimParent = Node("MoneyPieces", canvas, {0.5f, 0.5f}, {0, 0}, false);
-    for (int i = 0; i < kPieces; ++i) Node("Piece" + std::to_string(i), ui->moneyAnimParent, {0.5f, 0.5f}, {0, 0}, false);
+    for (int i = 0; i < kPieces; ++i)
+      Node("Piece" + std::to_string(i), ui->moneyAnimParent, {0.5f, 0.5f}, {0, 0}, false);
 
     own = canvas->AddBehaviour<WatchOwnPercent>();
     own->infoText = TextAt(ui->percentageNewWatch, "Info");

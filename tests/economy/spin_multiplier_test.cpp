@@ -14,9 +14,9 @@ TEST(SpinMultiplier, SectorBounds) {
     float angle;
     int sector;
   };
-  for (const Case& c : {Case{0, 0}, Case{359, 0}, Case{22.4f, 0}, Case{22.5f, 7}, Case{67.5f, 6}, Case{112.4f, 6},
-                        Case{157.5f, 4}, Case{202.5f, 3}, Case{247.5f, 2}, Case{292.5f, 1}, Case{337.4f, 1},
-                        Case{337.5f, 0}})
+  for (const Case& c :
+       {Case{0, 0}, Case{359, 0}, Case{22.4f, 0}, Case{22.5f, 7}, Case{67.5f, 6}, Case{112.4f, 6},
+        Case{157.5f, 4}, Case{202.5f, 3}, Case{247.5f, 2}, Case{292.5f, 1}, Case{337.4f, 1}, Case{337.5f, 0}})
     EXPECT_EQ(SpineTradeValueMultiply::AreaForAngle(c.angle, 5), c.sector) << c.angle;
   EXPECT_EQ(SpineTradeValueMultiply::AreaForAngle(std::nanf(""), 5), 5);
 }

@@ -28,8 +28,8 @@ TEST(ValueArrow, LandsInItsBand) {
     float value;
     float x;
   };
-  for (const Case& c : {Case{50, -225}, Case{500, 0}, Case{20000, 300}, Case{1250, 93.75f},
-                        Case{5000, 300}}) {
+  for (const Case& c :
+       {Case{50, -225}, Case{500, 0}, Case{20000, 300}, Case{1250, 93.75f}, Case{5000, 300}}) {
     stage::Engine engine;
     stage::Object* canvas = engine.scene().CreateObject("Canvas");
     canvas->AddBehaviour<stage::Canvas>();

@@ -40,7 +40,8 @@ class SettingsPanel : public ::testing::Test {
     settings->settingsHolder->transform().SetLocalScale({1, 0, 1});
     settings->vibrationSettingsSprites = {"vibration_off", "vibration_on"};
     settings->soundSettingsSprites = {"sound_off", "sound_on"};
-    settings->vibrationBtnImage = engine.scene().CreateObject("Vibration", canvas)->AddBehaviour<stage::Image>();
+    settings->vibrationBtnImage =
+        engine.scene().CreateObject("Vibration", canvas)->AddBehaviour<stage::Image>();
     settings->soundBtnImage = engine.scene().CreateObject("Sound", canvas)->AddBehaviour<stage::Image>();
   }
   float MasterVol() {
@@ -110,6 +111,9 @@ TEST_F(SettingsPanel, CogFoldsThePanelInRealTime) {
   EXPECT_FLOAT_EQ(HolderY(), 1);
   StepFor(engine, 0.3f);
   EXPECT_NEAR(HolderY(), 0, 1e-5);
+  EXPECT_FALSE(settings->settingsHolder->activeSelf());
+  settings->ToggleSettings();
+  EXPECT_TRUE(settings->settingsHolder->activeSelf());
 }
 
 TEST_F(SettingsPanel, ConsentButtonOpensTheConsentScreen) {

@@ -11,6 +11,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <SDL2/SDL.h>
+
 #include "stage/behaviour.h"
 #include "stage/desktop/renderer.h"
 #include "stage/desktop/window.h"
@@ -20,6 +22,17 @@
 #include "stage/ui.h"
 
 namespace {
+
+// Mesa keeps a few blocks of its driver (made while opening a context and while drawing) for
+// the life of the process, and unloads the driver before the leak check, so they cannot even be
+// named in a suppression. While one of these lives, new blocks are left out of the leak check;
+// memory errors are still caught, and leaks of the engine are the other tests' business.
+struct DriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+  DriverAllocations() { __lsan_disable(); }
+  ~DriverAllocations() { __lsan_enable(); }
+#endif
+};
 
 struct Pixel {
   int r, g, b;
@@ -33,17 +46,11 @@ class DesktopRender : public ::testing::TestWithParam<bool> {
     wo.forceOffscreen = true;
     wo.preferGles = GetParam();
     std::string error;
-    {
-#if defined(__SANITIZE_ADDRESS__)
-      // Mesa keeps a few blocks of its driver for the life of the process and unloads the
-      // driver before the leak check, so they cannot even be named in a suppression.
-      __lsan::ScopedDisabler driverAllocations;
-#endif
-      window_ = stage::Window::Open(wo, &error);
-    }
+    window_ = stage::Window::Open(wo, &error);
+    if (window_) renderer_ = stage::Renderer::Create(window_->gles(), &error);
     if (!window_) GTEST_SKIP() << "no GL context here: " << error;
-    if (window_->gles() != GetParam()) GTEST_SKIP() << "this driver offers no " << (GetParam() ? "ES" : "desktop GL") << " context";
-    renderer_ = stage::Renderer::Create(window_->gles(), &error);
+    if (window_->gles() != GetParam())
+      GTEST_SKIP() << "this driver offers no " << (GetParam() ? "ES" : "desktop GL") << " context";
     ASSERT_TRUE(renderer_) << error;
   }
   void TearDown() override {
@@ -97,6 +104,7 @@ class DesktopRender : public ::testing::TestWithParam<bool> {
     return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
   }
 
+  DriverAllocations driver_;  // first, so it outlasts the window
   std::unique_ptr<stage::Window> window_;
   std::unique_ptr<stage::Renderer> renderer_;
   stage::Camera* camera_ = nullptr;
@@ -165,9 +173,9 @@ TEST_P(DesktopRender, HiddenCanvasAndInactiveObjectsAreNotDrawnAndScreenshotsAre
   const stage::Vec3 sp = camera_->WorldToScreenPoint({1.5f, 1, 0});
   EXPECT_LT(At(int(sp.x), int(sp.y)).r, 100);
 
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("flipkicks_desktop_test_" + std::to_string(GetParam()) + ".png"))
-          .string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("flipkicks_desktop_test_" + std::to_string(GetParam()) + ".png"))
+                               .string();
   std::string error;
   ASSERT_TRUE(renderer_->SaveScreenshot(path, &error)) << error;
   std::ifstream in(path, std::ios::binary);
@@ -178,7 +186,63 @@ TEST_P(DesktopRender, HiddenCanvasAndInactiveObjectsAreNotDrawnAndScreenshotsAre
   std::filesystem::remove(path);
 }
 
+// Window events reach the engine's input: pixels from the bottom-left, the keys the game reads,
+// and a focus loss that pauses and lets go of whatever was held.
+TEST(DesktopWindow, FeedsPointerKeysAndFocusToTheEngine) {
+  [[maybe_unused]] DriverAllocations driver;
+  stage::WindowOptions wo;
+  wo.hidden = true;
+  wo.forceOffscreen = true;
+  std::string error;
+  std::unique_ptr<stage::Window> window = stage::Window::Open(wo, &error);
+  if (!window) GTEST_SKIP() << "no GL context here: " << error;
+  stage::Engine engine(stage::EngineOptions::Headless());
+  const int h = window->drawableHeight();
+  const float sx = float(window->drawableWidth()) / 540.0f;
+
+  auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.x = 100;
+  down.button.y = 200;
+  push(down);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_a;
+  push(key);
+  key.key.keysym.sym = SDLK_ESCAPE;
+  push(key);
+  stage::WindowEvents events = window->PumpEvents(engine);
+  engine.Step(1.0f / 60);
+  EXPECT_TRUE(events.escape);
+  EXPECT_FALSE(events.quit);
+  EXPECT_TRUE(engine.input().GetPointerDown());
+  EXPECT_FLOAT_EQ(engine.input().pointerPosition().x, 100 * sx);
+  EXPECT_FLOAT_EQ(engine.input().pointerPosition().y, float(h) - 200 * sx);
+  EXPECT_TRUE(engine.input().GetKey(stage::Key::A));
+  EXPECT_TRUE(engine.input().GetKeyDown(stage::Key::Escape));
+  EXPECT_FALSE(window->paused);
+
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  push(focus);
+  window->PumpEvents(engine);
+  engine.Step(1.0f / 60);
+  EXPECT_TRUE(window->paused);
+  EXPECT_TRUE(engine.input().GetPointerUp());
+  EXPECT_FALSE(engine.input().GetKey(stage::Key::A));
+
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  push(focus);
+  window->PumpEvents(engine);
+  EXPECT_FALSE(window->paused);
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, DesktopRender, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Gles30" : "Gl33"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Gles30" : "Gl33";
+                         });
 
 }  // namespace

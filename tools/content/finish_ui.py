@@ -10,14 +10,14 @@ the middle of the screen, so the finish panel keeps to the top and the bottom.
 import math
 
 from common import obj, rgb
-from ui import BOTTOM, CENTER, STRETCH, TOP, TOP_LEFT, button, image, label, node, panel, push_button
+from ui import BOTTOM, CENTER, STRETCH, TOP, TOP_RIGHT, button, image, label, node, panel, push_button
 
 CANVAS = "@"
 
 PIECES = 8
 # Sector k of the wheel is centred on 360 - 45k degrees; the needle turns towards smaller angles.
 WHEEL_VALUES = [2, 3, 4, 5, 2, 3, 4, 5]
-WHEEL_RADIUS = 290
+WHEEL_RADIUS = 262
 
 # Ownership share per shoe id (cheap models are common, the grails rare).
 OWNERSHIP = [62, 48, 40, 33, 27, 21, 16, 12, 9, 6, 4, 2.5]
@@ -37,6 +37,15 @@ PURPLE = rgb("#7b5cff")
 GREY = rgb("#9a9aa6")
 GOLD = rgb("#ffc928")
 
+# The banner advertisement takes this much of the top (or the bottom) of the screen.
+BANNER_HEIGHT = 150
+
+
+def banner_shift():
+    """Panels that stretch over the screen give up the banner's strip; their own backgrounds
+    still reach the edge."""
+    return {"type": "BannerShift", "bannerHeight": BANNER_HEIGHT}
+
 
 def blocker(color=SHADE):
     """A full-screen backdrop that also takes the presses meant for what lies beneath."""
@@ -54,7 +63,7 @@ def full_box_offer():
         label("Title", "CLOSET FULL!", TOP, (0, -95), (800, 120), 88, color=INK),
         label("Info", "no free slot for these shoes", TOP, (0, -195), (820, 80), 48, color=rgb("#555555"),
               bold=False),
-        push_button("BiggerBox", "BIGGER BOX", [(CANVAS, "OnClickBuyExtendedBox")], CENTER, (0, 170), (660, 160),
+        push_button("BuyBigBox", "BIGGER BOX", [(CANVAS, "OnClickBuyExtendedBox")], CENTER, (0, 170), (660, 160),
                     PURPLE, 56, children=[
                         node("Price", ((1, 0.5), (1, 0.5)), (-80, 0), (130, 64), [image("rounded", SHADE)],
                              children=[coin_icon(10, 46),
@@ -70,7 +79,7 @@ def full_box_offer():
 
 def finish_panel():
     star = lambda name, x: node(name, ((0.5, 0.5), (0.5, 0.5)), (x, 0), (90, 90), [image("star", GOLD)])
-    return node("FinishPanel", STRETCH, (0, 0), (0, 0), [], active=False, children=[
+    return node("FinishPanel", STRETCH, (0, 0), (0, 0), [banner_shift()], active=False, children=[
         panel("NewShoe", TOP, (0, -330), (660, 140), "rounded", PINK, active=False, children=[
             label("Caption", "NEW SHOE!", STRETCH, (0, 0), (0, 0), 80),
             star("StarL", -270), star("StarR", 270),
@@ -100,35 +109,36 @@ def wheel():
     for k in range(8):
         a = math.radians(45 * k)  # clockwise from the top
         x, y = WHEEL_RADIUS * math.sin(a), WHEEL_RADIUS * math.cos(a)
-        sectors.append(node("Sector%d" % k, CENTER, (round(x, 1), round(y, 1)), (200, 200),
+        sectors.append(node("Sector%d" % k, CENTER, (round(x, 1), round(y, 1)), (180, 180),
                             [image("circle", colours[k % 4])], children=[
-                                label("Value", "X%d" % WHEEL_VALUES[k], STRETCH, (0, 0), (0, 0), 68)]))
+                                label("Value", "X%d" % WHEEL_VALUES[k], STRETCH, (0, 0), (0, 0), 62)]))
     needle = node("Needle", CENTER, (0, 0), (20, 20), [], children=[
-        node("Arrow", CENTER, (0, 150), (120, 300), [image("arrow", rgb("#ffffff"))]),
+        node("Arrow", CENTER, (0, 135), (110, 270), [image("arrow", rgb("#ffffff"))]),
     ])
-    return node("Wheel", CENTER, (0, 120), (840, 840), [image("circle", rgb("#2b2140"))], children=[
+    return node("Wheel", CENTER, (0, 15), (760, 760), [image("circle", rgb("#2b2140"))], children=[
         node("Rim", STRETCH, (0, 0), (0, 0), [image("ring", GOLD)]),
     ] + sectors + [
         needle,
-        node("Hub", CENTER, (0, 0), (130, 130), [image("circle", GOLD)]),
+        node("Hub", CENTER, (0, 0), (120, 120), [image("circle", GOLD)]),
     ])
 
 
 def spin_panel():
-    return node("SpinPanel", STRETCH, (0, 0), (0, 0), blocker(rgb("#000000", 0.7)), active=False, children=[
-        label("Title", "BONUS SPIN", TOP, (0, -330), (900, 130), 100, color=GOLD),
-        node("Trade", TOP, (0, -470), (700, 110), [image("rounded", SHADE)], children=[
-            label("Caption", "SALE", ((0, 0.5), (0, 0.5)), (120, 0), (200, 90), 48, bold=False),
-            label("Amount", "0", STRETCH, (80, 0), (-160, 0), 72),
+    # Top to bottom, with the banner's strip taken: title, sale, wheel, result, claim, decline.
+    return node("SpinPanel", STRETCH, (0, 0), (0, 0), [banner_shift()], active=False, children=[
+        node("Backdrop", STRETCH, (0, 0), (0, 0), blocker(rgb("#000000", 0.7))),
+        label("Title", "BONUS SPIN", TOP, (0, -300), (900, 110), 90, color=GOLD),
+        node("Trade", TOP, (0, -420), (640, 100), [image("rounded", SHADE)], children=[
+            label("Caption", "SALE", ((0, 0.5), (0, 0.5)), (110, 0), (180, 80), 46, bold=False),
+            label("Amount", "0", STRETCH, (70, 0), (-140, 0), 68),
         ]),
         wheel(),
-        node("After", CENTER, (0, -380), (700, 120), [image("rounded", GREEN)], active=False, children=[
-            label("Amount", "0", STRETCH, (0, 0), (0, 0), 80),
-        ]),
-        push_button("Claim", "\u25b6 CLAIM", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 400), (600, 180), GREEN,
-                    72),
-        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 210), (420, 110),
-                    rgb("#000000", 0.0), 50, active=False, wiggle=False),
+        node("After", CENTER, (0, -425), (640, 100), [image("rounded", GREEN)], active=False,
+             children=[label("Amount", "0", STRETCH, (0, 0), (0, 0), 72)]),
+        push_button("Claim", "\u25b6 CLAIM", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 320), (560, 150), GREEN,
+                    68),
+        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 180), (420, 90),
+                    rgb("#000000", 0.0), 48, active=False, wiggle=False),
     ])
 
 
@@ -190,13 +200,13 @@ def confetti():
 def unlock_panel():
     card = panel("Card", CENTER, (0, 0), (880, 1100), "rounded", WHITE, children=[
         label("Title", "NEXT SHOE", TOP, (0, -100), (800, 120), 84, color=INK),
-        node("Shoe", CENTER, (0, 110), (520, 520), [image("star", GOLD)], children=[
+        node("Shoe", CENTER, (0, 140), (480, 480), [image("star", GOLD)], children=[
             node("Dark", STRETCH, (0, 0), (0, 0), [image("star", rgb("#20202a"), fill="vertical", amount=1.0)]),
         ]),
-        label("Percent", "0% unlocked", CENTER, (0, -230), (760, 110), 70, color=INK, active=False),
-        label("NewShoe", "NEW SHOE UNLOCKED!", CENTER, (0, -230), (800, 110), 66, color=PINK, active=False),
-        label("Awesome", "AWESOME!", CENTER, (0, -330), (760, 90), 60, color=GREEN, active=False),
-        push_button("Next", "NEXT", [(CANVAS, "OnClickNextUnlockButton")], BOTTOM, (0, 120), (460, 160), GREEN,
+        label("Percent", "0% unlocked", CENTER, (0, -200), (760, 100), 70, color=INK, active=False),
+        label("NewShoe", "NEW SHOE UNLOCKED!", CENTER, (0, -200), (800, 100), 66, color=PINK, active=False),
+        label("Awesome", "AWESOME!", CENTER, (0, -295), (760, 80), 58, color=GREEN, active=False),
+        push_button("Next", "NEXT", [(CANVAS, "OnClickNextUnlockButton")], BOTTOM, (0, 100), (460, 150), GREEN,
                     66, active=False),
     ])
     return node("UnlockPanel", STRETCH, (0, 0), (0, 0), blocker(), active=False, children=[card])
@@ -209,7 +219,7 @@ def settings():
         return push_button(name, None, [(CANVAS, call)], TOP, (0, y), (200, 120), BLUE, wiggle=False, children=[
             label("Caption", caption, STRETCH, (0, 0), (0, 0), 34)])
     holder = node("Holder", TOP, (0, -150), (240, 470), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
-                  scale=(1, 0, 1), children=[
+                  scale=(1, 0, 1), active=False, children=[
                       switch("Sound", "SOUND", "ToggleSound", -80),
                       switch("Vibration", "VIBRATE", "ToggleVibration", -220),
                       push_button("Privacy", "PRIVACY", [(CANVAS, "ShowGDPR")], TOP, (0, -370), (200, 110),
@@ -219,7 +229,8 @@ def settings():
                                                                                                 "ToggleSettings"))],
                children=[node("Ring", CENTER, (0, 0), (84, 84), [image("ring", WHITE)]),
                          node("Dot", CENTER, (0, 0), (34, 34), [image("circle", WHITE)])])
-    return node("Settings", TOP_LEFT, (140, -75), (240, 140), [], children=[holder, cog])
+    # Under the coin counter, clear of the start panel's buttons; the panel unfolds downwards.
+    return node("Settings", TOP_RIGHT, (-130, -205), (240, 140), [], children=[holder, cog])
 
 
 def settings_component():
@@ -276,7 +287,7 @@ def canvas_components():
          "infoText": "@FinishPanel/OwnPercent/Info"},
         gauge_component(),
         settings_component(),
-        {"type": "BannerShift", "bannerHeight": 150},
+        banner_shift(),
     ]
 
 

@@ -37,8 +37,8 @@ std::unique_ptr<FontAtlas> FontAtlas::Load(const std::string& regularPath, const
     auto face = std::make_unique<Face>();
     std::ifstream in(path, std::ios::binary);
     face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (face->data.empty() || !stbtt_InitFont(&face->info, face->data.data(),
-                                              stbtt_GetFontOffsetForIndex(face->data.data(), 0))) {
+    if (face->data.empty() ||
+        !stbtt_InitFont(&face->info, face->data.data(), stbtt_GetFontOffsetForIndex(face->data.data(), 0))) {
       if (error) *error = "cannot read the font " + path;
       return nullptr;
     }
@@ -106,7 +106,7 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(int faceIndex, std::uint32_t codepoi
 TextBlock FontAtlas::Layout(std::string_view utf8, bool bold, float size, float wrapWidth) {
   const int faceIndex = bold ? 1 : 0;
   const Face& face = *faces_[faceIndex];
-  const float k = size / kBakeSize;  // layout units per baked pixel
+  const float k = size / kBakeSize;   // layout units per baked pixel
   const float unit = face.scale * k;  // layout units per font unit
   TextBlock block;
   block.ascent = float(face.ascent) * unit;

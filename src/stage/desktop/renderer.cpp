@@ -101,11 +101,16 @@ void Collect(Object& o, WorldLists& out) {
   for (const auto& b : o.behaviours()) {
     if (!b->enabled()) continue;
     Behaviour* raw = b.get();
-    if (auto* m = dynamic_cast<MeshRenderer*>(raw)) out.meshes.push_back(m);
-    else if (auto* s = dynamic_cast<SpriteRenderer*>(raw)) out.sprites.push_back(s);
-    else if (auto* t = dynamic_cast<TextMesh*>(raw)) out.texts.push_back(t);
-    else if (auto* p = dynamic_cast<ParticleSystem*>(raw)) out.particles.push_back(p);
-    else if (auto* l = dynamic_cast<Light*>(raw); l && !out.light) out.light = l;
+    if (auto* m = dynamic_cast<MeshRenderer*>(raw))
+      out.meshes.push_back(m);
+    else if (auto* s = dynamic_cast<SpriteRenderer*>(raw))
+      out.sprites.push_back(s);
+    else if (auto* t = dynamic_cast<TextMesh*>(raw))
+      out.texts.push_back(t);
+    else if (auto* p = dynamic_cast<ParticleSystem*>(raw))
+      out.particles.push_back(p);
+    else if (auto* l = dynamic_cast<Light*>(raw); l && !out.light)
+      out.light = l;
   }
   for (Object* c : o.children()) Collect(*c, out);
 }
@@ -120,7 +125,9 @@ Mat4 GlProjection(const Camera& camera, float aspect) {
   return proj;
 }
 
-int AlignIndex(TextMesh::Align a) { return a == TextMesh::Align::Left ? 0 : a == TextMesh::Align::Right ? 2 : 1; }
+int AlignIndex(TextMesh::Align a) {
+  return a == TextMesh::Align::Left ? 0 : a == TextMesh::Align::Right ? 2 : 1;
+}
 
 }  // namespace
 
@@ -136,7 +143,8 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   float ambient = 0.45f;
   if (lists.light) {
     lightDir = glm::normalize(lists.light->transform().forward());
-    lightColor = Vec3(lists.light->color.r, lists.light->color.g, lists.light->color.b) * lists.light->intensity;
+    lightColor =
+        Vec3(lists.light->color.r, lists.light->color.g, lists.light->color.b) * lists.light->intensity;
     ambient = lists.light->ambient;
   }
 
@@ -237,8 +245,7 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
 void Renderer::Impl::EmitText(const TextBlock& block, int align, const Vec2& centre, float boxWidth,
                               const Color& c, float outline, bool shadow, const Mat4& xf) {
   if (block.glyphs.empty()) return;
-  const float blockHeight =
-      float(block.lines.size() - 1) * block.lineHeight + block.ascent + block.descent;
+  const float blockHeight = float(block.lines.size() - 1) * block.lineHeight + block.ascent + block.descent;
   const float top = centre.y + 0.5f * blockHeight;
   auto emit = [&](const Vec2& offset, const Color& color, const float shape[4]) {
     for (std::size_t i = 0; i < block.lines.size(); ++i) {

@@ -179,8 +179,8 @@ void main() {
 )";
 
 GLuint CompileShader(GLenum type, bool gles, const char* body, std::string* error) {
-  std::string source = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                            : "#version 330 core\n";
+  std::string source =
+      gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   source += body;
   GLuint shader = glCreateShader(type);
   const char* text = source.c_str();
@@ -233,7 +233,9 @@ struct MeshData {
     vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
   }
   unsigned count() const { return unsigned(vertices.size() / 6); }
-  void Quad(unsigned a, unsigned b, unsigned c, unsigned d) { indices.insert(indices.end(), {a, b, c, a, c, d}); }
+  void Quad(unsigned a, unsigned b, unsigned c, unsigned d) {
+    indices.insert(indices.end(), {a, b, c, a, c, d});
+  }
 };
 
 MeshData MakeBox() {
@@ -316,12 +318,13 @@ GpuMesh Upload(const MeshData& data) {
                GL_STATIC_DRAW);
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(unsigned)), data.indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(unsigned)),
+               data.indices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
   g.indexCount = GLsizei(data.indices.size());
   return g;
@@ -372,11 +375,14 @@ bool Renderer::Impl::Init(std::string* error) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(QuadVertex, color)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, shape)));
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(QuadVertex, shape)));
   glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, size)));
+  glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(QuadVertex, size)));
   glBindVertexArray(0);
 
   font = FontAtlas::Load(kFontRegular, kFontBold, error);
@@ -407,8 +413,8 @@ void Renderer::Impl::UploadFont() {
   glBindTexture(GL_TEXTURE_2D, fontTexture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   int rows = font->dirtyMax() - font->dirtyMin();
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, font->dirtyMin(), FontAtlas::kAtlasSize, rows, GL_RED, GL_UNSIGNED_BYTE,
-                  font->pixels() + std::size_t(font->dirtyMin()) * FontAtlas::kAtlasSize);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, font->dirtyMin(), FontAtlas::kAtlasSize, rows, GL_RED,
+                  GL_UNSIGNED_BYTE, font->pixels() + std::size_t(font->dirtyMin()) * FontAtlas::kAtlasSize);
   font->ClearDirty();
 }
 

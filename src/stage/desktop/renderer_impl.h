@@ -20,7 +20,17 @@ class Object;
 class Camera;
 
 /// Kinds of the quad shader: interface shapes, then glyphs.
-enum class QuadKind { Rect = 0, Rounded = 1, Circle = 2, Ring = 3, Star = 4, Arrow = 5, Coin = 6, Glyph = 10, SoftGlyph = 11 };
+enum class QuadKind {
+  Rect = 0,
+  Rounded = 1,
+  Circle = 2,
+  Ring = 3,
+  Star = 4,
+  Arrow = 5,
+  Coin = 6,
+  Glyph = 10,
+  SoftGlyph = 11
+};
 
 QuadKind ShapeForSprite(std::string_view sprite);
 

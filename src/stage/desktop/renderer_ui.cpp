@@ -67,14 +67,15 @@ void Renderer::Impl::DrawCanvasTree(Object& obj, float pixelsPerUnit, const Mat4
         if (kind == QuadKind::Coin && std::min(w, h) >= 12 && !filled) {
           const Color& c = image->color;
           TextBlock mark = font->Layout("$", true, std::min(w, h) * 0.62f, 0);
-          EmitText(mark, 1, Vec2(x + 0.5f * w, y + 0.5f * h), w, Color(c.r * 0.55f, c.g * 0.5f, c.b * 0.4f, c.a),
-                   0, false, local);
+          EmitText(mark, 1, Vec2(x + 0.5f * w, y + 0.5f * h), w,
+                   Color(c.r * 0.55f, c.g * 0.5f, c.b * 0.4f, c.a), 0, false, local);
         }
       }
     }
 
     auto* text = obj.GetBehaviour<Text>();
-    if (text && text->isActiveAndEnabled() && !text->text.empty() && text->color.a > 0 && text->fontSize > 0) {
+    if (text && text->isActiveAndEnabled() && !text->text.empty() && text->color.a > 0 &&
+        text->fontSize > 0) {
       TextBlock block = font->Layout(text->text, text->bold, text->fontSize * pixelsPerUnit, w);
       EmitText(block, AlignIndex(text->alignment), Vec2(x + 0.5f * w, y + 0.5f * h), w, text->color,
                text->outline ? 0.22f : 0.0f, text->outline, local);

@@ -27,19 +27,42 @@ constexpr ContextRequest kContexts[] = {
 
 bool MapKey(SDL_Keycode code, Key& key) {
   switch (code) {
-    case SDLK_LEFT: key = Key::Left; return true;
-    case SDLK_RIGHT: key = Key::Right; return true;
-    case SDLK_UP: key = Key::Up; return true;
-    case SDLK_DOWN: key = Key::Down; return true;
-    case SDLK_w: key = Key::W; return true;
-    case SDLK_a: key = Key::A; return true;
-    case SDLK_s: key = Key::S; return true;
-    case SDLK_d: key = Key::D; return true;
-    case SDLK_SPACE: key = Key::Space; return true;
-    case SDLK_ESCAPE: key = Key::Escape; return true;
+    case SDLK_LEFT:
+      key = Key::Left;
+      return true;
+    case SDLK_RIGHT:
+      key = Key::Right;
+      return true;
+    case SDLK_UP:
+      key = Key::Up;
+      return true;
+    case SDLK_DOWN:
+      key = Key::Down;
+      return true;
+    case SDLK_w:
+      key = Key::W;
+      return true;
+    case SDLK_a:
+      key = Key::A;
+      return true;
+    case SDLK_s:
+      key = Key::S;
+      return true;
+    case SDLK_d:
+      key = Key::D;
+      return true;
+    case SDLK_SPACE:
+      key = Key::Space;
+      return true;
+    case SDLK_ESCAPE:
+      key = Key::Escape;
+      return true;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: key = Key::Enter; return true;
-    default: return false;
+    case SDLK_KP_ENTER:
+      key = Key::Enter;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -148,7 +171,9 @@ WindowEvents Window::PumpEvents(Engine& engine) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: out.quit = true; break;
+      case SDL_QUIT:
+        out.quit = true;
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -164,7 +189,8 @@ WindowEvents Window::PumpEvents(Engine& engine) {
             paused = false;
             ResetFrameClock();
             break;
-          default: break;
+          default:
+            break;
         }
         break;
       // Touch arrives both as finger events and as synthesized mouse events; the finger
@@ -210,7 +236,8 @@ WindowEvents Window::PumpEvents(Engine& engine) {
         if (down && key == Key::Escape) out.escape = true;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return out;
