@@ -174,6 +174,8 @@ void Bot::AnswerCards() {
     case stage::DesktopPublisher::Card::Rewarded:
       if (closeAdsEarly || pub->cardRemaining() <= 0) {
         Record(closeAdsEarly ? "ad:closed-early" : "ad:watched");
+        // A player who gave up on one advertisement does not ask for the next one.
+        if (closeAdsEarly) gaveUpOnAd_ = true;
         pub->PressClose();
       }
       return;
@@ -197,7 +199,7 @@ void Bot::AtFinish() {
   ++finishFrames_;
   if (finishFrames_ % 30 != 0) return;  // a person looks at the panel before pressing
   if (Shown(ui->spinner)) {
-    if (choice_ == Choice::SellNoSpin) {
+    if (choice_ == Choice::SellNoSpin || gaveUpOnAd_) {
       if (ClickIfShown(ui->spinner->Find("NoThanks"))) decision_ = "sell, spin declined";
     } else if (ClickIfShown(ui->spinner->Find("Claim"))) {
       decision_ = "sell, spin claimed";
@@ -206,14 +208,23 @@ void Bot::AtFinish() {
   }
   if (!Shown(ui->finishPanelInGame)) return;
   if (Shown(ui->extendedBoxPanel)) {
-    if (choice_ == Choice::BuyBigBox && ClickIfShown(ui->extendedBoxPanel->Find("BuyBigBox"))) {
+    if (choice_ == Choice::BuyBigBox && !boughtBigBox_ &&
+        ClickIfShown(ui->extendedBoxPanel->Find("Card/BuyBigBox"))) {
+      boughtBigBox_ = true;
       decision_ = "bought the big box";
       return;
     }
-    if (ui->sellExtended && ClickIfShown(&ui->sellExtended->object())) decision_ = "sell (box full)";
+    if ((choice_ == Choice::Keep || choice_ == Choice::Repair) && !gaveUpOnAd_ && ClickIfShown(ui->byNewBoxAdBt)) {
+      decision_ = "new closet by ad, keep";
+      return;
+    }
+    if (ui->sellExtended && ClickIfShown(&ui->sellExtended->object())) {
+      decision_ += decision_.empty() ? "sell (box full)" : ", sell (box full)";
+    }
     return;
   }
-  if ((choice_ == Choice::Repair || choice_ == Choice::Keep || choice_ == Choice::Auto) && ClickIfShown(ui->fixBt)) {
+  if (!gaveUpOnAd_ && (choice_ == Choice::Repair || choice_ == Choice::Keep || choice_ == Choice::Auto) &&
+      ClickIfShown(ui->fixBt)) {
     decision_ = "repair and keep";
     return;
   }
@@ -264,8 +275,10 @@ void Bot::BeforeStep() {
   Steer();
 }
 
-bool Bot::PlayLevel(Choice choice, int maxFrames) {
+void Bot::BeginLevel(Choice choice) {
   choice_ = choice;
+  gaveUpOnAd_ = false;
+  boughtBigBox_ = false;
   frame_ = 0;
   tapped_ = holding_ = finished_ = false;
   finishFrames_ = 0;
@@ -274,12 +287,19 @@ bool Bot::PlayLevel(Choice choice, int maxFrames) {
   decision_.clear();
   events_.clear();
   startLevel_ = kicks::GamePreferences::GetLevel();
+}
+
+bool Bot::LevelDone() const {
+  return kicks::GamePreferences::GetLevel() != startLevel_ && PlayerController::instance &&
+         !PlayerController::instance->IsGamePaused() && UIController::instance && UIController::instance->isFirstTap;
+}
+
+bool Bot::PlayLevel(Choice choice, int maxFrames) {
+  BeginLevel(choice);
   for (int i = 0; i < maxFrames; ++i) {
     BeforeStep();
     engine_.Step(kFrame);
-    if (kicks::GamePreferences::GetLevel() != startLevel_ && PlayerController::instance &&
-        !PlayerController::instance->IsGamePaused() && UIController::instance && UIController::instance->isFirstTap)
-      return true;
+    if (LevelDone()) return true;
   }
   return false;
 }
@@ -296,13 +316,29 @@ std::string Bot::Summary() const {
   return s.str();
 }
 
-int RunAutoplay(stage::Engine& engine, int levels, std::ostream& out) {
-  Bot bot(engine);
+Bot::Choice ChoiceForLevel(int index) {
   const Bot::Choice cycle[] = {Bot::Choice::SellWithSpin, Bot::Choice::Keep, Bot::Choice::SellNoSpin,
                                Bot::Choice::Repair, Bot::Choice::BuyBigBox, Bot::Choice::Auto};
+  return cycle[index % 6];
+}
+
+void DriveForScreenshot(stage::Engine& engine) {
+  static Bot* bot = nullptr;
+  static int played = 0;
+  if (!bot) {
+    bot = new Bot(engine);  // lives as long as the one screenshot run of the process
+    bot->BeginLevel(ChoiceForLevel(played));
+  } else if (bot->LevelDone()) {
+    bot->BeginLevel(ChoiceForLevel(++played));
+  }
+  bot->BeforeStep();
+}
+
+int RunAutoplay(stage::Engine& engine, int levels, std::ostream& out) {
+  Bot bot(engine);
   for (int i = 0; i < levels; ++i) {
     bot.closeAdsEarly = i % 7 == 6;  // now and then a player gives up on an advertisement
-    const bool done = bot.PlayLevel(cycle[i % 6]);
+    const bool done = bot.PlayLevel(ChoiceForLevel(i));
     out << bot.Summary() << std::endl;
     if (!done) {
       out << "autoplay: level " << (i + 1) << " did not end" << std::endl;

@@ -21,8 +21,12 @@ class Bot {
 
   explicit Bot(stage::Engine& engine) : engine_(engine) {}
 
+  /// Starts a level: the bot waits for the start panel, then plays it with `choice`.
+  void BeginLevel(Choice choice);
   /// Feeds this frame's input; call before each Engine::Step.
   void BeforeStep();
+  /// True once the level begun last has ended and the next one waits on its start panel.
+  bool LevelDone() const;
   /// Plays one level to its end (the next level stored, or `maxFrames` passed); returns false on a
   /// timeout. `choice` is the finish decision (Auto picks by what the panel offers).
   bool PlayLevel(Choice choice, int maxFrames = 60 * 180);
@@ -55,6 +59,8 @@ class Bot {
   bool holding_ = false;
   float pointerX_ = 0;
   bool finished_ = false;
+  bool gaveUpOnAd_ = false;
+  bool boughtBigBox_ = false;
   int finishFrames_ = 0;
   int answered_ = 0;
   int lastPriceSeen_ = 0;
@@ -67,5 +73,11 @@ class Bot {
 /// The --autoplay entry: plays `levels` levels, cycling through every finish choice, and prints
 /// one summary line per level; returns the exit code.
 int RunAutoplay(stage::Engine& engine, int levels, std::ostream& out);
+
+/// The finish choice the bot makes at the `index`-th level it plays: every choice in turn.
+Bot::Choice ChoiceForLevel(int index);
+
+/// One frame of bot play for a screenshot run (--screenshot with --autoplay).
+void DriveForScreenshot(stage::Engine& engine);
 
 }  // namespace app

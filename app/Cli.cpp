@@ -1,5 +1,7 @@
 #include "Cli.h"
 
+#include <iostream>
+
 #include <CLI/CLI.hpp>
 
 #include "DesktopFrontEnd.h"
@@ -14,9 +16,9 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::Option* headless = cli.add_flag("--headless", o.headless, "run without a window or sound");
   CLI::Option* frames =
       cli.add_option("--frames", o.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
-  cli.add_option("--autoplay", o.autoplayLevels, "let the bot play LEVELS whole levels (headless)")
-      ->check(CLI::PositiveNumber)
-      ->needs(headless);
+  cli.add_option("--autoplay", o.autoplayLevels,
+                 "let the bot play LEVELS whole levels (headless, or while waiting for a screenshot)")
+      ->check(CLI::PositiveNumber);
   CLI::Option* shot = cli.add_option("--screenshot", o.screenshot, "render, write this PNG and exit");
   cli.add_option("--after", o.after, "seconds of game time before the screenshot (default 1)")
       ->check(CLI::NonNegativeNumber)
@@ -37,6 +39,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     return cli.exit(e);
   }
   o.validate = validate->parsed();
+  if (o.autoplayLevels > 0 && !o.headless && o.screenshot.empty()) {
+    std::cerr << "--autoplay needs --headless or --screenshot\n";
+    return 2;
+  }
   return -1;
 }
 
@@ -45,7 +51,7 @@ int Main(int argc, char** argv, const GameHooks& hooks) {
   int code = ParseCommandLine(argc, argv, options);
   if (code >= 0) return code;
   if (options.validate) return RunValidate(options);
-  if (!options.screenshot.empty()) return RunScreenshot(options);
+  if (!options.screenshot.empty()) return RunScreenshot(options, hooks);
   if (options.headless) return RunHeadless(options, hooks);
   return RunDesktop(options, hooks);
 }

@@ -1,7 +1,7 @@
 // The command line of flipkicks and the hooks through which the game plugs into the front ends.
 //   flipkicks [--data-dir D] [--seed S] [--remote NAME=VALUE]... [--mute] [--no-ads] [--scene NAME]
 //   flipkicks --headless [--frames N] [--autoplay LEVELS]
-//   flipkicks --screenshot FILE [--after SECONDS]
+//   flipkicks --screenshot FILE [--after SECONDS] [--autoplay LEVELS]
 //   flipkicks validate
 #pragma once
 
@@ -21,7 +21,7 @@ struct Options {
   bool validate = false;
   bool headless = false;
   int frames = -1;         // -1: the window runs until closed, a headless run for kDefaultFrames
-  int autoplayLevels = 0;  // > 0: a bot plays this many levels (headless)
+  int autoplayLevels = 0;  // > 0: a bot plays this many levels (headless, or before a screenshot)
   std::string screenshot;  // non-empty: render, write this PNG and exit
   float after = 1.0f;      // seconds of game time before the screenshot
   std::string dataDir;     // empty: stage::DefaultDataDir()
@@ -42,6 +42,9 @@ using AutoplayBot = std::function<int(stage::Engine& engine, int levels, std::os
 /// What the game adds to the front ends; every hook is optional.
 struct GameHooks {
   AutoplayBot bot;
+  /// Called before every frame of a screenshot run with --autoplay: the bot plays while the
+  /// picture waits, so it can show a run, a finish panel or an advertisement card.
+  std::function<void(stage::Engine&)> drive;
   /// Escape in the window (the game opens its settings).
   std::function<void(stage::Engine&)> openSettings;
 };

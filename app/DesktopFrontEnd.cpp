@@ -90,7 +90,7 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
   return 0;
 }
 
-int RunScreenshot(const Options& options) {
+int RunScreenshot(const Options& options, const GameHooks& hooks) {
   Display display;
   if (!OpenDisplay(true, display)) return 1;
   stage::Window& window = *display.window;
@@ -106,6 +106,7 @@ int RunScreenshot(const Options& options) {
     const int frames = int(std::lround(double(options.after) * 60.0));
     for (int i = 0; i < frames; ++i) {
       window.PumpEvents(engine);  // nothing arrives at a hidden window, but SDL wants pumping
+      if (options.autoplayLevels > 0 && hooks.drive) hooks.drive(engine);
       engine.Step(1.0f / 60);
     }
     display.renderer->Render(engine, window.drawableWidth(), window.drawableHeight());

@@ -11,6 +11,6 @@ int RunDesktop(const Options& options, const GameHooks& hooks);
 
 /// Renders the game after --after seconds of game time in fixed 1/60 s frames in a hidden
 /// window (or offscreen), writes --screenshot; the exit code.
-int RunScreenshot(const Options& options);
+int RunScreenshot(const Options& options, const GameHooks& hooks);
 
 }  // namespace app

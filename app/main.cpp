@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
   app::GameHooks hooks;
   hooks.bot = app::RunAutoplay;
+  hooks.drive = app::DriveForScreenshot;
   // Escape works the settings cog, where the cog is on screen.
   hooks.openSettings = [](stage::Engine& engine) {
     if (auto* settings = engine.scene().FindBehaviour<kicks::SettingsUI>()) settings->ToggleSettings();

@@ -60,25 +60,28 @@ def runner():
         part("Head", SPHERE, (0, 2.5, 0), (0.7, 0.75, 0.7), skin_col),
         part("Cap", CYLINDER, (0, 2.82, 0.05), (0.72, 0.18, 0.72), rgb("#ff3f8e")),
         part("Brim", BOX, (0, 2.76, 0.42), (0.5, 0.06, 0.35), rgb("#ff3f8e")),
-        part("ArmL", BOX, (-0.62, 1.55, 0.35), (0.25, 0.25, 0.9), shirt),
-        part("ArmR", BOX, (0.62, 1.55, 0.35), (0.25, 0.25, 0.9), shirt),
+        part("ArmL", BOX, (-0.62, 2.55, 0.15), (0.25, 1.3, 0.25), shirt),
+        part("ArmR", BOX, (0.62, 2.55, 0.15), (0.25, 1.3, 0.25), shirt),
+        part("HandL", SPHERE, (-0.62, 3.15, 0.15), (0.3, 0.3, 0.3), skin_col),
+        part("HandR", SPHERE, (0.62, 3.15, 0.15), (0.3, 0.3, 0.3), skin_col),
     ])
-    shoe_box = obj("Box", pos=(0, 1.45, 0.95), children=[
+    # The box is carried overhead, open side up, so the shoe in it is in view behind the runner.
+    shoe_box = obj("Box", pos=(0, 3.3, 0.2), children=[
         part("Bottom", BOX, (0, 0, 0), (1.3, 0.1, 1.9), box_col),
-        part("SideL", BOX, (-0.63, 0.22, 0), (0.06, 0.44, 1.9), box_col),
-        part("SideR", BOX, (0.63, 0.22, 0), (0.06, 0.44, 1.9), box_col),
-        part("Front", BOX, (0, 0.22, 0.93), (1.3, 0.44, 0.06), box_col),
-        part("Back", BOX, (0, 0.22, -0.93), (1.3, 0.44, 0.06), box_col),
-        part("Lid", BOX, (0, 0.55, -1.1), (1.3, 0.9, 0.06), rgb("#e08a2a"), euler=(-25, 0, 0)),
-        obj("ShoeAnchor", pos=(0, 0.06, 0), scale=(0.75, 0.75, 0.75)),
+        part("SideL", BOX, (-0.63, 0.15, 0), (0.06, 0.3, 1.9), box_col),
+        part("SideR", BOX, (0.63, 0.15, 0), (0.06, 0.3, 1.9), box_col),
+        part("Front", BOX, (0, 0.15, 0.93), (1.3, 0.3, 0.06), box_col),
+        part("Back", BOX, (0, 0.15, -0.93), (1.3, 0.3, 0.06), box_col),
+        part("Lid", BOX, (0, 0.45, 1.15), (1.3, 0.8, 0.06), rgb("#e08a2a"), euler=(25, 0, 0)),
+        obj("ShoeAnchor", pos=(0, 0.06, 0), scale=(0.95, 0.95, 0.95)),
     ])
-    tag = obj("PriceTag", pos=(0, 3.6, 0.6), comps=[{"type": "UILookatCamera"}], children=[
+    tag = obj("PriceTag", pos=(0, 5.3, 0.3), comps=[{"type": "UILookatCamera"}], children=[
         obj("ScoreAnchor", pos=(0, 0.8, 0)),
         part("TagBoard", BOX, (0, 0, 0), (2.4, 0.9, 0.08), rgb("#ffffff"), emission=0.6),
         obj("PriceText", pos=(0, -0.02, -0.07), comps=[text_mesh("10$", rgb("#1b1b1b"), 0.7)]),
-        part("String", CYLINDER, (0, -0.9, 0.1), (0.04, 1.0, 0.04), rgb("#333333")),
+        part("String", CYLINDER, (0, -0.75, 0.1), (0.04, 0.7, 0.04), rgb("#333333")),
     ])
-    size_text = obj("ShoeSize", pos=(0, 2.15, 1.95), active=False, comps=[text_mesh("42", rgb("#ffffff"), 0.45)])
+    size_text = obj("ShoeSize", pos=(0, 3.35, 1.5), active=False, comps=[text_mesh("42", rgb("#ffffff"), 0.45)])
     skin = obj("Skin", children=[character, shoe_box, tag, size_text])
     stars = obj("Stars", pos=(0, 2.0, 0.8), comps=[particles(26, 0.7, 6, 0.2, -8, 70, rgb("#ffe066"),
                                                              rgb("#ff9f1c", 0.0))])
@@ -240,8 +243,11 @@ def upgrade_button(kind, x):
              children=[coin_variant, ad_variant])])
 
 
+BANNER = {"type": "BannerShift", "bannerHeight": 150}
+
+
 def start_panel():
-    return node("MainPanel", STRETCH, (0, 0), (0, 0), [], children=[
+    return node("MainPanel", STRETCH, (0, 0), (0, 0), [BANNER], children=[
         label("Level", "level 1", TOP, (0, -170), (700, 110), 88),
         coin_counter("Coins", TOP_RIGHT, (-200, -80)),
         node("Hint", CENTER, (0, -230), (900, 300), [], children=[
@@ -261,7 +267,7 @@ def start_panel():
 
 
 def in_game_panel():
-    return node("InGamePanel", STRETCH, (0, 0), (0, 0), [], active=False, children=[
+    return node("InGamePanel", STRETCH, (0, 0), (0, 0), [BANNER], active=False, children=[
         label("Level", "level 1", TOP, (0, -170), (700, 110), 80),
         coin_counter("Coins", TOP_RIGHT, (-200, -80)),
     ])
