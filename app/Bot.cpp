@@ -197,7 +197,7 @@ void Bot::AtFinish() {
   UIController* ui = UIController::instance;
   if (!ui) return;
   ++finishFrames_;
-  if (finishFrames_ % 30 != 0) return;  // a person looks at the panel before pressing
+  if (finishFrames_ % 45 != 0) return;  // a person looks at the panel before pressing
   if (Shown(ui->spinner)) {
     if (choice_ == Choice::SellNoSpin || gaveUpOnAd_) {
       if (ClickIfShown(ui->spinner->Find("NoThanks"))) decision_ = "sell, spin declined";

@@ -78,7 +78,10 @@ def mesh(prim, color, emission=0.0, name="m"):
 
 
 def part(name, prim, pos, scale, color, euler=None, emission=0.0, tag=None, active=True, children=None, comps=None):
-    """A visible primitive child."""
+    """A visible primitive child; `scale` is its full size in world units (the cylinder mesh is two
+    units tall, so its height is halved here)."""
+    if prim == CYLINDER and isinstance(scale, (list, tuple)):
+        scale = (scale[0], scale[1] / 2.0, scale[2])
     c = [mesh(prim, color, emission, name)] + (comps or [])
     return obj(name, tag=tag, pos=pos, euler=euler, scale=scale, comps=c, active=active, children=children)
 

@@ -80,14 +80,15 @@ def full_box_offer():
 def finish_panel():
     star = lambda name, x: node(name, ((0.5, 0.5), (0.5, 0.5)), (x, 0), (90, 90), [image("star", GOLD)])
     return node("FinishPanel", STRETCH, (0, 0), (0, 0), [banner_shift()], active=False, children=[
-        panel("NewShoe", TOP, (0, -330), (660, 140), "rounded", PINK, active=False, children=[
+        # The notices sit between the shoe on its stand (mid-screen) and the buttons.
+        panel("NewShoe", BOTTOM, (0, 760), (660, 140), "rounded", PINK, active=False, children=[
             label("Caption", "NEW SHOE!", STRETCH, (0, 0), (0, 0), 80),
             star("StarL", -270), star("StarR", 270),
         ]),
-        panel("OwnPercent", TOP, (0, -510), (800, 170), "rounded", SHADE, active=False, children=[
+        panel("OwnPercent", BOTTOM, (0, 570), (800, 170), "rounded", SHADE, active=False, children=[
             label("Info", "1% OF PEOPLE\nHAVE THIS SHOES", STRETCH, (0, 0), (0, 0), 50),
         ]),
-        panel("YouHaveIt", TOP, (0, -400), (860, 150), "rounded", SHADE, active=False, children=[
+        panel("YouHaveIt", BOTTOM, (0, 620), (860, 150), "rounded", SHADE, active=False, children=[
             label("Caption", "YOU ALREADY HAVE\nTHIS PAIR", STRETCH, (0, 0), (0, 0), 52),
         ]),
         push_button("Sell", "SELL", [(CANVAS, "OnClickSellWatchButton")], BOTTOM, (-250, 300), (440, 180), ORANGE,

@@ -73,7 +73,7 @@ def runner():
         part("Front", BOX, (0, 0.15, 0.93), (1.3, 0.3, 0.06), box_col),
         part("Back", BOX, (0, 0.15, -0.93), (1.3, 0.3, 0.06), box_col),
         part("Lid", BOX, (0, 0.45, 1.15), (1.3, 0.8, 0.06), rgb("#e08a2a"), euler=(25, 0, 0)),
-        obj("ShoeAnchor", pos=(0, 0.06, 0), scale=(0.95, 0.95, 0.95)),
+        obj("ShoeAnchor", pos=(0, 0.06, 0), scale=(1.2, 1.2, 1.2)),
     ])
     tag = obj("PriceTag", pos=(0, 5.3, 0.3), comps=[{"type": "UILookatCamera"}], children=[
         obj("ScoreAnchor", pos=(0, 0.8, 0)),
@@ -159,11 +159,11 @@ def storage_area():
                   comps=[{"type": "ClosetHolderController",
                           "closetTransformList": ["@Closets/Closet%d" % i for i in range(CLOSETS)]}],
                   children=[closet(i) for i in range(CLOSETS)])
-    stand = obj("Stand", pos=(0, 1.4, 5), comps=[{"type": "Rotate", "enabled": False, "speed": 60,
+    stand = obj("Stand", pos=(0, 2.7, 2.5), comps=[{"type": "Rotate", "enabled": False, "speed": 60,
                                                    "Rotate_Y": True}],
                 children=[obj("EffectPoint", pos=(0, 0.5, 0)),
                           part("Disc", CYLINDER, (0, -0.1, 0), (3.4, 0.2, 3.4), rgb("#ffffff"), emission=0.2)])
-    pedestal = part("Pedestal", CYLINDER, (0, 0.6, 5), (2.2, 1.4, 2.2), rgb("#ff3f8e"))
+    pedestal = part("Pedestal", CYLINDER, (0, 1.3, 2.5), (2.2, 2.6, 2.2), rgb("#ff3f8e"))
     crate = obj("Crate", pos=(0, 0, 13), children=[
         part("Pallet", BOX, (0, 0.05, -1.2), (6.4, 0.1, 0.6), rgb("#8d6e63")),
     ])
