@@ -47,8 +47,9 @@ stage::BoxVolume* LiveVolume(stage::Object* o) {
   return v && v->isActiveAndEnabled() ? v : nullptr;
 }
 
-/// How much the bot likes running into `o` with the runner in its current state.
-float Utility(stage::Object& o, const PlayerController& p) {
+/// How much the bot likes running into `o` with the runner in its current state. A bot that means
+/// to repair its shoes at the finish goes looking for dirt.
+float Utility(stage::Object& o, const PlayerController& p, bool wantDirty) {
   const float price = float(p.moneyInGame);
   const std::string& tag = o.tag();
   if (tag == "Gate") {
@@ -65,9 +66,9 @@ float Utility(stage::Object& o, const PlayerController& p) {
     auto* ob = o.GetBehaviour<kicks::ObstacleController>();
     return -float(ob ? ob->value : 10) - 5;
   }
-  if (tag == "Mud" || tag == "Trush") return -0.3f * price - 10;
-  if (tag == "Cleaner") return p.isDurty ? 0.3f * price + 10 : 0.5f;
-  if (tag == "Perfum") return p.isGreenSmell ? 0.3f * price + 10 : 0.5f;
+  if (tag == "Mud" || tag == "Trush") return wantDirty ? 20 : -0.3f * price - 10;
+  if (tag == "Cleaner") return wantDirty ? -20 : p.isDurty ? 0.3f * price + 10 : 0.5f;
+  if (tag == "Perfum") return wantDirty ? -20 : p.isGreenSmell ? 0.3f * price + 10 : 0.5f;
   if (tag == "OffWhite") return 8;
   return 0;
 }
@@ -130,7 +131,7 @@ float Bot::PreferredX() {
     for (stage::Object* o : row) {
       stage::Vec3 lo, hi;
       LiveVolume(o)->WorldBounds(lo, hi);
-      if (x + 0.8f > lo.x && x - 0.8f < hi.x) score += Utility(*o, *p);
+      if (x + 0.8f > lo.x && x - 0.8f < hi.x) score += Utility(*o, *p, choice_ == Choice::Repair);
     }
     // Prefer staying put on ties, so the runner does not wander.
     score -= 0.001f * std::abs(x - me.x);
@@ -317,8 +318,8 @@ std::string Bot::Summary() const {
 }
 
 Bot::Choice ChoiceForLevel(int index) {
-  const Bot::Choice cycle[] = {Bot::Choice::SellWithSpin, Bot::Choice::Keep, Bot::Choice::SellNoSpin,
-                               Bot::Choice::Repair, Bot::Choice::BuyBigBox, Bot::Choice::Auto};
+  const Bot::Choice cycle[] = {Bot::Choice::SellWithSpin, Bot::Choice::Keep, Bot::Choice::Repair,
+                               Bot::Choice::SellNoSpin, Bot::Choice::BuyBigBox, Bot::Choice::Auto};
   return cycle[index % 6];
 }
 

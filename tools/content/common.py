@@ -21,12 +21,7 @@ def vec(*v):
     return [round(float(x), 4) for x in v]
 
 
-def obj(name, tag=None, pos=None, euler=None, scale=None, comps=None, children=None, active=True):
-    o = {"name": name}
-    if tag:
-        o["tag"] = tag
-    if not active:
-        o["active"] = False
+def _place(o, pos, euler, scale):
     t = {}
     if pos is not None:
         t["position"] = vec(*pos)
@@ -36,6 +31,16 @@ def obj(name, tag=None, pos=None, euler=None, scale=None, comps=None, children=N
         t["scale"] = vec(*scale) if isinstance(scale, (list, tuple)) else vec(scale, scale, scale)
     if t:
         o["transform"] = t
+    return o
+
+
+def obj(name, tag=None, pos=None, euler=None, scale=None, comps=None, children=None, active=True):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    _place(o, pos, euler, scale)
     if comps:
         o["components"] = comps
     if children:
@@ -53,15 +58,7 @@ def use(template, name=None, pos=None, euler=None, scale=None, components=None, 
         o["tag"] = tag
     if not active:
         o["active"] = False
-    t = {}
-    if pos is not None:
-        t["position"] = vec(*pos)
-    if euler is not None:
-        t["euler"] = vec(*euler)
-    if scale is not None:
-        t["scale"] = vec(*scale) if isinstance(scale, (list, tuple)) else vec(scale, scale, scale)
-    if t:
-        o["transform"] = t
+    _place(o, pos, euler, scale)
     if components:
         o["components"] = components
     if overrides:
