@@ -92,14 +92,14 @@ void AddCoinsSafely(float coins) {
 
 // Truncated resell factor × price, then × the spin multiplier when one was claimed (32-bit
 // floats, in that order). A sale never takes coins and never pays a non-finite amount.
+// Resell factor × price, × the spin's multiplier when one was won, truncated at the end; all in
+// 32-bit floats. Never negative, never past the whole-number range.
 float SaleCoins(float factor, int money, bool bonus, float mult) {
   constexpr float kLargestInt = 2147483520.0f;  // the largest float below 2^31
   float raw = factor * static_cast<float>(money);
+  if (bonus) raw *= mult;
   if (!std::isfinite(raw) || raw < 0) raw = 0;
-  float coins = static_cast<float>(static_cast<int>(std::min(raw, kLargestInt)));
-  if (bonus) coins *= mult;
-  if (!std::isfinite(coins) || coins < 0) coins = 0;
-  return coins;
+  return static_cast<float>(static_cast<int>(std::min(raw, kLargestInt)));
 }
 
 // ---- money pieces ----

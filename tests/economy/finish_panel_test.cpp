@@ -130,7 +130,7 @@ TEST(FinishPanel, DuplicateSellsAtOnceForTheTruncatedResellPrice) {
   EXPECT_EQ(progression.events.back().status, "complete");
 }
 
-TEST(FinishPanel, ClaimedSpinMultipliesTheTruncatedSale) {
+TEST(FinishPanel, ClaimedSpinMultipliesTheSaleBeforeItIsTruncated) {
   FinishRig rig;
   rig.SetResellFactor(1.2f);
   rig.wheel->valueList.assign(8, 3);
@@ -151,6 +151,21 @@ TEST(FinishPanel, ClaimedSpinMultipliesTheTruncatedSale) {
   EXPECT_FLOAT_EQ(rig.Coins(), 360);
   EXPECT_FLOAT_EQ(rig.DesignEvent("MoneyCollected_NoBonus:level_4"), 100);
   EXPECT_FLOAT_EQ(rig.DesignEvent("MoneyCollected:level_4"), 360);
+}
+
+// 1.1 × 65 = 71.5: the truncation comes after the multiplier, so X3 pays 214, not 3 × 71.
+TEST(FinishPanel, TheMultiplierAppliesToTheUntruncatedSale) {
+  FinishRig rig;
+  rig.SetResellFactor(1.1f);
+  rig.wheel->valueList.assign(8, 3);
+  rig.Start(4);
+  rig.player->moneyInGame = 65;
+  rig.Open();
+  rig.ui->sellButton->Click();
+  rig.StepFor(0.5f);
+  rig.wheel->OnClickClaimButton();
+  rig.StepFor(2.0f);
+  EXPECT_FLOAT_EQ(rig.Coins(), 214);
 }
 
 TEST(FinishPanel, EachMoneyAnimationPaysOnce) {
