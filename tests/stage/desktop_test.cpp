@@ -2,6 +2,7 @@
 // llvmpipe), read back and checked where the engine says things are on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -238,6 +239,117 @@ TEST(DesktopWindow, FeedsPointerKeysAndFocusToTheEngine) {
   push(focus);
   window->PumpEvents(engine);
   EXPECT_FALSE(window->paused);
+}
+
+// A control that cannot be used is drawn from "<shape>_grey": the same shape, its colour greyed.
+TEST_P(DesktopRender, GreySpritesDrawTheirBaseShapeGreyedOut) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  stage::Object* canvas = engine.scene().Find("Canvas");
+  const stage::Color green(0.15f, 0.8f, 0.3f, 1);
+  // Side by side, 300 × 300 units (150 pixels) each, at x = 40, 400 and 720 units and
+  // y = 400, below the box of the world and above the blue panel.
+  auto add = [&](const char* sprite, float x) {
+    stage::Object* o = engine.scene().CreateObject(sprite, canvas);
+    auto* r = o->AddBehaviour<stage::UiRect>();
+    r->anchorMin = r->anchorMax = r->pivot = {0, 0};
+    r->anchoredPosition = {x, 400};
+    r->sizeDelta = {300, 300};
+    auto* image = o->AddBehaviour<stage::Image>();
+    image->sprite = sprite;
+    image->color = green;
+  };
+  add("unknown_grey", 40);
+  add("circle", 400);
+  add("circle_grey", 720);
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+
+  auto saturation = [](const Pixel& p) {
+    const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+    return hi > 0 ? float(hi - lo) / float(hi) : 0.0f;
+  };
+  auto same = [](const Pixel& a, const Pixel& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+  const Pixel background = At(530, 275);
+  const Pixel plain = At(275, 275), grey = At(435, 275);
+  EXPECT_GT(plain.g, 150);
+  EXPECT_GT(saturation(plain), 0.6f);
+  EXPECT_LT(saturation(grey), 0.15f);
+  EXPECT_GT(grey.g, 40);  // drawn, not left out
+  EXPECT_LT(grey.r + grey.g + grey.b, plain.r + plain.g + plain.b);
+  // Still a circle: the corner of its square shows the background.
+  EXPECT_TRUE(same(At(364, 204), background));
+  // An unknown base name greys a rounded rect: filled well into its corner, yet not the very
+  // corner pixel a plain rect would fill.
+  EXPECT_LT(saturation(At(30, 210)), 0.15f);
+  EXPECT_LT(saturation(At(95, 275)), 0.15f);
+  EXPECT_TRUE(same(At(21, 201), background));
+}
+
+// Text follows its rect's scale and its ancestors', as the rect does: bigger when scaled up,
+// nothing at all when folded flat.
+TEST_P(DesktopRender, TextScalesWithItsRect) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  stage::Object* title = engine.scene().Find("Canvas/Title");
+  ASSERT_NE(title, nullptr);
+  // A parent rect between the canvas and the title, scaled about the title's own centre.
+  stage::Object* holder = engine.scene().CreateObject("Holder", engine.scene().Find("Canvas"));
+  auto* hr = holder->AddBehaviour<stage::UiRect>();
+  hr->anchorMin = {0, 0};
+  hr->anchorMax = {1, 1};
+  hr->sizeDelta = {0, 0};
+  hr->pivot = {0.5f, 1 - 100.0f / 1920};
+  title->transform().SetParent(&holder->transform(), false);
+  // Keep the title's glyphs clear of the view's edges when scaled.
+  title->GetBehaviour<stage::Text>()->text = "Flip";
+
+  // The white glyphs in the top of the view: how many pixels, and the box around them.
+  struct Ink {
+    int pixels = 0, width = 0, height = 0;
+  };
+  auto ink = [&] {
+    engine.Step(1.0f / 60);
+    renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+    pixels_ = renderer_->ReadPixels(width_, height_);
+    Ink out;
+    int x0 = width_, x1 = -1, y0 = height_, y1 = -1;
+    for (int y = 600; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        Pixel p = At(x, y);
+        if (p.r < 200 || p.g < 200 || p.b < 200) continue;
+        ++out.pixels;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    if (out.pixels) out.width = x1 - x0 + 1, out.height = y1 - y0 + 1;
+    return out;
+  };
+  const Ink plain = ink();
+  ASSERT_GT(plain.pixels, 400);
+  auto expectScaled = [&](const Ink& got, double k, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_GT(got.pixels, plain.pixels * k);  // more than the scale, less than its square
+    EXPECT_LT(got.pixels, plain.pixels * k * k * 1.2);
+    EXPECT_NEAR(double(got.width) / plain.width, k, 0.06 * k);
+    EXPECT_NEAR(double(got.height) / plain.height, k, 0.06 * k);
+  };
+
+  title->transform().SetLocalScale({1.2f, 1.2f, 1});
+  expectScaled(ink(), 1.2, "its own scale");
+
+  title->transform().SetLocalScale({1, 1, 1});
+  holder->transform().SetLocalScale({1.5f, 1.5f, 1});
+  expectScaled(ink(), 1.5, "a parent's scale");
+
+  // Wider only: the glyphs stretch across, not up.
+  holder->transform().SetLocalScale({1.3f, 1, 1});
+  const Ink wide = ink();
+  EXPECT_NEAR(double(wide.width) / plain.width, 1.3, 0.08);
+  EXPECT_NEAR(double(wide.height) / plain.height, 1.0, 0.05);
+
+  holder->transform().SetLocalScale({1, 0, 1});
+  EXPECT_EQ(ink().pixels, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, DesktopRender, ::testing::Values(false, true),

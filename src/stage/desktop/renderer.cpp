@@ -211,7 +211,7 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
     // Shapes are measured in hundredths of a unit so corner radii match the interface's look.
     Vec2 size = s->size * 100.0f;
     float shape[4] = {float(ShapeForSprite(s->sprite)), 0, 1, 0.3f * std::min(size.x, size.y)};
-    AddQuad(corners, 0, 0, 1, 1, s->color, shape, size);
+    AddQuad(corners, 0, 0, 1, 1, IsGreySprite(s->sprite) ? GreyedOut(s->color) : s->color, shape, size);
   }
 
   for (TextMesh* t : lists.texts) {

@@ -330,9 +330,24 @@ GpuMesh Upload(const MeshData& data) {
   return g;
 }
 
+constexpr std::string_view kGreySuffix = "_grey";
+
 }  // namespace
 
+bool IsGreySprite(std::string_view sprite) {
+  return sprite.size() >= kGreySuffix.size() &&
+         sprite.substr(sprite.size() - kGreySuffix.size()) == kGreySuffix;
+}
+
+Color GreyedOut(const Color& c) {
+  // A trace of the hue stays, so a greyed green and a greyed red are still told apart.
+  const float luminance = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+  auto channel = [luminance](float v) { return 0.7f * (luminance + 0.12f * (v - luminance)); };
+  return Color(channel(c.r), channel(c.g), channel(c.b), c.a);
+}
+
 QuadKind ShapeForSprite(std::string_view sprite) {
+  if (IsGreySprite(sprite)) sprite.remove_suffix(kGreySuffix.size());
   if (sprite.empty() || sprite == "rect") return QuadKind::Rect;
   if (sprite == "circle") return QuadKind::Circle;
   if (sprite == "ring") return QuadKind::Ring;

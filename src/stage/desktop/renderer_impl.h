@@ -32,7 +32,11 @@ enum class QuadKind {
   SoftGlyph = 11
 };
 
+/// The shape a sprite name draws; a "_grey" suffix names the same shape greyed out.
 QuadKind ShapeForSprite(std::string_view sprite);
+bool IsGreySprite(std::string_view sprite);
+/// A colour as a disabled control shows it: nearly no saturation, darker, same alpha.
+Color GreyedOut(const Color& c);
 
 struct QuadVertex {
   float pos[3];

@@ -17,6 +17,16 @@ namespace {
 
 int AlignIndex(Text::Align a) { return a == Text::Align::Left ? 0 : a == Text::Align::Right ? 2 : 1; }
 
+// The scale worldRect applies to an object's rect: its own and its ancestors' scales up to the
+// canvas, counting only objects that carry a rect, as the layout does. Mirroring is ignored, as
+// it is for images.
+Vec2 RectScale(const Object& obj) {
+  Vec2 k(1, 1);
+  for (const Object* o = &obj; o && !o->GetBehaviour<Canvas>(); o = o->parent())
+    if (o->GetBehaviour<UiRect>()) k *= glm::abs(Vec2(o->transform().localScale()));
+  return k;
+}
+
 }  // namespace
 
 void Renderer::Impl::DrawInterface(Engine& engine, int width, int height) {
@@ -60,12 +70,15 @@ void Renderer::Impl::DrawCanvasTree(Object& obj, float pixelsPerUnit, const Mat4
       const float amount = std::clamp(image->fillAmount, 0.0f, 1.0f);
       if (!filled || amount > 0) {
         const QuadKind kind = ShapeForSprite(image->sprite);
+        // Every shading step of the quad shader is the same for each channel, so greying the
+        // colour greys the whole shape, rim and shine included, in either shader dialect.
+        const Color color = IsGreySprite(image->sprite) ? GreyedOut(image->color) : image->color;
         const float radius = std::min(std::min(w, h) * 0.3f, 40.0f * pixelsPerUnit);
         const float shape[4] = {float(kind), float(int(image->fillMethod)), filled ? amount : 1.0f, radius};
         const Vec3 corners[4] = {corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)};
-        AddQuad(corners, 0, 0, 1, 1, image->color, shape, Vec2(w, h));
+        AddQuad(corners, 0, 0, 1, 1, color, shape, Vec2(w, h));
         if (kind == QuadKind::Coin && std::min(w, h) >= 12 && !filled) {
-          const Color& c = image->color;
+          const Color& c = color;
           TextBlock mark = font->Layout("$", true, std::min(w, h) * 0.62f, 0);
           EmitText(mark, 1, Vec2(x + 0.5f * w, y + 0.5f * h), w,
                    Color(c.r * 0.55f, c.g * 0.5f, c.b * 0.4f, c.a), 0, false, local);
@@ -76,9 +89,19 @@ void Renderer::Impl::DrawCanvasTree(Object& obj, float pixelsPerUnit, const Mat4
     auto* text = obj.GetBehaviour<Text>();
     if (text && text->isActiveAndEnabled() && !text->text.empty() && text->color.a > 0 &&
         text->fontSize > 0) {
-      TextBlock block = font->Layout(text->text, text->bold, text->fontSize * pixelsPerUnit, w);
-      EmitText(block, AlignIndex(text->alignment), Vec2(x + 0.5f * w, y + 0.5f * h), w, text->color,
-               text->outline ? 0.22f : 0.0f, text->outline, local);
+      // Text is laid out in the unscaled rect (a pulsing button does not re-wrap its caption)
+      // and then scaled about the rect's centre like the rect itself, so a folded panel shows
+      // none of its text.
+      const Vec2 k = RectScale(obj);
+      if (k.x > 0 && k.y > 0) {
+        const Vec3 centre(x + 0.5f * w, y + 0.5f * h, 0);
+        const Mat4 scaled = local * glm::translate(Mat4(1), centre) * glm::scale(Mat4(1), Vec3(k, 1)) *
+                            glm::translate(Mat4(1), -centre);
+        const float boxWidth = w / k.x;
+        TextBlock block = font->Layout(text->text, text->bold, text->fontSize * pixelsPerUnit, boxWidth);
+        EmitText(block, AlignIndex(text->alignment), Vec2(centre), boxWidth, text->color,
+                 text->outline ? 0.22f : 0.0f, text->outline, scaled);
+      }
     }
   }
   for (Object* child : obj.children()) {
