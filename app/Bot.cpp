@@ -29,8 +29,8 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 constexpr float kLookAhead = 30;  // world units ahead that the bot plans for
 
-const char* const kTrackTags[] = {"Gate", "MultGate", "Yellow", "Red", "Pink", "Obstacle", "Mud",
-                                  "Trush", "Cleaner", "Perfum", "OffWhite"};
+const char* const kTrackTags[] = {"Gate", "MultGate", "Yellow",  "Red",    "Pink",    "Obstacle",
+                                  "Mud",  "Trush",    "Cleaner", "Perfum", "OffWhite"};
 
 bool Shown(stage::Object* o) { return o && o->activeInHierarchy(); }
 
@@ -215,7 +215,8 @@ void Bot::AtFinish() {
       decision_ = "bought the big box";
       return;
     }
-    if ((choice_ == Choice::Keep || choice_ == Choice::Repair) && !gaveUpOnAd_ && ClickIfShown(ui->byNewBoxAdBt)) {
+    if ((choice_ == Choice::Keep || choice_ == Choice::Repair) && !gaveUpOnAd_ &&
+        ClickIfShown(ui->byNewBoxAdBt)) {
       decision_ = "new closet by ad, keep";
       return;
     }
@@ -292,7 +293,8 @@ void Bot::BeginLevel(Choice choice) {
 
 bool Bot::LevelDone() const {
   return kicks::GamePreferences::GetLevel() != startLevel_ && PlayerController::instance &&
-         !PlayerController::instance->IsGamePaused() && UIController::instance && UIController::instance->isFirstTap;
+         !PlayerController::instance->IsGamePaused() && UIController::instance &&
+         UIController::instance->isFirstTap;
 }
 
 bool Bot::PlayLevel(Choice choice, int maxFrames) {
@@ -307,19 +309,19 @@ bool Bot::PlayLevel(Choice choice, int maxFrames) {
 
 std::string Bot::Summary() const {
   std::ostringstream s;
-  s << "level " << (startLevel_ + 1) << ": price " << lastPrice_ << "$, shoe " << (lastShoe_.empty() ? "-" : lastShoe_)
-    << ", choice " << (decision_.empty() ? "-" : decision_) << ", coins "
-    << kicks::GamePreferences::FormatNumberText(kicks::GamePreferences::GetGameCoins()) << ", upgrades "
-    << kicks::GamePreferences::GetAdditionMoneyLevel() << "/" << kicks::GamePreferences::GetResellPriceLevel()
-    << ", events";
+  s << "level " << (startLevel_ + 1) << ": price " << lastPrice_ << "$, shoe "
+    << (lastShoe_.empty() ? "-" : lastShoe_) << ", choice " << (decision_.empty() ? "-" : decision_)
+    << ", coins " << kicks::GamePreferences::FormatNumberText(kicks::GamePreferences::GetGameCoins())
+    << ", upgrades " << kicks::GamePreferences::GetAdditionMoneyLevel() << "/"
+    << kicks::GamePreferences::GetResellPriceLevel() << ", events";
   if (events_.empty()) s << " -";
   for (const std::string& e : events_) s << " " << e;
   return s.str();
 }
 
 Bot::Choice ChoiceForLevel(int index) {
-  const Bot::Choice cycle[] = {Bot::Choice::SellWithSpin, Bot::Choice::Keep, Bot::Choice::Repair,
-                               Bot::Choice::SellNoSpin, Bot::Choice::BuyBigBox, Bot::Choice::Auto};
+  const Bot::Choice cycle[] = {Bot::Choice::SellWithSpin, Bot::Choice::Keep,      Bot::Choice::Repair,
+                               Bot::Choice::SellNoSpin,   Bot::Choice::BuyBigBox, Bot::Choice::Auto};
   return cycle[index % 6];
 }
 

@@ -31,10 +31,11 @@ stage::Routine FootStep::Footprints() {
     if (i >= 2) i = 0;
     if (i < int(footsteps.size()) && i < int(pos.size()) && footsteps[i] && pos[i]) {
       stage::Object* print = engine().scene().Instantiate(footsteps[i], &object());
-      stage::LocalMoveTo(print->transform(), pos[i]->transform().localPosition(), 0.0001f).OnComplete([print] {
-        print->transform().SetParent(nullptr, true);
-        stage::Destroy(print, 2);
-      });
+      stage::LocalMoveTo(print->transform(), pos[i]->transform().localPosition(), 0.0001f)
+          .OnComplete([print] {
+            print->transform().SetParent(nullptr, true);
+            stage::Destroy(print, 2);
+          });
       stage::LocalRotateTo(print->transform(), {90, 0, 0}, 0.00001f);
     }
     ++i;

@@ -29,8 +29,8 @@ stage::Routine OffWhiteParticlesController::Particles() {
     if (objTrans.empty() || !offWhiteObj) continue;
     stage::Object* point = objTrans[rnd.Range(0, int(objTrans.size()))];
     if (!point) continue;
-    stage::Object* flake =
-        engine().scene().Instantiate(offWhiteObj, point->transform().position(), stage::Quat(1, 0, 0, 0), point);
+    stage::Object* flake = engine().scene().Instantiate(offWhiteObj, point->transform().position(),
+                                                        stage::Quat(1, 0, 0, 0), point);
     stage::ScaleTo(flake->transform(), 1.0f, 0.001f);
     if (auto* r = flake->GetBehaviour<Rotate>()) r->speed = float(rnd.Range(90, 150));
     stage::LocalMoveAxis(flake->transform(), 1, -70, moveTime)

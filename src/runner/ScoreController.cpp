@@ -9,7 +9,9 @@ STAGE_REGISTER(ScoreController);
 
 void ScoreController::Fields(stage::FieldSet& f) { f("destroyAfter", destroyAfter); }
 
-void ScoreController::Start() { Invoke("DestroyScore", destroyAfter, [this] { DestroyScore(); }); }
+void ScoreController::Start() {
+  Invoke("DestroyScore", destroyAfter, [this] { DestroyScore(); });
+}
 
 void ScoreController::DestroyScore() { stage::Destroy(&object()); }
 

@@ -12,7 +12,8 @@ ActionRegistry& ActionRegistry::Get() {
   return registry;
 }
 
-void ActionRegistry::AddAction(std::type_index type, const std::string& name, std::function<void(Behaviour&)> fn) {
+void ActionRegistry::AddAction(std::type_index type, const std::string& name,
+                               std::function<void(Behaviour&)> fn) {
   actions_[type].emplace_back(name, std::move(fn));
 }
 

@@ -30,11 +30,12 @@ class ActionRegistry {
   std::function<void()> Bind(Object* target, const std::string& method) const;
 
  private:
-  std::unordered_map<std::type_index, std::vector<std::pair<std::string, std::function<void(Behaviour&)>>>> actions_;
+  std::unordered_map<std::type_index, std::vector<std::pair<std::string, std::function<void(Behaviour&)>>>>
+      actions_;
 };
 
 }  // namespace stage
 
-#define STAGE_ACTION(Type, Method)                                                        \
-  static const bool stage_action_##Type##_##Method =                                      \
+#define STAGE_ACTION(Type, Method)                   \
+  static const bool stage_action_##Type##_##Method = \
       ::stage::ActionRegistry::Get().Add<Type>(#Method, [](Type& b) { b.Method(); })

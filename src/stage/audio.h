@@ -50,8 +50,8 @@ class AudioBackend {
   /// Starts `clip` at sample `offset`; `reversed` plays a reversed copy.
   virtual void Play(int voice, const AudioClip& clip, int offset, bool reversed) = 0;
   virtual void Stop(int voice) = 0;
-  virtual void SetGain(int voice, float gain) = 0;   // linear, master level included
-  virtual void SetPitch(int voice, float pitch) = 0; // > 0
+  virtual void SetGain(int voice, float gain) = 0;    // linear, master level included
+  virtual void SetPitch(int voice, float pitch) = 0;  // > 0
   virtual void SetLoop(int voice, bool loop) = 0;
   virtual bool IsPlaying(int voice) = 0;
   virtual int SamplePosition(int voice) = 0;

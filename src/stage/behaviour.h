@@ -53,7 +53,9 @@ class Behaviour {
   Time& time() const;
 
   template <class T>
-  T* GetBehaviour() const { return object_->GetBehaviour<T>(); }
+  T* GetBehaviour() const {
+    return object_->GetBehaviour<T>();
+  }
 
   // ---- routines: run on this behaviour, stopped when it or its object goes or deactivates ----
   /// Runs `r` at once up to its first wait. Starting on an inactive object does nothing.

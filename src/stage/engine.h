@@ -37,11 +37,11 @@ class Camera;
 class Object;
 
 struct EngineOptions {
-  std::string assetDir;   // empty: FLIPKICKS_ASSETS, else the source tree's assets/
-  std::string dataDir;    // where the desktop services keep their files; empty: none
+  std::string assetDir;  // empty: FLIPKICKS_ASSETS, else the source tree's assets/
+  std::string dataDir;   // where the desktop services keep their files; empty: none
   std::uint32_t seed = 1;
   int screenWidth = 540, screenHeight = 960;
-  bool echoLog = false;   // also print the debug log through spdlog
+  bool echoLog = false;  // also print the debug log through spdlog
 
   // Backends; null ones are filled with the quiet twins (memory prefs, scripted services,
   // null audio).

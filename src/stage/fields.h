@@ -38,7 +38,9 @@ class Template {
   const std::string& name() const;
   /// Reads a behaviour of the template's root without instantiating it.
   template <class T>
-  T* GetBehaviour() const { return root_ ? root_->GetBehaviour<T>() : nullptr; }
+  T* GetBehaviour() const {
+    return root_ ? root_->GetBehaviour<T>() : nullptr;
+  }
 
  private:
   Object* root_ = nullptr;
@@ -95,8 +97,9 @@ struct IsRecord<T, std::void_t<decltype(std::declval<T&>().Fields(std::declval<F
 template <class T, class = void>
 struct HasCodec : std::false_type {};
 template <class T>
-struct HasCodec<T, std::void_t<decltype(T::ReadField(std::declval<T&>(), std::declval<const nlohmann::json&>(),
-                                                      std::declval<ContentReader&>()))>> : std::true_type {};
+struct HasCodec<T,
+                std::void_t<decltype(T::ReadField(std::declval<T&>(), std::declval<const nlohmann::json&>(),
+                                                  std::declval<ContentReader&>()))>> : std::true_type {};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -130,30 +133,47 @@ const FieldOps& OpsFor();
 
 template <class T>
 void ReadAny(T& v, const nlohmann::json& j, ContentReader& r) {
-  if constexpr (HasCodec<T>::value) T::ReadField(v, j, r);
-  else if constexpr (std::is_same_v<T, bool>) ReadBool(v, j, r);
-  else if constexpr (std::is_enum_v<T>) { int i = 0; ReadInt(i, j, r); v = static_cast<T>(i); }
-  else if constexpr (std::is_same_v<T, int>) ReadInt(v, j, r);
-  else if constexpr (std::is_same_v<T, std::int64_t>) ReadInt64(v, j, r);
-  else if constexpr (std::is_same_v<T, float>) ReadFloat(v, j, r);
-  else if constexpr (std::is_same_v<T, double>) ReadDouble(v, j, r);
-  else if constexpr (std::is_same_v<T, std::string>) ReadString(v, j, r);
-  else if constexpr (std::is_same_v<T, Vec2>) ReadVec2(v, j, r);
-  else if constexpr (std::is_same_v<T, Vec3>) ReadVec3(v, j, r);
-  else if constexpr (std::is_same_v<T, Vec4>) ReadVec4(v, j, r);
-  else if constexpr (std::is_same_v<T, Color>) ReadColor(v, j, r);
-  else if constexpr (std::is_same_v<T, Template>) ReadTemplate(v, j, r);
-  else if constexpr (std::is_same_v<T, Object*>) ReadObjectRef(v, j, r);
+  if constexpr (HasCodec<T>::value)
+    T::ReadField(v, j, r);
+  else if constexpr (std::is_same_v<T, bool>)
+    ReadBool(v, j, r);
+  else if constexpr (std::is_enum_v<T>) {
+    int i = 0;
+    ReadInt(i, j, r);
+    v = static_cast<T>(i);
+  } else if constexpr (std::is_same_v<T, int>)
+    ReadInt(v, j, r);
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    ReadInt64(v, j, r);
+  else if constexpr (std::is_same_v<T, float>)
+    ReadFloat(v, j, r);
+  else if constexpr (std::is_same_v<T, double>)
+    ReadDouble(v, j, r);
+  else if constexpr (std::is_same_v<T, std::string>)
+    ReadString(v, j, r);
+  else if constexpr (std::is_same_v<T, Vec2>)
+    ReadVec2(v, j, r);
+  else if constexpr (std::is_same_v<T, Vec3>)
+    ReadVec3(v, j, r);
+  else if constexpr (std::is_same_v<T, Vec4>)
+    ReadVec4(v, j, r);
+  else if constexpr (std::is_same_v<T, Color>)
+    ReadColor(v, j, r);
+  else if constexpr (std::is_same_v<T, Template>)
+    ReadTemplate(v, j, r);
+  else if constexpr (std::is_same_v<T, Object*>)
+    ReadObjectRef(v, j, r);
   else if constexpr (std::is_pointer_v<T>) {
     using B = std::remove_pointer_t<T>;
     static_assert(std::is_base_of_v<Behaviour, B>, "pointer fields must name a behaviour");
-    ReadBehaviourRef(&v, j, r,
-                     [](void* f, Object* o) {
-                       B* b = o ? o->GetBehaviour<B>() : nullptr;
-                       *static_cast<B**>(f) = b;
-                       return b != nullptr;
-                     },
-                     typeid(B).name());
+    ReadBehaviourRef(
+        &v, j, r,
+        [](void* f, Object* o) {
+          B* b = o ? o->GetBehaviour<B>() : nullptr;
+          *static_cast<B**>(f) = b;
+          return b != nullptr;
+        },
+        typeid(B).name());
   } else if constexpr (IsVector<T>::value) {
     std::size_t n = ArraySize(j, r);
     v.clear();
@@ -168,7 +188,8 @@ void ReadAny(T& v, const nlohmann::json& j, ContentReader& r) {
 
 template <class T>
 void CopyAny(T& dst, const T& src, const CloneMap& map) {
-  if constexpr (std::is_same_v<T, Object*>) dst = map.Map(src);
+  if constexpr (std::is_same_v<T, Object*>)
+    dst = map.Map(src);
   else if constexpr (std::is_pointer_v<T>) {
     using B = std::remove_pointer_t<T>;
     dst = src ? static_cast<B*>(map.MapBehaviour(src)) : nullptr;
@@ -178,7 +199,8 @@ void CopyAny(T& dst, const T& src, const CloneMap& map) {
     for (std::size_t i = 0; i < src.size(); ++i) CopyAny(dst[i], src[i], map);
   } else if constexpr (IsRecord<T>::value) {
     auto& s = const_cast<T&>(src);
-    CopyRecord(map, [&dst](FieldSet& f) { dst.Fields(f); }, [&s](FieldSet& f) { s.Fields(f); });
+    CopyRecord(
+        map, [&dst](FieldSet& f) { dst.Fields(f); }, [&s](FieldSet& f) { s.Fields(f); });
   } else {
     dst = src;
   }

@@ -66,7 +66,7 @@ class ParticleSystem : public Behaviour {
   Color startColor{1, 1, 1, 1};
   Color endColor{1, 1, 1, 0};
   bool playOnAwake = false;
-  bool loop = false;          // emit a burst every `lifetime` seconds while playing
+  bool loop = false;  // emit a burst every `lifetime` seconds while playing
   bool worldSpace = true;
 
   struct Particle {
@@ -97,7 +97,7 @@ class Camera : public Behaviour {
   Color background{0.55f, 0.78f, 0.95f, 1};
   void Fields(FieldSet& f) override;
 
-  Mat4 viewMatrix() const;        // world to camera, left-handed (+z ahead)
+  Mat4 viewMatrix() const;  // world to camera, left-handed (+z ahead)
   Mat4 projectionMatrix(float aspect) const;
   /// Pixels from the bottom-left of the screen; z is the distance ahead of the camera.
   Vec3 WorldToScreenPoint(const Vec3& world) const;

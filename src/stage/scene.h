@@ -106,18 +106,18 @@ class Scene {
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Object*> roots_;
   std::vector<Object*> kept_;
-  std::vector<Behaviour*> behaviours_;       // every behaviour, in creation order
+  std::vector<Behaviour*> behaviours_;  // every behaviour, in creation order
   std::vector<Behaviour*> pendingStarts_;
   std::vector<PendingDestroy> pendingDestroys_;
-  bool dirty_ = false;                        // behaviours_ holds removed entries (nullptr)
-  std::vector<Behaviour*> startBatch_;        // the Starts being run (kept for its capacity)
-  std::vector<Object*> dying_, dueRoots_;     // scratch lists of the destroy pass
+  bool dirty_ = false;                     // behaviours_ holds removed entries (nullptr)
+  std::vector<Behaviour*> startBatch_;     // the Starts being run (kept for its capacity)
+  std::vector<Object*> dying_, dueRoots_;  // scratch lists of the destroy pass
   std::vector<std::unique_ptr<Object>> graveyard_;
   int destroyDepth_ = 0;  // DestroyBatch on the stack (a callback may start another)
   std::vector<std::pair<Behaviour*, Behaviour*>> copyPairs_;  // (copy, original) awaiting fields
   const CloneMap* copyMap_ = nullptr;
-  int building_ = 0;   // CopyTree in progress: added behaviours wait for AwakeTree
-  int busy_ = 0;       // callbacks of this scene on the stack
+  int building_ = 0;  // CopyTree in progress: added behaviours wait for AwakeTree
+  int busy_ = 0;      // callbacks of this scene on the stack
   bool inFrame_ = false;
   bool releasePending_ = false;  // gone objects still hold their memory
 };

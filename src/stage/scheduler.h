@@ -25,8 +25,7 @@ class Scheduler {
   void StopAll(Behaviour& owner);
   bool IsRunning(const Behaviour& owner, const std::string& name) const;
 
-  void Invoke(Behaviour& owner, const std::string& name, float delay, float repeat,
-              std::function<void()> fn);
+  void Invoke(Behaviour& owner, const std::string& name, float delay, float repeat, std::function<void()> fn);
   bool IsInvoking(const Behaviour& owner, const std::string& name) const;
   bool IsInvokingAny(const Behaviour& owner) const;
   void CancelInvoke(Behaviour& owner, const std::string& name);

@@ -48,7 +48,8 @@ class Publisher : public Service {
   virtual void ShowInterstitial(const std::string& placement) = 0;
   Signal<void(const std::string&)> onInterstitialOpened, onInterstitialClosed;
   // Banner.
-  virtual void LoadBanner(BannerSize size, bool bottom, const Color& background, const std::string& placement) = 0;
+  virtual void LoadBanner(BannerSize size, bool bottom, const Color& background,
+                          const std::string& placement) = 0;
   virtual void ShowBanner(const std::string& placement) = 0;
   virtual void HideBanner() = 0;
   Signal<void(const std::string&)> onBannerLoaded;
@@ -122,7 +123,8 @@ class ScriptedPublisher : public Publisher {
   void ShowRewardedAd(const std::string& placement) override;
   bool IsRewardedAdReady() override { return rewardedReady; }
   void ShowInterstitial(const std::string& placement) override;
-  void LoadBanner(BannerSize size, bool bottom, const Color& background, const std::string& placement) override;
+  void LoadBanner(BannerSize size, bool bottom, const Color& background,
+                  const std::string& placement) override;
   void ShowBanner(const std::string& placement) override;
   void HideBanner() override;
   void TrackDesignEvent(const std::string& name, float value) override;
@@ -194,9 +196,9 @@ class AnalyticsFile {
 class DesktopPublisher : public Publisher {
  public:
   DesktopPublisher(std::shared_ptr<AnalyticsFile> analytics, std::string dataDir);
-  bool adsAvailable = true;      // --no-ads: IsRewardedAdReady is false and shows fail
-  float rewardedSeconds = 5;     // countdown of a rewarded card
-  float interstitialSeconds = 3; // after this its close button appears
+  bool adsAvailable = true;       // --no-ads: IsRewardedAdReady is false and shows fail
+  float rewardedSeconds = 5;      // countdown of a rewarded card
+  float interstitialSeconds = 3;  // after this its close button appears
   /// Adds a remote override "NAME=VALUE"; false (with `error`) when malformed.
   bool AddRemoteOverride(const std::string& assignment, std::string* error);
 
@@ -205,7 +207,8 @@ class DesktopPublisher : public Publisher {
   void ShowRewardedAd(const std::string& placement) override;
   bool IsRewardedAdReady() override;
   void ShowInterstitial(const std::string& placement) override;
-  void LoadBanner(BannerSize size, bool bottom, const Color& background, const std::string& placement) override;
+  void LoadBanner(BannerSize size, bool bottom, const Color& background,
+                  const std::string& placement) override;
   void ShowBanner(const std::string& placement) override;
   void HideBanner() override;
   void TrackDesignEvent(const std::string& name, float value) override;

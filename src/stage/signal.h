@@ -21,7 +21,10 @@ class Signal<void(Args...)> {
   }
   void Disconnect(int id) {
     for (auto it = slots_.begin(); it != slots_.end(); ++it)
-      if (it->first == id) { slots_.erase(it); return; }
+      if (it->first == id) {
+        slots_.erase(it);
+        return;
+      }
   }
   void Clear() { slots_.clear(); }
   bool empty() const { return slots_.empty(); }

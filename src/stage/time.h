@@ -13,9 +13,9 @@ struct Time {
   float unscaledTime = 0;        // real seconds since start
   float realtimeSinceStartup = 0;
   int frameCount = 0;
-  int targetFrameRate = -1;      // frames per second the desktop paces to; -1 means 60
+  int targetFrameRate = -1;  // frames per second the desktop paces to; -1 means 60
   bool inFixedStep = false;
-  int maxFixedStepsPerFrame = 8; // keeps a long frame from spiralling
+  int maxFixedStepsPerFrame = 8;  // keeps a long frame from spiralling
 };
 
 }  // namespace stage

@@ -23,8 +23,20 @@ class Random;
 struct Time;
 
 enum class Ease {
-  Linear, InQuad, OutQuad, InOutQuad, InQuart, OutQuart, InOutQuart, InSine, OutSine,
-  InOutSine, OutElastic, OutBounce, InBack, OutBack
+  Linear,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InQuart,
+  OutQuart,
+  InOutQuart,
+  InSine,
+  OutSine,
+  InOutSine,
+  OutElastic,
+  OutBounce,
+  InBack,
+  OutBack
 };
 enum class LoopType { Restart, Yoyo };
 /// How a rotation tween reaches its end: the shortest way, or by adding the given Euler
@@ -98,14 +110,14 @@ class Tweens {
   std::vector<Data*> slots_;
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> live_;
-  int busy_ = 0;        // ticks and callbacks in progress; slots are only reused outside them
+  int busy_ = 0;  // ticks and callbacks in progress; slots are only reused outside them
   int activeCount_ = 0;
   bool collecting_ = false;
 };
 
 // ---- transform tweens (target: the transform's object) ----
-Tween MoveTo(Transform& t, const Vec3& end, float duration);          // world position
-Tween MoveAxis(Transform& t, int axis, float end, float duration);    // one world axis (0 x, 1 y, 2 z)
+Tween MoveTo(Transform& t, const Vec3& end, float duration);        // world position
+Tween MoveAxis(Transform& t, int axis, float end, float duration);  // one world axis (0 x, 1 y, 2 z)
 Tween LocalMoveTo(Transform& t, const Vec3& end, float duration);
 Tween LocalMoveAxis(Transform& t, int axis, float end, float duration);
 Tween RotateTo(Transform& t, const Vec3& endEuler, float duration, RotateMode mode = RotateMode::Fast);
@@ -121,15 +133,18 @@ Tween PunchPosition(Transform& t, const Vec3& punch, float duration, int vibrato
 Tween PunchRotation(Transform& t, const Vec3& punch, float duration, int vibrato = 10, float elasticity = 1);
 /// `vibrato` way-points, each a random direction within `randomness` degrees of the reverse
 /// of the last, of length `strength` (fading: times 1 − t/d); ends on the start position.
-Tween ShakePosition(Transform& t, float duration, float strength = 1, int vibrato = 10,
-                    float randomness = 90, bool snapping = false, bool fadeOut = true, bool local = false);
+Tween ShakePosition(Transform& t, float duration, float strength = 1, int vibrato = 10, float randomness = 90,
+                    bool snapping = false, bool fadeOut = true, bool local = false);
 /// lerp(a, b, u) + up·h·4f(1−f), f = frac(u·k): `jumps` hops of `height` to world `end`.
 Tween Jump(Transform& t, const Vec3& end, float height, int jumps, float duration, bool local = false);
 
 // ---- values through a getter and a setter (pass the object the value belongs to) ----
-Tween To(Object* target, std::function<float()> get, std::function<void(float)> set, float end, float duration);
-Tween To(Object* target, std::function<Vec3()> get, std::function<void(const Vec3&)> set, const Vec3& end, float duration);
-Tween To(Object* target, std::function<Color()> get, std::function<void(const Color&)> set, const Color& end, float duration);
+Tween To(Object* target, std::function<float()> get, std::function<void(float)> set, float end,
+         float duration);
+Tween To(Object* target, std::function<Vec3()> get, std::function<void(const Vec3&)> set, const Vec3& end,
+         float duration);
+Tween To(Object* target, std::function<Color()> get, std::function<void(const Color&)> set, const Color& end,
+         float duration);
 
 /// Kills the tweens of the current engine whose target is `target` (or whose id is `id`).
 int Kill(const Object* target, bool complete = false);

@@ -219,7 +219,8 @@ void Button::Awake() {
 bool Button::Validate(std::string& why) const {
   for (const ButtonCall& c : onClickCalls)
     if (!ActionRegistry::Get().Bind(c.target, c.method)) {
-      why = "onClickCalls: no method '" + c.method + "' on " + (c.target ? c.target->name() : std::string("nothing"));
+      why = "onClickCalls: no method '" + c.method + "' on " +
+            (c.target ? c.target->name() : std::string("nothing"));
       return false;
     }
   return true;

@@ -144,8 +144,8 @@ class GalleryEntry : public Behaviour {
 /// nearest entry.
 class Gallery : public Behaviour {
  public:
-  float spacing = 300;     // canvas units between entries
-  float snapSpeed = 10;    // per second
+  float spacing = 300;   // canvas units between entries
+  float snapSpeed = 10;  // per second
   void Fields(FieldSet& f) override;
   void Update() override;
   int currentIndex() const;
