@@ -62,7 +62,6 @@ class Bot {
   bool gaveUpOnAd_ = false;
   bool boughtBigBox_ = false;
   int finishFrames_ = 0;
-  int answered_ = 0;
   int lastPriceSeen_ = 0;
   int lastPrice_ = 0;
   std::string lastShoe_;

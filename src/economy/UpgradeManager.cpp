@@ -49,6 +49,17 @@ int ResolveLevel(int level, int stored) {
   return level < 0 ? 0 : level;
 }
 
+// Both upgrades price alike: the tabulated price, or past the table the last row's price
+// plus `step` a level (added level by level, as the designers' sheet sums it).
+int PriceAt(const std::vector<UpgradeComponent>& table, const char* name, int level, float step) {
+  if (TableMissing(table, name)) return 0;
+  const int k = LevelsPast(table, level);
+  if (k <= 0) return TruncToInt(table[level].price);
+  float price = table.back().price;
+  for (int i = 0; i < k; ++i) price += step;
+  return TruncToInt(price);
+}
+
 }  // namespace
 
 void UpgradeManager::Fields(stage::FieldSet& f) {
@@ -78,12 +89,7 @@ int UpgradeManager::GetAdditionMoneyValue(int Level) {
 
 int UpgradeManager::GetAdditionMoneyCost(int Level) {
   Level = ResolveLevel(Level, GamePreferences::GetAdditionMoneyLevel());
-  if (TableMissing(additionMoney, "additionMoney")) return 0;
-  const int k = LevelsPast(additionMoney, Level);
-  if (k <= 0) return TruncToInt(additionMoney[Level].price);
-  float price = additionMoney.back().price;
-  for (int i = 0; i < k; ++i) price += additionMoney_price_Multiplier;
-  return TruncToInt(price);
+  return PriceAt(additionMoney, "additionMoney", Level, additionMoney_price_Multiplier);
 }
 
 float UpgradeManager::GetResellPriceValue(int Level) {
@@ -98,12 +104,7 @@ float UpgradeManager::GetResellPriceValue(int Level) {
 
 int UpgradeManager::GetResellPriceCost(int Level) {
   Level = ResolveLevel(Level, GamePreferences::GetResellPriceLevel());
-  if (TableMissing(resellPrice, "resellPrice")) return 0;
-  const int k = LevelsPast(resellPrice, Level);
-  if (k <= 0) return TruncToInt(resellPrice[Level].price);
-  float price = resellPrice.back().price;
-  for (int i = 0; i < k; ++i) price += resellPrice_price_Multiplier;
-  return TruncToInt(price);
+  return PriceAt(resellPrice, "resellPrice", Level, resellPrice_price_Multiplier);
 }
 
 void UpgradeManager::IncreaseAdditionMoneyLevel() {

@@ -121,7 +121,6 @@ class PlayerController : public stage::Behaviour {
   bool IsOffWhite() const { return isOffWhite; }
   bool IsShacking() const { return isShacking; }
   float OldWatchesValue() const { return oldWatchesValue; }
-  int ShoeId() const { return shoeId; }
 
   /// Every object below `root` (itself excluded, hidden ones included) tagged `tag`.
   static void FindTagged(stage::Object* root, const std::string& tag, std::vector<stage::Object*>& out);

@@ -231,35 +231,19 @@ void Scene::RunStarts() {
   Compact();
 }
 
-void Scene::RunFixedUpdate() {
+void Scene::RunStarted(void (Behaviour::*fn)(), const char* what) {
   ++busy_;
   for (std::size_t i = 0; i < behaviours_.size(); ++i) {
     Behaviour* b = behaviours_[i];
-    if (b && b->started_ && b->enabledCalled_) Call(*b, &Behaviour::FixedUpdate, "FixedUpdate");
+    if (b && b->started_ && b->enabledCalled_) Call(*b, fn, what);
   }
   --busy_;
   Compact();
 }
 
-void Scene::RunUpdate() {
-  ++busy_;
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->started_ && b->enabledCalled_) Call(*b, &Behaviour::Update, "Update");
-  }
-  --busy_;
-  Compact();
-}
-
-void Scene::RunLateUpdate() {
-  ++busy_;
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->started_ && b->enabledCalled_) Call(*b, &Behaviour::LateUpdate, "LateUpdate");
-  }
-  --busy_;
-  Compact();
-}
+void Scene::RunFixedUpdate() { RunStarted(&Behaviour::FixedUpdate, "FixedUpdate"); }
+void Scene::RunUpdate() { RunStarted(&Behaviour::Update, "Update"); }
+void Scene::RunLateUpdate() { RunStarted(&Behaviour::LateUpdate, "LateUpdate"); }
 
 void Scene::Compact() {
   if (!dirty_ || busy_ > 0) return;

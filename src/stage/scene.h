@@ -92,6 +92,8 @@ class Scene {
   void Cancel(Object& o);
   void ReleaseGone();
   void Compact();
+  /// Calls `fn` on every started, enabled behaviour, in creation order.
+  void RunStarted(void (Behaviour::*fn)(), const char* what);
   /// Builds a copy of `src`'s tree under `parent` without waking it; `map` gathers every copied
   /// object. Field values are copied by the next AwakeTree, once every tree sharing `map`
   /// exists, so references between those trees land on the copies.

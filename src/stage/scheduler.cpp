@@ -57,40 +57,33 @@ void Scheduler::Resume(std::size_t index, int frame) {
   Running& r = routines_[index];  // the vector may have grown meanwhile
   r.running = false;
   r.frame = frame;
-  if (r.stopped || h.done()) {
-    h.destroy();
-    r.handle = {};
-    r.owner = nullptr;
+  if (r.stopped || h.done()) Destroy(r);
+}
+
+void Scheduler::Destroy(Running& r) {
+  r.handle.destroy();
+  r.handle = {};
+  r.owner = nullptr;
+  dirty_ = true;
+}
+
+void Scheduler::StopOne(Running& r) {
+  if (r.running) {
+    r.stopped = true;
     dirty_ = true;
+  } else {
+    Destroy(r);
   }
 }
 
 void Scheduler::Stop(Behaviour& owner, const std::string& name) {
-  for (Running& r : routines_) {
-    if (r.owner != &owner || !r.handle || r.stopped || r.name != name) continue;
-    if (r.running) {
-      r.stopped = true;
-    } else {
-      r.handle.destroy();
-      r.handle = {};
-      r.owner = nullptr;
-    }
-    dirty_ = true;
-  }
+  for (Running& r : routines_)
+    if (r.owner == &owner && r.handle && !r.stopped && r.name == name) StopOne(r);
 }
 
 void Scheduler::StopAll(Behaviour& owner) {
-  for (Running& r : routines_) {
-    if (r.owner != &owner || !r.handle) continue;
-    if (r.running) {
-      r.stopped = true;
-    } else {
-      r.handle.destroy();
-      r.handle = {};
-      r.owner = nullptr;
-    }
-    dirty_ = true;
-  }
+  for (Running& r : routines_)
+    if (r.owner == &owner && r.handle) StopOne(r);
 }
 
 bool Scheduler::IsRunning(const Behaviour& owner, const std::string& name) const {
@@ -121,22 +114,19 @@ bool Scheduler::IsInvokingAny(const Behaviour& owner) const {
 
 void Scheduler::CancelInvoke(Behaviour& owner, const std::string& name) {
   for (Delayed& d : invokes_)
-    if (d.owner == &owner && !d.cancelled && d.name == name) {
-      d.cancelled = true;
-      d.owner = nullptr;
-      d.fn = nullptr;
-      dirty_ = true;
-    }
+    if (d.owner == &owner && !d.cancelled && d.name == name) Cancel(d);
 }
 
 void Scheduler::CancelAllInvokes(Behaviour& owner) {
   for (Delayed& d : invokes_)
-    if (d.owner == &owner && !d.cancelled) {
-      d.cancelled = true;
-      d.owner = nullptr;
-      d.fn = nullptr;
-      dirty_ = true;
-    }
+    if (d.owner == &owner && !d.cancelled) Cancel(d);
+}
+
+void Scheduler::Cancel(Delayed& d) {
+  d.cancelled = true;
+  d.owner = nullptr;
+  d.fn = nullptr;
+  dirty_ = true;
 }
 
 void Scheduler::Forget(Behaviour& owner) {
@@ -176,10 +166,7 @@ void Scheduler::Tick(const Time& time) {
         } catch (...) {
           Debug::LogError("Routine '" + r.name +
                           "' ended: its wait condition threw: " + CurrentExceptionText());
-          r.handle.destroy();
-          r.handle = {};
-          r.owner = nullptr;
-          dirty_ = true;
+          Destroy(r);
           continue;
         }
         break;
@@ -199,9 +186,7 @@ void Scheduler::Tick(const Time& time) {
     std::function<void()> fn = std::move(d.fn);
     const bool once = d.repeat < 0;
     if (once) {
-      d.cancelled = true;
-      d.owner = nullptr;
-      dirty_ = true;
+      Cancel(d);
     } else {
       d.remaining += d.repeat;
     }

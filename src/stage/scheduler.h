@@ -57,6 +57,9 @@ class Scheduler {
     int frame;  // frame it was made in: that frame's time had passed already
   };
   void Resume(std::size_t index, int frame);
+  void Destroy(Running& r);  // r must not be executing
+  void StopOne(Running& r);  // destroys r, or marks it when it is executing
+  void Cancel(Delayed& d);
   void Sweep();
   std::vector<Running> routines_;
   std::vector<Delayed> invokes_;

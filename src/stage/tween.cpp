@@ -318,14 +318,14 @@ void Tweens::Collect() {
   collecting_ = false;
 }
 
-int Tweens::Kill(const Object* target, bool complete) {
-  if (!target) return 0;
+template <class Match>
+int Tweens::KillWhere(Match match, bool complete) {
   int count = 0;
   ++busy_;
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Data& d = *slots_[live_[i]];
-    if (d.alive && d.target == target) {
+    if (d.alive && match(d)) {
       Finish(d, complete);
       ++count;
     }
@@ -335,21 +335,14 @@ int Tweens::Kill(const Object* target, bool complete) {
   return count;
 }
 
+int Tweens::Kill(const Object* target, bool complete) {
+  if (!target) return 0;
+  return KillWhere([target](const Data& d) { return d.target == target; }, complete);
+}
+
 int Tweens::Kill(int id, bool complete) {
   if (id == -1) return 0;
-  int count = 0;
-  ++busy_;
-  const std::size_t n = live_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Data& d = *slots_[live_[i]];
-    if (d.alive && d.id == id) {
-      Finish(d, complete);
-      ++count;
-    }
-  }
-  --busy_;
-  Collect();
-  return count;
+  return KillWhere([id](const Data& d) { return d.id == id; }, complete);
 }
 
 void Tweens::KillAll(bool complete) {

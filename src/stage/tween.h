@@ -103,6 +103,8 @@ class Tweens {
   struct Data;
   Data* Get(std::uint32_t slot, std::uint32_t generation) const;
   void Finish(Data& d, bool complete);
+  template <class Match>
+  int KillWhere(Match match, bool complete);  // live tweens for which match(d) holds
   void Advance(Data& d, float dt);
   /// Returns the slots of finished tweens to the pool once no callback is running.
   void Collect();

@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "core/GamePreferences.h"
 #include "core/GlobalVariables.h"
+#include "flow_fixture.h"
 #include "stage/engine.h"
 #include "stage/prefs.h"
 #include "stage/scene.h"
@@ -13,28 +14,19 @@ using kicks::GlobalVariables;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+using kicks::test::FlowAssets;
+constexpr float kDt = kicks::test::kFlowDt;
 
-stage::EngineOptions FlowAssets() {
-  auto o = stage::EngineOptions::Headless();
-  o.assetDir = KICKS_FIXTURE_DIR "/gameflow";
-  return o;
-}
-
-class GameManagerTest : public ::testing::Test {
+class GameManagerTest : public kicks::test::FlowTest {
  protected:
-  GameManagerTest() : engine(FlowAssets()) {
+  GameManagerTest() {
     gm = engine.scene().CreateObject("GameManager")->AddBehaviour<GameManager>();
     gm->vibrationDelay = 0.2f;
-  }
-  void StepFor(float seconds) {
-    for (float t = 0; t < seconds - 1e-4f; t += kDt) engine.Step(kDt);
   }
   std::vector<stage::HapticKind>& pulses() {
     return static_cast<stage::ScriptedHaptics&>(engine.haptics()).played;
   }
 
-  stage::Engine engine;
   GameManager* gm = nullptr;
 };
 

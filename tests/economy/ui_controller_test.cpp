@@ -8,6 +8,7 @@
 #include "core/GlobalVariables.h"
 #include "economy/UIController.h"
 #include "economy/UpgradeManager.h"
+#include "flow_fixture.h"
 #include "runner/PlayerController.h"
 #include "services/Analytics.h"
 #include "stage/content.h"
@@ -22,20 +23,14 @@ using kicks::UIController;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
-
-stage::EngineOptions FlowAssets() {
-  auto o = stage::EngineOptions::Headless();
-  o.assetDir = KICKS_FIXTURE_DIR "/gameflow";
-  return o;
-}
+constexpr float kDt = kicks::test::kFlowDt;
 
 // The start screen of a level: panels, texts and the two upgrade buttons, an upgrade table
 // whose next prices are 100 (start money) and 200 (resell income), a game manager and the
 // analytics facade. Call Start() once the store holds the case's level and balance.
-class UIControllerTest : public ::testing::Test {
+class UIControllerTest : public kicks::test::FlowTest {
  protected:
-  UIControllerTest() : engine(FlowAssets()) {
+  UIControllerTest() {
     auto& scene = engine.scene();
     scene.CreateObject("GameManager")->AddBehaviour<kicks::GameManager>();
     scene.CreateObject("Analytics")->AddBehaviour<kicks::Analytics>();
@@ -95,16 +90,12 @@ class UIControllerTest : public ::testing::Test {
     engine.prefs().SetFloat("coinsfloat", coins);
     engine.Step(kDt);
   }
-  void StepFor(float seconds) {
-    for (float t = 0; t < seconds - 1e-4f; t += kDt) engine.Step(kDt);
-  }
   stage::ScriptedAnalytics& progression() {
     return static_cast<stage::ScriptedAnalytics&>(engine.analytics());
   }
   stage::ScriptedPublisher& sdk() { return static_cast<stage::ScriptedPublisher&>(engine.publisher()); }
   bool Shown(stage::Object* o) { return o->activeSelf(); }
 
-  stage::Engine engine;
   stage::Object* canvas = nullptr;
   UIController* ui = nullptr;
 };

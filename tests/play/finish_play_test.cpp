@@ -23,6 +23,7 @@
 #include "economy/SpineTradeValueMultiply.h"
 #include "economy/UIController.h"
 #include "economy/UpgradeManager.h"
+#include "play/catalogue.h"
 #include "runner/GateController.h"
 #include "runner/GateMultController.h"
 #include "runner/ObstacleController.h"
@@ -183,16 +184,7 @@ class FinishPlay : public ::testing::Test {
             player->watcheComponentsList.at(std::size_t(starter)).shapeValue};
   }
 
-  /// The dearest catalogue model that `price` pays for; ties go to the earlier entry.
-  int Dearest(int price) const {
-    int best = -1, bestValue = -1;
-    for (const WatchComponent& e : player->watcheComponentsList)
-      if (e.value <= price && e.value > bestValue) {
-        best = e.id;
-        bestValue = e.value;
-      }
-    return best;
-  }
+  int Dearest(int price) const { return test::DearestAffordable(player->watcheComponentsList, price); }
   /// How far `c`'s price is from the prices that would show another model.
   int Margin(const Carry& c) const {
     int lo = 0, hi = std::numeric_limits<int>::max();

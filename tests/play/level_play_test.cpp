@@ -16,6 +16,7 @@
 #include "core/GameManager.h"
 #include "core/GamePreferences.h"
 #include "economy/UpgradeManager.h"
+#include "play/catalogue.h"
 #include "runner/GateController.h"
 #include "runner/GateMultController.h"
 #include "runner/LevelGenerator.h"
@@ -111,15 +112,8 @@ class LevelPlay : public ::testing::Test {
     }
   }
 
-  /// The dearest catalogue model that `price` pays for; ties go to the earlier entry.
   int DearestAffordable(int price) const {
-    int best = -1, bestValue = -1;
-    for (const WatchComponent& e : player->watcheComponentsList)
-      if (e.value <= price && e.value > bestValue) {
-        best = e.id;
-        bestValue = e.value;
-      }
-    return best;
+    return test::DearestAffordable(player->watcheComponentsList, price);
   }
   std::pair<int, int> ShownShoe() const {
     const WatchInfo* info = player->newShoe ? player->newShoe->GetBehaviour<WatchInfo>() : nullptr;

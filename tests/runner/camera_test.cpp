@@ -12,6 +12,7 @@
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/scene.h"
+#include "vec_near.h"
 
 using kicks::CameraAxisFollow;
 using kicks::CameraController;
@@ -22,11 +23,7 @@ namespace {
 // Exact in binary, so sums of frames land on whole durations.
 constexpr float kDt = 1.0f / 32;
 
-void ExpectNear(const stage::Vec3& a, const stage::Vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using kicks::test::ExpectNear;
 
 // A rig with every anchor, a zoom camera hanging under the start anchor, and a runner target.
 class CameraTest : public ::testing::Test {

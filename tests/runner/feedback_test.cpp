@@ -20,22 +20,15 @@
 #include "stage/scene.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
+#include "vec_near.h"
 
 namespace {
 
 // Exact in binary, so sums of frames land on whole durations.
 constexpr float kDt = 1.0f / 32;
 
-void ExpectNear(const stage::Vec3& a, const stage::Vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
-
-// Same orientation (either sign of the quaternion).
-void ExpectSameRotation(const stage::Quat& a, const stage::Quat& b) {
-  EXPECT_NEAR(std::abs(glm::dot(a, b)), 1, 1e-5f);
-}
+using kicks::test::ExpectNear;
+using kicks::test::ExpectSameRotation;
 
 class FeedbackTest : public ::testing::Test {
  protected:

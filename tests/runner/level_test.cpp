@@ -50,7 +50,6 @@ class LevelTest : public ::testing::Test {
     o->transform().SetPosition({0, 0, 7});
     return o->AddBehaviour<LevelGenerator>();
   }
-  stage::ScriptedPublisher& publisher() { return static_cast<stage::ScriptedPublisher&>(engine.publisher()); }
   std::string Built(LevelGenerator* g) { return g->currentLevel ? g->currentLevel->name() : "(none)"; }
 
   stage::Engine engine{stage::EngineOptions::Headless()};

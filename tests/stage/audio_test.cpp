@@ -4,10 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,32 +14,11 @@
 #include "stage/engine.h"
 #include "stage/object.h"
 #include "stage/scene.h"
+#include "temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/audio_test_XXXXXX";
-    const char* made = mkdtemp(templ);
-    EXPECT_NE(made, nullptr);
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const {
-    fs::create_directories(fs::path(path_ + "/" + name).parent_path());
-    return path_ + "/" + name;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using kicks::test::TempDir;
 
 // ---- a small WAV writer, so the reader is checked against files made independently ----
 
@@ -108,10 +84,6 @@ std::string MakeWav(const WavSpec& w, const std::vector<std::vector<float>>& fra
   return file + body;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 TEST(AudioClip, LoadWavFormats) {
   TempDir dir;
   const std::vector<float> left = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f};
@@ -132,8 +104,7 @@ TEST(AudioClip, LoadWavFormats) {
     SCOPED_TRACE(c.name);
     std::vector<std::vector<float>> frames = {left};
     if (c.spec.channels == 2) frames.push_back(right);
-    const std::string path = dir.File(std::string("sound") + ".wav");
-    WriteFile(path, MakeWav(c.spec, frames));
+    const std::string path = dir.Write("sound.wav", MakeWav(c.spec, frames));
     std::string error;
     auto clip = stage::AudioClip::LoadWav(path, &error);
     ASSERT_NE(clip, nullptr) << error;
@@ -164,8 +135,7 @@ TEST(AudioClip, LoadWavErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.File("bad.wav");
-    WriteFile(path, c.bytes);
+    const std::string path = dir.Write("bad.wav", c.bytes);
     std::string error;
     EXPECT_EQ(stage::AudioClip::LoadWav(path, &error), nullptr);
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
@@ -283,10 +253,10 @@ TEST(AudioMixer, DecibelsToGain) {
 
 TEST(AudioSystem, LoadsClipsByNameFromWavOrRecipe) {
   TempDir assets;
-  WriteFile(assets.File("sounds/keep.wav"), MakeWav({}, {{0.1f, 0.2f, 0.3f}}));
-  WriteFile(assets.File("sounds/sell.json"), R"({"from": 880, "seconds": 0.1})");
-  WriteFile(assets.File("sounds/broken.json"), R"({"from": 880, "seconds": 0.1)");
-  WriteFile(assets.File("sounds/odd.json"), R"({"wave": "kazoo"})");
+  assets.Write("sounds/keep.wav", MakeWav({}, {{0.1f, 0.2f, 0.3f}}));
+  assets.Write("sounds/sell.json", R"({"from": 880, "seconds": 0.1})");
+  assets.Write("sounds/broken.json", R"({"from": 880, "seconds": 0.1)");
+  assets.Write("sounds/odd.json", R"({"wave": "kazoo"})");
   stage::AudioSystem audio(stage::MakeNullAudio(), assets.path());
 
   std::string error;
@@ -453,7 +423,7 @@ TEST(NullAudio, PlayEndsAfterTheClipLength) {
 
 TEST(ClipRef, ContentNamesAClipAndReportsMissingOnes) {
   TempDir assets;
-  WriteFile(assets.File("sounds/keep.json"), R"({"from": 660, "seconds": 0.2})");
+  assets.Write("sounds/keep.json", R"({"from": 660, "seconds": 0.2})");
   auto o = stage::EngineOptions::Headless();
   o.assetDir = assets.path();
   stage::Engine engine(o);

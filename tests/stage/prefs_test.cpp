@@ -18,29 +18,13 @@
 #include <unistd.h>
 
 #include "stage/debug.h"
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/prefs_test_XXXXXX";
-    const char* made = mkdtemp(templ);
-    EXPECT_NE(made, nullptr);
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using kicks::test::TempDir;
 
 std::vector<std::string> CorruptBackups(const TempDir& dir) {
   std::vector<std::string> found;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,29 +12,11 @@
 #include "stage/render.h"
 #include "stage/scene.h"
 #include "stage/ui.h"
+#include "temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/services_test_XXXXXX";
-    const char* made = mkdtemp(templ);
-    EXPECT_NE(made, nullptr);
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using kicks::test::TempDir;
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream in(path);
@@ -325,8 +305,7 @@ TEST_F(DesktopPublisherTest, BannerLoadsOnTheNextTickAndToggles) {
 
 TEST_F(DesktopPublisherTest, OverlayIsKeptAcrossSceneLoads) {
   TempDir assets;
-  fs::create_directories(assets.File("scenes"));
-  std::ofstream(assets.File("scenes/empty.json")) << R"({"objects": []})";
+  assets.Write("scenes/empty.json", R"({"objects": []})");
   auto o = stage::EngineOptions::Headless();
   o.publisher = publisher_;
   o.assetDir = assets.path();

@@ -5,22 +5,16 @@
 #include "stage/engine.h"
 #include "stage/math.h"
 #include "stage/scene.h"
+#include "vec_near.h"
 
 namespace {
 
+using kicks::test::ExpectNear;
+using kicks::test::ExpectSameRotation;
 using stage::Euler;
 using stage::Quat;
 using stage::ToEuler;
 using stage::Vec3;
-
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
-
-// Same rotation whatever the sign of the quaternion.
-void ExpectSameRotation(const Quat& a, const Quat& b) { EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f); }
 
 TEST(Rotation, AxesAndEulerOrder) {
   // Left-handed, +y up: a quarter turn about y takes forward to right.

@@ -12,6 +12,7 @@
 #include "stage/render.h"
 #include "stage/scene.h"
 #include "stage/ui.h"
+#include "vec_near.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ class TweenTest : public ::testing::Test {
   float x() const { return obj->transform().localPosition().x; }
 };
 
-void ExpectVecNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using kicks::test::ExpectNear;
 
 // ---- eases ----------------------------------------------------------------------------------
 
@@ -276,21 +273,21 @@ TEST_F(TweenTest, AxisTweensCombineAndWorldMovesFollowTheParent) {
   tr.SetParent(&parent->transform(), false);
   stage::MoveTo(tr, Vec3(12, 2, 2), 1).SetEase(Ease::Linear);
   Run(4);
-  ExpectVecNear(tr.position(), Vec3(12, 2, 2));
-  ExpectVecNear(tr.localPosition(), Vec3(2, 2, 2));
+  ExpectNear(tr.position(), Vec3(12, 2, 2));
+  ExpectNear(tr.localPosition(), Vec3(2, 2, 2));
 
   stage::LocalMoveAxis(tr, 0, 0, 1).SetEase(Ease::Linear);
   stage::LocalMoveAxis(tr, 2, 6, 1).SetEase(Ease::Linear);
   Run(2);
-  ExpectVecNear(tr.localPosition(), Vec3(1, 2, 4));
+  ExpectNear(tr.localPosition(), Vec3(1, 2, 4));
 }
 
 TEST_F(TweenTest, RotateFastTakesTheShortWay) {
   stage::RotateTo(tr, Vec3(0, 270, 0), 1).SetEase(Ease::Linear);
   Run(2);
-  ExpectVecNear(tr.forward(), stage::Euler(Vec3(0, -45, 0)) * stage::kForward);
+  ExpectNear(tr.forward(), stage::Euler(Vec3(0, -45, 0)) * stage::kForward);
   Run(2);
-  ExpectVecNear(tr.forward(), stage::Euler(Vec3(0, 270, 0)) * stage::kForward);
+  ExpectNear(tr.forward(), stage::Euler(Vec3(0, 270, 0)) * stage::kForward);
 }
 
 TEST_F(TweenTest, AxisAddSpinsAFullTurn) {
@@ -303,23 +300,23 @@ TEST_F(TweenTest, AxisAddSpinsAFullTurn) {
     forwards.push_back(tr.forward());
   }
   for (int i = 0; i < 3; ++i)  // a quarter turn each step about the object's own up
-    ExpectVecNear(forwards[i], start * (stage::Euler(Vec3(0, 90.0f * (i + 1), 0)) * stage::kForward));
-  ExpectVecNear(forwards[3], start * stage::kForward);
+    ExpectNear(forwards[i], start * (stage::Euler(Vec3(0, 90.0f * (i + 1), 0)) * stage::kForward));
+  ExpectNear(forwards[3], start * stage::kForward);
 
   tr.SetRotation(start);
   stage::RotateTo(tr, Vec3(0, 180, 0), 1, stage::RotateMode::WorldAxisAdd).SetEase(Ease::Linear);
   Run(2);
-  ExpectVecNear(tr.forward(), stage::Euler(Vec3(0, 90, 0)) * (start * stage::kForward));
+  ExpectNear(tr.forward(), stage::Euler(Vec3(0, 90, 0)) * (start * stage::kForward));
 }
 
 TEST_F(TweenTest, ScaleTweens) {
   stage::ScaleTo(tr, 3, 1).SetEase(Ease::Linear);
   Run(2);
-  ExpectVecNear(tr.localScale(), Vec3(2));
+  ExpectNear(tr.localScale(), Vec3(2));
   Run(2);
   stage::ScaleAxis(tr, 1, 1, 1).SetEase(Ease::Linear);
   Run(4);
-  ExpectVecNear(tr.localScale(), Vec3(3, 1, 3));
+  ExpectNear(tr.localScale(), Vec3(3, 1, 3));
 }
 
 // ---- punch, shake, jump ------------------------------------------------------------------
@@ -330,9 +327,9 @@ TEST_F(TweenTest, PunchFollowsItsWaveAndEndsWhereItStarted) {
   tr.SetLocalScale(start);
   stage::PunchScale(tr, Vec3(0.5f), 1.2f, 6, 0.5f).SetEase(Ease::Linear);
   Run(1, 0.1f);
-  ExpectVecNear(tr.localScale(), start + Vec3(0.5f * (11.0f / 12)));
+  ExpectNear(tr.localScale(), start + Vec3(0.5f * (11.0f / 12)));
   Run(2, 0.1f);
-  ExpectVecNear(tr.localScale(), start + Vec3(0.5f * 0.75f * -0.5f));
+  ExpectNear(tr.localScale(), start + Vec3(0.5f * 0.75f * -0.5f));
   Run(10, 0.1f);
   EXPECT_EQ(tr.localScale(), start);
 
@@ -403,9 +400,9 @@ TEST_F(TweenTest, JumpPeaksAtItsHeightAndLandsOnTheEnd) {
   tr.SetPosition(a);
   stage::Jump(tr, b, 2, 1, 1).SetEase(Ease::Linear);
   Run(1);
-  ExpectVecNear(tr.position(), Vec3(1.5f, 2 * 0.75f, 2));
+  ExpectNear(tr.position(), Vec3(1.5f, 2 * 0.75f, 2));
   Run(1);
-  ExpectVecNear(tr.position(), Vec3(2, 2, 4));
+  ExpectNear(tr.position(), Vec3(2, 2, 4));
   Run(2);
   EXPECT_EQ(tr.position(), b);
 
