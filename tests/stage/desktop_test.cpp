@@ -21,6 +21,7 @@
 #include "stage/render.h"
 #include "stage/scene.h"
 #include "stage/ui.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -174,9 +175,8 @@ TEST_P(DesktopRender, HiddenCanvasAndInactiveObjectsAreNotDrawnAndScreenshotsAre
   const stage::Vec3 sp = camera_->WorldToScreenPoint({1.5f, 1, 0});
   EXPECT_LT(At(int(sp.x), int(sp.y)).r, 100);
 
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("flipkicks_desktop_test_" + std::to_string(GetParam()) + ".png"))
-                               .string();
+  const kicks::test::TempDir dir;
+  const std::string path = dir.File("screenshot.png");
   std::string error;
   ASSERT_TRUE(renderer_->SaveScreenshot(path, &error)) << error;
   std::ifstream in(path, std::ios::binary);

@@ -13,6 +13,7 @@
 #include "stage/scene.h"
 #include "stage/scheduler.h"
 #include "stage/tween.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ TEST(Frame, FixedStepsFollowScaledTimeAndAreCapped) {
 class Loads : public ::testing::Test {
  protected:
   Loads() {
-    dir = std::filesystem::path(::testing::TempDir()) / "stage_engine_loads";
+    // Each test its own directory: ctest runs these in parallel processes.
+    dir = temp.path();
     std::filesystem::create_directories(dir / "scenes");
     Write("scenes/one.json", R"({"objects": [{"name": "One", "components": [{"type": "Probe"}]}]})");
     Write("scenes/two.json", R"({"objects": [{"name": "Two"}, {"name": "Three"}]})");
@@ -95,6 +97,7 @@ class Loads : public ::testing::Test {
     engine = std::make_unique<Engine>(options);
   }
   void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+  kicks::test::TempDir temp;
   std::filesystem::path dir;
   std::unique_ptr<Engine> engine;
 };
