@@ -185,6 +185,8 @@ void DesktopPublisher::OpenCard(Card c, const std::string& placement) {
     cardObject_->SetActive(true);
     ShowCardText();
   }
+  // A full-screen card covers the banner, as it does on a phone.
+  if (bannerObject_) bannerObject_->SetActive(false);
 }
 
 void DesktopPublisher::EndCard(bool rewarded) {
@@ -196,6 +198,7 @@ void DesktopPublisher::EndCard(bool rewarded) {
   remaining_ = 0;
   watchedToEnd_ = false;
   if (cardObject_) cardObject_->SetActive(false);
+  if (bannerObject_) bannerObject_->SetActive(bannerVisible_);
   if (was == Card::Rewarded) {
     if (rewarded) onRewardedRewarded.Emit(placement);
     onRewardedClosed.Emit(placement);

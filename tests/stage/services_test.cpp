@@ -292,6 +292,11 @@ TEST_F(DesktopPublisherTest, BannerLoadsOnTheNextTickAndToggles) {
   EXPECT_NEAR(r.height, 150, 1e-3);
   EXPECT_NEAR(r.width, canvas.x, 1e-3);
   EXPECT_NEAR(r.y + r.height, canvas.y, 1e-3);
+  // A full-screen card covers the strip while it is up.
+  publisher_->ShowRewardedAd("Covered");
+  EXPECT_FALSE(banner->activeInHierarchy());
+  publisher_->PressClose();
+  EXPECT_TRUE(banner->activeInHierarchy());
   publisher_->HideBanner();
   EXPECT_FALSE(publisher_->bannerVisible());
   EXPECT_FALSE(banner->activeInHierarchy());
