@@ -179,7 +179,7 @@ def storage_area():
 def camera_rig():
     cam = obj("MainCamera", tag="MainCamera", comps=[{"type": "Camera", "fieldOfView": 60}])
     anchors = [
-        obj("GameStart", pos=(3.4, 4.8, -6.8), euler=(20, -27, 0), children=[cam]),
+        obj("GameStart", pos=(3.6, 6.2, -8.5), euler=(14, -24, 0), children=[cam]),
         obj("InGame", pos=(0, 9.5, -10.5), euler=(30, 0, 0)),
         obj("OpenBox", pos=(0, 4.6, 3.0), euler=(12, 0, 0)),
         obj("EndGame", pos=(0, 10, -10), euler=(40, 0, 0)),
@@ -238,7 +238,7 @@ def upgrade_button(kind, x):
                           node("Ad", BOTTOM, (0, 55), (300, 80), [image("rounded", rgb("#000000", 0.3))], children=[
                               label("Free", "▶ FREE", STRETCH, (0, 0), (0, 0), 50)]),
                       ])
-    return node(name + "Group", BOTTOM, (x, 330), (400, 300), [], children=[
+    return node(name + "Group", BOTTOM, (x, 240), (400, 300), [], children=[
         node(name + "Button", STRETCH, (0, 0), (0, 0), [image("rounded", rgb("#ffffff", 0.0))],
              children=[coin_variant, ad_variant])])
 
@@ -250,7 +250,7 @@ def start_panel():
     return node("MainPanel", STRETCH, (0, 0), (0, 0), [BANNER], children=[
         label("Level", "level 1", TOP, (0, -170), (700, 110), 88),
         coin_counter("Coins", TOP_RIGHT, (-200, -80)),
-        node("Hint", CENTER, (0, -230), (900, 300), [], children=[
+        node("Hint", CENTER, (0, -390), (900, 300), [], children=[
             label("Tap", "TAP TO PLAY", CENTER, (0, 40), (900, 120), 92, color=rgb("#ffffff")),
             label("Drag", "drag to steer", CENTER, (0, -60), (900, 80), 52, color=rgb("#ffffff", 0.85),
                   bold=False),
