@@ -36,16 +36,12 @@ std::string OneDecimalText(float q) {
     s.append(static_cast<std::size_t>(exp - 6), '0');
     return s;
   }
-  std::int64_t tenths;
-  if (exp >= 5) {
-    tenths = digits * 10;
-  } else {
-    int drop = 5 - exp;
-    if (drop > 7) return "0";
-    std::int64_t div = 1;
-    for (int i = 0; i < drop; ++i) div *= 10;
-    tenths = (digits + div / 2) / div;  // half away from zero (digits is positive)
-  }
+  // With six integer digits (exp 5) the seven digits already count tenths.
+  int drop = 5 - exp;
+  if (drop > 7) return "0";
+  std::int64_t div = 1;
+  for (int i = 0; i < drop; ++i) div *= 10;
+  const std::int64_t tenths = (digits + div / 2) / div;  // half away from zero (digits is positive)
   std::string s = std::to_string(tenths / 10);
   if (tenths % 10 != 0) s += "." + std::to_string(tenths % 10);
   return s;

@@ -90,10 +90,9 @@ void AddCoinsSafely(float coins) {
   GamePreferences::AddGameCoins(coins);
 }
 
-// Truncated resell factor × price, then × the spin multiplier when one was claimed (32-bit
-// floats, in that order). A sale never takes coins and never pays a non-finite amount.
 // Resell factor × price, × the spin's multiplier when one was won, truncated at the end; all in
-// 32-bit floats. Never negative, never past the whole-number range.
+// 32-bit floats. A sale never takes coins, never pays a non-finite amount and never goes past
+// the whole-number range.
 float SaleCoins(float factor, int money, bool bonus, float mult) {
   constexpr float kLargestInt = 2147483520.0f;  // the largest float below 2^31
   float raw = factor * static_cast<float>(money);

@@ -112,12 +112,26 @@ TEST(FormatNumberText, ShortMoneyTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {999, "999"},      {12.5f, "12.5"},       {0.1f, "0.1"},
-      {0, "0"},          {-2500, "-2500"},      {1000, "1K"},
-      {1500, "1.5K"},    {1040, "1K"},          {1050, "1.1K"},
+      {999, "999"},
+      {12.5f, "12.5"},
+      {0.1f, "0.1"},
+      {0, "0"},
+      {-2500, "-2500"},
+      {1000, "1K"},
+      {1500, "1.5K"},
+      {1040, "1K"},
+      {1050, "1.1K"},
       {2250, "2.3K"},  // ties away from zero, not to even
-      {999999, "1000K"}, {2340000, "2.3M"},     {999999872.0f, "1000M"},
-      {1000000, "1M"},   {5000000000.0f, "5B"}, {123456789012.0f, "123.5B"},
+      {999999, "1000K"},
+      {2340000, "2.3M"},
+      {999999872.0f, "1000M"},
+      {1000000, "1M"},
+      {5000000000.0f, "5B"},
+      {123456789012.0f, "123.5B"},
+      // a quotient of six integer digits still keeps its one decimal
+      {1.234567e14f, "123456.7B"},
+      {2e14f, "200000B"},
+      {1e15f, "1000000B"},
   };
   for (const Case& c : cases) EXPECT_EQ(GamePreferences::FormatNumberText(c.value), c.text) << c.value;
   EXPECT_EQ(GamePreferences::FormatNumberText(std::numeric_limits<float>::quiet_NaN()), "NaNB");

@@ -11,6 +11,8 @@
 #include "flow_fixture.h"
 #include "runner/PlayerController.h"
 #include "services/Analytics.h"
+#include "services/PexaAdsManager.h"
+#include "services/RateReview.h"
 #include "stage/content.h"
 #include "stage/engine.h"
 #include "stage/prefs.h"
@@ -340,6 +342,39 @@ TEST_F(UIControllerTest, ShowRestartHidesTheRunPanelAfterItsDelay) {
   EXPECT_TRUE(Shown(ui->inGamePanel));
   StepFor(0.15f);
   EXPECT_FALSE(Shown(ui->inGamePanel));
+}
+
+// The review prompt opens at its displayed level, and the way into that level asks for no
+// interstitial, even when the countdown would allow one.
+TEST(UIControllerReviewPrompt, OpensAtItsLevelAndNoInterstitialOnTheWayThere) {
+  struct Case {
+    int storedLevel;
+    bool reviewRequested;
+    bool interstitialOnLeaving;
+  };
+  for (const Case c : {Case{5, true, true}, Case{4, false, false}, Case{3, false, true}}) {
+    stage::Engine engine{kicks::test::FlowAssets()};
+    engine.prefs().SetInt("level", c.storedLevel);
+    auto& scene = engine.scene();
+    auto* ads = scene.CreateObject("Ads")->AddBehaviour<kicks::PexaAdsManager>();
+    scene.CreateObject("RateReview")->AddBehaviour<kicks::RateReview>()->showRateReviewLevel = 6;
+    auto* ui = scene.CreateObject("Canvas")->AddBehaviour<UIController>();
+    engine.Step(kDt);
+    auto& review = static_cast<stage::ScriptedReview&>(engine.review());
+    EXPECT_EQ(review.requests, c.reviewRequested ? 1 : 0) << "stored level " << c.storedLevel;
+
+    ads->AdsTimer = 0;
+    ads->canShowInterstetial = true;
+    ui->NextLevel();
+    auto& sdk = static_cast<stage::ScriptedPublisher&>(engine.publisher());
+    int interstitials = 0;
+    for (const auto& call : sdk.calls)
+      if (call.what == "interstitial") {
+        ++interstitials;
+        EXPECT_EQ(call.placement, "Level_" + std::to_string(c.storedLevel));
+      }
+    EXPECT_EQ(interstitials, c.interstitialOnLeaving ? 1 : 0) << "stored level " << c.storedLevel;
+  }
 }
 
 }  // namespace
