@@ -337,8 +337,11 @@ void PlayerController::CheckIfDurtyOrGreenSmell() {
 void PlayerController::SetAnalyticsShoeColor() {
   static const char* const kNames[] = {"Normal", "Red", "Pink", "Yellow"};
   WatchComponent* entry = CatalogueEntry(currentWatchID);
-  if (!entry || entry->shapeValue < 0 || entry->shapeValue > 3 || !Analytics::instance) return;
-  Analytics::instance->TrackEvent(kNames[entry->shapeValue], static_cast<float>(GamePreferences::GetLevel()));
+  if (!entry || !Analytics::instance) return;
+  // A shape outside the table still sends its event, with an empty name.
+  const int shape = entry->shapeValue;
+  const char* name = shape >= 0 && shape <= 3 ? kNames[shape] : "";
+  Analytics::instance->TrackEvent(name, static_cast<float>(GamePreferences::GetLevel()));
 }
 
 }  // namespace kicks

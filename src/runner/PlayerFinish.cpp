@@ -163,10 +163,13 @@ void PlayerController::PlayerReachFinish() {
       if (auto* turntable = watchFinishTransform->GetBehaviour<Rotate>()) turntable->SetEnabled(true);
     if (UIController::instance) UIController::instance->TurnOnOffFinishPanelInGame(true);
   };
-  if (watchFinishTransform && newShoe) {
+  if (watchFinishTransform) {
     stage::Transform& stand = watchFinishTransform->transform();
     const stage::Vec3 p = stand.position();
     stand.SetPosition({0, p.y, p.z});
+  }
+  if (watchFinishTransform && newShoe) {
+    stage::Transform& stand = watchFinishTransform->transform();
     stage::Transform& shoe = newShoe->transform();
     shoe.SetParent(&stand, true);
     shoe.SetRotation(stage::Quat(1, 0, 0, 0));

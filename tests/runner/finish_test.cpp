@@ -155,6 +155,22 @@ TEST_F(FinishTest, FinishLinePutsTheShoeOnTheTurningStand) {
   EXPECT_EQ(events[1].first, "Normal");
 }
 
+TEST_F(FinishTest, FinishWithoutAShownShoeStillCentresTheStandAndOpensThePanel) {
+  Build(1);
+  StartWith(130);
+  rig.gameManager->isGameOn = true;
+  player().CheckBonusWatch(1, 3);  // no variant 3 template: the box is left empty
+  ASSERT_EQ(player().newShoe, nullptr);
+  stage::Object* stand = player().watchFinishTransform;
+  ASSERT_NE(stand->transform().position().x, 0);
+
+  rig.MakeTrackObject("Finish", "Finish");
+  rig.Step();
+  EXPECT_TRUE(player().IsGamePaused());
+  EXPECT_EQ(stand->transform().position().x, 0);
+  EXPECT_TRUE(stand->GetBehaviour<Rotate>()->enabled());
+}
+
 TEST_F(FinishTest, RedPoolIsReportedAsPink) {
   Build(1);
   rig.engine->scene().CreateObject("Analytics")->AddBehaviour<Analytics>();
@@ -168,6 +184,11 @@ TEST_F(FinishTest, RedPoolIsReportedAsPink) {
   player().SetAnalyticsShoeColor();
   ASSERT_FALSE(rig.publisher().designEvents.empty());
   EXPECT_EQ(rig.publisher().designEvents.back(), (std::pair<std::string, float>{"Pink", 6.0f}));
+
+  // A colour number outside the table still reports, with an empty name.
+  player().watcheComponentsList[0].shapeValue = 5;
+  player().SetAnalyticsShoeColor();
+  EXPECT_EQ(rig.publisher().designEvents.back(), (std::pair<std::string, float>{"", 6.0f}));
 }
 
 TEST_F(FinishTest, KeptShoeFliesToItsModelsAnchorInTheFirstFreeSlot) {
