@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "stage/engine.h"
 #include "stage/fields.h"
@@ -363,9 +364,19 @@ void Gallery::Update() {
     if (std::abs(target_ - scroll_) < 1e-4f) scroll_ = target_;
   }
 
-  ForEachEntry(object(), [this](Object& entry, UiRect& r, int index) {
+  std::size_t entries = static_cast<std::size_t>(n);
+  ForEachEntry(object(), [&entries](Object& entry, UiRect&, int) {
+    entries = entries * 1099511628211u ^ reinterpret_cast<std::uintptr_t>(&entry);
+  });
+  const bool report = !reported_ || scroll_ != reportedScroll_ || entries != reportedEntries_;
+  reported_ = true;
+  reportedScroll_ = scroll_;
+  reportedEntries_ = entries;
+
+  ForEachEntry(object(), [this, report](Object& entry, UiRect& r, int index) {
     float offset = static_cast<float>(index) - scroll_;
     r.anchoredPosition.x = offset * spacing;
+    if (!report) return;
     // 0 at the centre, 1 one spacing away and beyond; the eased value follows out-quad.
     float linear = std::min(std::abs(offset), 1.0f);
     float value = 1 - (1 - linear) * (1 - linear);

@@ -141,7 +141,8 @@ class GalleryEntry : public Behaviour {
 };
 
 /// A horizontal strip of entries (its direct children) that scrolls by drag and snaps to the
-/// nearest entry.
+/// nearest entry. Entries hear UpdateProgress on the gallery's first update and then only on
+/// frames where the scroll moved or the set of entries changed, not while it rests.
 class Gallery : public Behaviour {
  public:
   float spacing = 300;   // canvas units between entries
@@ -159,6 +160,9 @@ class Gallery : public Behaviour {
   bool dragging_ = false;
   float dragStartX_ = 0, dragStartScroll_ = 0;
   int lastIndex_ = -1;
+  bool reported_ = false;  // UpdateProgress has gone out for reportedScroll_ and reportedEntries_
+  float reportedScroll_ = 0;
+  std::size_t reportedEntries_ = 0;  // a digest of which objects were the entries
 };
 
 /// The event system of an engine: hit-tests presses against buttons of every active canvas

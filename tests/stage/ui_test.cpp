@@ -361,4 +361,64 @@ TEST_F(UiTest, GalleryScrollsByDragSnapsAndReportsProgress) {
   EXPECT_EQ(gallery->currentIndex(), 4);
 }
 
+TEST_F(UiTest, GalleryReportsProgressOnlyWhileItMovesOrItsEntriesChange) {
+  UiRect* strip = Element("Strip", canvasObject, {0, 0.5f}, {1, 0.5f}, {0, 0}, {0, 400});
+  auto* gallery = strip->object().AddBehaviour<stage::Gallery>();
+  gallery->spacing = 300;
+  std::vector<ProgressRecorder*> entries;
+  for (int i = 0; i < 3; ++i) {
+    UiRect* r = Element("Entry", &strip->object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+    entries.push_back(r->object().AddBehaviour<ProgressRecorder>());
+  }
+  auto calls = [&entries] { return entries[0]->calls; };
+  auto rest = [this](int frames) {
+    for (int i = 0; i < frames; ++i) engine.Step(1.0f / 60);
+  };
+
+  rest(1);
+  EXPECT_EQ(calls(), 1);  // the first update reports where it starts
+  rest(10);
+  EXPECT_EQ(calls(), 1);
+
+  // Snapping towards a new entry reports every frame it moves, then stops once it lands.
+  gallery->ScrollTo(1);
+  rest(1);
+  EXPECT_EQ(calls(), 2);
+  rest(300);
+  ASSERT_FLOAT_EQ(gallery->scroll(), 1);
+  const int landed = calls();
+  EXPECT_GT(landed, 10);
+  EXPECT_FLOAT_EQ(entries[1]->linear, 0);
+  rest(10);
+  EXPECT_EQ(calls(), landed);
+
+  // A held pointer that does not move is a rest too.
+  engine.input().PointerDown(Px({540, 960}));
+  rest(5);
+  EXPECT_EQ(calls(), landed);
+  engine.input().PointerMove(Px({540 - 30, 960}));
+  rest(1);
+  EXPECT_EQ(calls(), landed + 1);
+  EXPECT_NEAR(entries[1]->linear, 0.1f, 1e-4f);
+  engine.input().PointerMove(Px({540, 960}));
+  engine.input().PointerUp();
+  rest(300);
+  const int settled = calls();
+  rest(5);
+  EXPECT_EQ(calls(), settled);
+
+  // An entry going or coming is reported once, with the scroll unchanged.
+  entries[2]->object().SetActive(false);
+  rest(1);
+  EXPECT_EQ(calls(), settled + 1);
+  rest(5);
+  EXPECT_EQ(calls(), settled + 1);
+  UiRect* late = Element("Late", &strip->object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+  auto* lateEntry = late->object().AddBehaviour<ProgressRecorder>();
+  rest(2);
+  EXPECT_EQ(calls(), settled + 2);
+  EXPECT_EQ(lateEntry->calls, 1);
+  EXPECT_FLOAT_EQ(lateEntry->linear, 1);
+}
+
 }  // namespace
