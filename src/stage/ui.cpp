@@ -1,8 +1,6 @@
 // The interface tree: canvas scaling, rect layout, widgets and the event system.
 #include "stage/ui.h"
 
-#include "stage/actions.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -199,6 +197,7 @@ void Image::Fields(FieldSet& f) {
 void ButtonCall::Fields(FieldSet& f) {
   f("target", target);
   f("method", method);
+  f("argument", argument);
 }
 
 void Button::Fields(FieldSet& f) {
@@ -208,22 +207,22 @@ void Button::Fields(FieldSet& f) {
 
 void Button::Awake() {
   for (const ButtonCall& c : onClickCalls) {
-    if (auto call = ActionRegistry::Get().Bind(c.target, c.method)) {
+    std::string why;
+    if (auto call = ActionRegistry::Get().Bind(c.target, c.method, c.argument, &why))
       onClick.Connect(std::move(call));
-    } else {
-      Debug::LogError("button " + object().path() + ": no method '" + c.method + "' on " +
-                      (c.target ? c.target->path() : std::string("nothing")));
-    }
+    else
+      Debug::LogError("button " + object().path() + ": " + why);
   }
 }
 
 bool Button::Validate(std::string& why) const {
-  for (const ButtonCall& c : onClickCalls)
-    if (!ActionRegistry::Get().Bind(c.target, c.method)) {
-      why = "onClickCalls: no method '" + c.method + "' on " +
-            (c.target ? c.target->name() : std::string("nothing"));
+  for (const ButtonCall& c : onClickCalls) {
+    std::string reason;
+    if (!ActionRegistry::Get().Bind(c.target, c.method, c.argument, &reason)) {
+      why = "onClickCalls: " + reason;
       return false;
     }
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stage/actions.h"
 #include "stage/behaviour.h"
 #include "stage/math.h"
 #include "stage/signal.h"
@@ -87,10 +88,11 @@ class Image : public Behaviour {
 };
 
 /// A click target written in content: the method `method` of the behaviour on `target`
-/// (registered with STAGE_ACTION).
+/// (registered with STAGE_ACTION, or with STAGE_ACTION_ARG when `argument` is given).
 struct ButtonCall {
   Object* target = nullptr;
   std::string method;
+  ActionArgument argument;  // "argument": a JSON bool, integer, number or string; absent for none
   void Fields(FieldSet& f);
 };
 
