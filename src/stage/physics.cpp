@@ -104,7 +104,7 @@ void Volume::OnEnable() {
   engine().physics().Add(this);
 }
 
-void Volume::OnDisable() { engine().physics().Remove(this); }
+void Volume::OnDisable() { engine().physics().Disable(this); }
 void Volume::OnDestroy() { engine().physics().Remove(this); }
 
 bool Volume::Overlaps(const Volume& other) const {
@@ -292,18 +292,75 @@ void PhysicsWorld::Add(Volume* v) {
   if (std::find(volumes_.begin(), volumes_.end(), v) == volumes_.end()) volumes_.push_back(v);
 }
 
-void PhysicsWorld::Remove(Volume* v) {
+bool PhysicsWorld::Take(Volume* v) {
   auto it = std::find(volumes_.begin(), volumes_.end(), v);
-  if (it == volumes_.end()) return;
+  if (it == volumes_.end()) return false;
   volumes_.erase(it);
+  return true;
+}
+
+void PhysicsWorld::Remove(Volume* v) {
+  // Not only while listed: a volume switched off earlier may still be named by a queued exit.
+  Take(v);
   std::erase_if(contacts_, [v](const Contact& c) { return c.a == v || c.b == v; });
   for (Event& e : events_)
-    if (e.a == v || e.b == v) e.a = e.b = nullptr;
+    if (e.a == v || e.b == v) {
+      e.a = e.b = nullptr;
+      e.toA = e.toB = false;
+    }
+  for (PendingExit& x : exits_)
+    if (x.receiver == v || x.gone == v) x.receiver = nullptr;
+}
+
+void PhysicsWorld::Disable(Volume* v) {
+  // Switched off on the way out with its object: that goes silently.
+  if (v->object().destroyed()) {
+    Remove(v);
+    return;
+  }
+  if (!Take(v)) return;
+  // This step's events that have not reached both objects yet. The volume's own side hears
+  // nothing more; the other side keeps what it has started hearing, and an enter it has not
+  // heard is dropped with its contact, so no exit follows an enter that never came.
+  for (std::size_t i = cursor_; i < events_.size(); ++i) {
+    Event& e = events_[i];
+    if (!e.a || !e.b || (e.a != v && e.b != v)) continue;
+    const bool otherIsA = e.b == v;
+    const bool otherHeard = i == cursor_ && (otherIsA || !cursorToFirst_);  // the first hears first
+    (otherIsA ? e.toB : e.toA) = false;
+    if (e.kind == EventKind::Exit || otherHeard) continue;
+    (otherIsA ? e.toA : e.toB) = false;
+    if (e.kind == EventKind::Enter) {
+      Volume* a = e.a;
+      Volume* b = e.b;
+      std::erase_if(contacts_, [a, b](const Contact& c) { return c.a == a && c.b == b; });
+    }
+  }
+  for (const Contact& c : contacts_)
+    if (c.a == v || c.b == v) exits_.push_back({c.a == v ? c.b : c.a, v});
+  std::erase_if(contacts_, [v](const Contact& c) { return c.a == v || c.b == v; });
+}
+
+void PhysicsWorld::DeliverExits() {
+  // Exits that these callbacks queue join the end of the list and go out in the same pass.
+  for (std::size_t i = 0; i < exits_.size(); ++i) {
+    if (!exits_[i].receiver) continue;
+    Object& receiver = exits_[i].receiver->object();
+    if (receiver.destroyed() || exits_[i].gone->object().destroyed()) continue;
+    for (std::size_t k = 0; k < receiver.behaviours().size(); ++k) {
+      const PendingExit now = exits_[i];  // re-read: a callback may have destroyed either side
+      if (!now.receiver) break;
+      Behaviour* b = receiver.behaviours()[k].get();
+      if (b->isActiveAndEnabled()) b->OnTriggerExit(*now.gone);
+    }
+  }
+  exits_.clear();
 }
 
 void PhysicsWorld::DetectTriggers() {
   ++frame_;
   events_.clear();
+  DeliverExits();
 
   // A contact whose volume belongs to an object on its way out goes without an exit, as the
   // volume itself will when the object is removed.
@@ -326,35 +383,38 @@ void PhysicsWorld::DetectTriggers() {
       });
       if (found == contacts_.end()) {
         contacts_.push_back({a, b, frame_});
-        events_.push_back({a, b, EventKind::Enter});
+        events_.push_back({a, b, EventKind::Enter, true, true});
       } else {
         found->frame = frame_;
-        events_.push_back({found->a, found->b, EventKind::Stay});
+        events_.push_back({found->a, found->b, EventKind::Stay, true, true});
       }
     }
   }
   for (const Contact& c : contacts_)
-    if (c.frame != frame_) events_.push_back({c.a, c.b, EventKind::Exit});
+    if (c.frame != frame_) events_.push_back({c.a, c.b, EventKind::Exit, true, true});
   std::erase_if(contacts_, [this](const Contact& c) { return c.frame != frame_; });
 
-  // Callbacks may disable, destroy or create volumes and behaviours: Remove clears the events
-  // of a removed volume, and the loops below re-read their bounds. Nothing walks volumes_
-  // from here on, so Remove may erase from it.
-  for (std::size_t e = 0; e < events_.size(); ++e) {
-    Dispatch(e, true);
-    Dispatch(e, false);
+  // Callbacks may disable, destroy or create volumes and behaviours: Disable and Remove mark
+  // the events they settle (from the cursor on), and the loops below re-read their bounds.
+  // Nothing walks volumes_ from here on, so either may erase from it.
+  for (cursor_ = 0; cursor_ < events_.size(); ++cursor_) {
+    cursorToFirst_ = true;
+    Dispatch(cursor_, true);
+    cursorToFirst_ = false;
+    Dispatch(cursor_, false);
   }
   events_.clear();
+  cursor_ = 0;
 }
 
 void PhysicsWorld::Dispatch(std::size_t index, bool toFirst) {
   const Event& ev = events_[index];
-  if (!ev.a || !ev.b) return;
+  if (!ev.a || !ev.b || !(toFirst ? ev.toA : ev.toB)) return;
   Object& receiver = toFirst ? ev.a->object() : ev.b->object();
   const EventKind kind = ev.kind;
   for (std::size_t k = 0; k < receiver.behaviours().size(); ++k) {
     const Event& now = events_[index];  // re-read: a callback may have cleared it
-    if (!now.a || !now.b) return;
+    if (!now.a || !now.b || !(toFirst ? now.toA : now.toB)) return;
     Behaviour* b = receiver.behaviours()[k].get();
     if (!b->isActiveAndEnabled()) continue;
     Volume& other = toFirst ? *now.b : *now.a;

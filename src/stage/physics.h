@@ -1,7 +1,14 @@
 // Trigger volumes and the character mover. After each fixed step the world finds which
 // volumes overlap the volumes of moving objects (a volume with `moving` set, such as the
 // runner's or the walker's) and sends OnTriggerEnter / Stay (each fixed step) / Exit to the
-// behaviours of both objects. A disabled or destroyed volume drops its contacts silently.
+// behaviours of both objects.
+//
+// A volume that is disabled, or whose object goes inactive, leaves its contacts with an exit to
+// the behaviours of the object on the other side (its own side hears nothing more). The exits
+// are queued and delivered at the start of the next trigger pass, before that pass's events,
+// so a callback may switch volumes off mid-dispatch: the other side never gets a stay after
+// its exit, nor an exit for an enter it has not heard. A destroyed volume drops its contacts
+// silently.
 #pragma once
 
 #include <cstdint>
@@ -70,8 +77,12 @@ class CharacterMover : public Behaviour {
 class PhysicsWorld {
  public:
   void Add(Volume* v);
-  void Remove(Volume* v);  // drops its contacts without exit events
-  /// Finds overlaps of moving volumes and dispatches enter / stay / exit.
+  /// Takes `v` out, queueing exits for the objects it touched (disabled or hidden volumes).
+  void Disable(Volume* v);
+  /// Takes `v` out and drops its contacts without exit events (destroyed volumes).
+  void Remove(Volume* v);
+  /// Delivers queued exits, then finds overlaps of moving volumes and dispatches enter / stay /
+  /// exit.
   void DetectTriggers();
   /// Every enabled volume of an active object that the sphere touches.
   std::vector<Volume*> OverlapSphere(const Vec3& center, float radius) const;
@@ -87,15 +98,25 @@ class PhysicsWorld {
   };
   enum class EventKind { Enter, Stay, Exit };
   struct Event {
-    Volume* a;  // both cleared when either volume is removed during the dispatch
+    Volume* a;
     Volume* b;
     EventKind kind;
+    bool toA, toB;  // whose behaviours still get it; cleared when a side's volume goes
+  };
+  struct PendingExit {
+    Volume* receiver;  // nullptr once either volume is destroyed
+    Volume* gone;
   };
   void Dispatch(std::size_t event, bool toFirst);
+  void DeliverExits();
+  bool Take(Volume* v);
 
   std::vector<Volume*> volumes_;
   std::vector<Contact> contacts_;
   std::vector<Event> events_;  // this step's callbacks, kept for its capacity
+  std::vector<PendingExit> exits_;
+  std::size_t cursor_ = 0;     // the event being dispatched; events_.size() when none is
+  bool cursorToFirst_ = true;  // whether that event is still with its first object
   std::uint32_t frame_ = 0;
 };
 

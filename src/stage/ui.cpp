@@ -1,14 +1,15 @@
 // The interface tree: canvas scaling, rect layout, widgets and the event system.
 #include "stage/ui.h"
 
-#include "stage/actions.h"
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/input.h"
+#include "stage/render.h"
 #include "stage/scene.h"
 #include "stage/time.h"
 
@@ -25,10 +26,18 @@ struct Frame {
   Vec2 Map(const Vec2& q) const { return origin + q * k; }
 };
 
+// A world canvas's pivot point is its origin, so its units map straight through its transform.
+Vec2 CanvasPivot(const Canvas& c) {
+  if (!c.worldSpace()) return {0, 0};
+  const UiRect* r = c.GetBehaviour<UiRect>();
+  return r ? r->pivot : Vec2(0.5f, 0.5f);
+}
+
 Frame CanvasFrame(const Canvas& c) {
   Frame f;
   Vec2 s = c.size();
-  f.rect = {0, 0, s.x, s.y};
+  Vec2 lowerLeft = -CanvasPivot(c) * s;
+  f.rect = {lowerLeft.x, lowerLeft.y, s.x, s.y};
   return f;
 }
 
@@ -94,11 +103,49 @@ bool Contains(const Object& o, const Vec2& canvasPoint) {
 
 bool Usable(const Canvas* c) { return c && c->isActiveAndEnabled(); }
 
+// What a press at a canvas point lands on: the topmost interactable button, or a raycast-target
+// image drawn over everything beneath it (then no button).
+struct Target {
+  Object* object = nullptr;
+  Button* button = nullptr;
+};
+
+Target TopTarget(Canvas& c, const Vec2& point) {
+  Target top;
+  Walk(c.object(), c.object(), [&](Object& o) {
+    if (!Contains(o, point)) return;
+    Button* b = o.GetBehaviour<Button>();
+    if (b && b->interactable && b->isActiveAndEnabled()) {
+      top = {&o, b};
+      return;
+    }
+    const Image* image = o.GetBehaviour<Image>();
+    if (image && image->raycastTarget && image->isActiveAndEnabled()) top = {&o, nullptr};
+  });
+  return top;
+}
+
+// Whether the point is over anything that counts as interface: a raycast target or any
+// button, interactable or not.
+bool Over(Canvas& c, const Vec2& point) {
+  bool over = false;
+  Walk(c.object(), c.object(), [&](Object& o) {
+    if (over) return;
+    const Image* image = o.GetBehaviour<Image>();
+    const Button* button = o.GetBehaviour<Button>();
+    bool target = (image && image->raycastTarget && image->isActiveAndEnabled()) ||
+                  (button && button->isActiveAndEnabled());
+    if (target && Contains(o, point)) over = true;
+  });
+  return over;
+}
+
 }  // namespace
 
 // ---- Canvas ---------------------------------------------------------------------------------
 
 void Canvas::Fields(FieldSet& f) {
+  f("renderMode", renderMode);
   f("referenceResolution", referenceResolution);
   f("matchWidthOrHeight", matchWidthOrHeight);
   f("sortOrder", sortOrder);
@@ -112,6 +159,7 @@ void Canvas::OnDisable() { engine().ui().Unregister(this); }
 void Canvas::OnDestroy() { engine().ui().Unregister(this); }
 
 float Canvas::scaleFactor() const {
+  if (worldSpace()) return 1;
   const float w = static_cast<float>(engine().screenWidth());
   const float h = static_cast<float>(engine().screenHeight());
   if (w <= 0 || h <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
@@ -123,8 +171,28 @@ float Canvas::scaleFactor() const {
 }
 
 Vec2 Canvas::size() const {
+  if (worldSpace()) {
+    const UiRect* r = GetBehaviour<UiRect>();
+    return r ? r->sizeDelta : referenceResolution;
+  }
   float s = scaleFactor();
   return Vec2(static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())) / s;
+}
+
+bool Canvas::RayPoint(const Camera& camera, const Vec2& px, Vec2& point, float& distance) const {
+  Vec3 origin, direction;
+  camera.ScreenPointToRay(px, origin, direction);
+  const Transform& t = transform();
+  const Vec3 back = t.rotation() * kForward;  // the face looks the other way
+  const float along = glm::dot(direction, back);
+  if (along <= 1e-6f) return false;
+  const float d = glm::dot(t.position() - origin, back) / along;
+  if (d < 0) return false;
+  const Vec3 local = t.InverseTransformPoint(origin + direction * d);
+  if (!std::isfinite(local.x) || !std::isfinite(local.y)) return false;  // a canvas scaled flat
+  point = {local.x, local.y};
+  distance = d;
+  return true;
 }
 
 // ---- UiRect ---------------------------------------------------------------------------------
@@ -198,6 +266,7 @@ void Image::Fields(FieldSet& f) {
 void ButtonCall::Fields(FieldSet& f) {
   f("target", target);
   f("method", method);
+  f("argument", argument);
 }
 
 void Button::Fields(FieldSet& f) {
@@ -207,22 +276,22 @@ void Button::Fields(FieldSet& f) {
 
 void Button::Awake() {
   for (const ButtonCall& c : onClickCalls) {
-    if (auto call = ActionRegistry::Get().Bind(c.target, c.method)) {
+    std::string why;
+    if (auto call = ActionRegistry::Get().Bind(c.target, c.method, c.argument, &why))
       onClick.Connect(std::move(call));
-    } else {
-      Debug::LogError("button " + object().path() + ": no method '" + c.method + "' on " +
-                      (c.target ? c.target->path() : std::string("nothing")));
-    }
+    else
+      Debug::LogError("button " + object().path() + ": " + why);
   }
 }
 
 bool Button::Validate(std::string& why) const {
-  for (const ButtonCall& c : onClickCalls)
-    if (!ActionRegistry::Get().Bind(c.target, c.method)) {
-      why = "onClickCalls: no method '" + c.method + "' on " +
-            (c.target ? c.target->name() : std::string("nothing"));
+  for (const ButtonCall& c : onClickCalls) {
+    std::string reason;
+    if (!ActionRegistry::Get().Bind(c.target, c.method, c.argument, &reason)) {
+      why = "onClickCalls: " + reason;
       return false;
     }
+  }
   return true;
 }
 
@@ -363,9 +432,19 @@ void Gallery::Update() {
     if (std::abs(target_ - scroll_) < 1e-4f) scroll_ = target_;
   }
 
-  ForEachEntry(object(), [this](Object& entry, UiRect& r, int index) {
+  std::size_t entries = static_cast<std::size_t>(n);
+  ForEachEntry(object(), [&entries](Object& entry, UiRect&, int) {
+    entries = entries * 1099511628211u ^ reinterpret_cast<std::uintptr_t>(&entry);
+  });
+  const bool report = !reported_ || scroll_ != reportedScroll_ || entries != reportedEntries_;
+  reported_ = true;
+  reportedScroll_ = scroll_;
+  reportedEntries_ = entries;
+
+  ForEachEntry(object(), [this, report](Object& entry, UiRect& r, int index) {
     float offset = static_cast<float>(index) - scroll_;
     r.anchoredPosition.x = offset * spacing;
+    if (!report) return;
     // 0 at the centre, 1 one spacing away and beyond; the eased value follows out-quad.
     float linear = std::min(std::abs(offset), 1.0f);
     float value = 1 - (1 - linear) * (1 - linear);
@@ -392,41 +471,54 @@ void Ui::Register(Canvas* c) {
 void Ui::Unregister(Canvas* c) { std::erase(canvases_, c); }
 
 Button* Ui::ButtonAt(const Vec2& px) const {
-  Button* best = nullptr;
+  Target best;
   int bestOrder = 0;
   // Canvases of equal order draw in registration order, so a later one is on top; within a
   // canvas the last in tree order is drawn last.
   for (Canvas* c : canvases_) {
-    if (!Usable(c) || (best && c->sortOrder < bestOrder)) continue;
-    const Vec2 point = px / c->scaleFactor();
-    Button* hit = nullptr;
-    Walk(c->object(), c->object(), [&](Object& o) {
-      Button* b = o.GetBehaviour<Button>();
-      if (b && b->interactable && b->isActiveAndEnabled() && Contains(o, point)) hit = b;
-    });
-    if (hit) {
+    if (!Usable(c) || c->worldSpace() || (best.object && c->sortOrder < bestOrder)) continue;
+    Target hit = TopTarget(*c, px / c->scaleFactor());
+    if (hit.object) {
       best = hit;
       bestOrder = c->sortOrder;
     }
   }
-  return best;
+  if (best.object) return best.button;
+  // The screen covers the world: world canvases only get what no screen element took.
+  Camera* camera = engine_.mainCamera();
+  if (!camera) return nullptr;
+  float nearest = std::numeric_limits<float>::infinity();
+  for (Canvas* c : canvases_) {
+    Vec2 point;
+    float distance = 0;
+    if (!Usable(c) || !c->worldSpace() || !c->RayPoint(*camera, px, point, distance) || distance >= nearest)
+      continue;
+    Target hit = TopTarget(*c, point);
+    if (hit.object) {
+      best = hit;
+      nearest = distance;
+    }
+  }
+  return best.button;
 }
 
 bool Ui::IsPointerOverUi() const {
   const Vec2 px = engine_.input().pointerPosition();
+  Camera* camera = nullptr;
+  bool cameraLooked = false;
   for (Canvas* c : canvases_) {
     if (!Usable(c)) continue;
-    const Vec2 point = px / c->scaleFactor();
-    bool over = false;
-    Walk(c->object(), c->object(), [&](Object& o) {
-      if (over) return;
-      const Image* image = o.GetBehaviour<Image>();
-      const Button* button = o.GetBehaviour<Button>();
-      bool target = (image && image->raycastTarget && image->isActiveAndEnabled()) ||
-                    (button && button->isActiveAndEnabled());
-      if (target && Contains(o, point)) over = true;
-    });
-    if (over) return true;
+    if (!c->worldSpace()) {
+      if (Over(*c, px / c->scaleFactor())) return true;
+      continue;
+    }
+    if (!cameraLooked) {
+      camera = engine_.mainCamera();
+      cameraLooked = true;
+    }
+    Vec2 point;
+    float distance = 0;
+    if (camera && c->RayPoint(*camera, px, point, distance) && Over(*c, point)) return true;
   }
   return false;
 }

@@ -1,12 +1,14 @@
-// The interface tree: a screen-space canvas with a reference resolution of 1080 × 1920
-// (portrait) scaled to the screen. Elements are behaviours on objects below a Canvas; each
-// element's object carries a UiRect. Coordinates of `Rect`s are canvas units with the origin at
-// the bottom-left; screen points are pixels from the bottom-left.
+// The interface tree: canvases and their elements. Elements are behaviours on objects below a
+// Canvas; each element's object carries a UiRect. Coordinates of `Rect`s are canvas units.
+// A screen-space canvas has a reference resolution of 1080 × 1920 (portrait) scaled to the
+// screen, with the origin at its bottom-left; screen points are pixels from the bottom-left.
+// A world-space canvas is a flat panel placed by its object's transform (see Canvas).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "stage/actions.h"
 #include "stage/behaviour.h"
 #include "stage/math.h"
 #include "stage/signal.h"
@@ -22,19 +24,33 @@ struct Rect {
   Vec2 center() const { return {x + width / 2, y + height / 2}; }
 };
 
+/// A world-space canvas takes its size in canvas units from its own UiRect (`sizeDelta`, and
+/// `pivot` as its origin; without one, `referenceResolution` about the centre). The canvas
+/// point (x, y), in canvas units from the pivot, sits at transform().TransformPoint({x, y, 0}),
+/// so the object's scale is world units per canvas unit. Its face looks along -z of the object,
+/// like a TextMesh: a camera looking along +z reads it, and euler (90, 0, 0) lays it flat on
+/// the floor, read from above. It draws in the world, depth-tested, and takes presses by a ray
+/// from the main camera, after every screen-space canvas.
 class Canvas : public Behaviour {
  public:
+  enum class RenderMode { ScreenSpace = 0, WorldSpace = 1 };
+  RenderMode renderMode = RenderMode::ScreenSpace;
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;  // 0 width, 1 height, blended in log space
-  int sortOrder = 0;                // higher draws on top and takes presses first
+  int sortOrder = 0;                // screen space: higher draws on top and takes presses first
   void Fields(FieldSet& f) override;
   void OnEnable() override;  // registers with the engine's event system
   void OnDisable() override;
   void OnDestroy() override;
-  /// Pixels per canvas unit for the current screen.
+  bool worldSpace() const { return renderMode == RenderMode::WorldSpace; }
+  /// Pixels per canvas unit for the current screen; 1 in world space.
   float scaleFactor() const;
-  /// Canvas size in canvas units (the screen divided by the scale factor).
+  /// Canvas size in canvas units (screen space: the screen divided by the scale factor).
   Vec2 size() const;
+  /// World space: where the ray from `camera` through screen point `px` (pixels) meets the
+  /// canvas's face, in canvas units from its pivot, and how far along the ray (world units).
+  /// False when the ray misses the plane or meets it from behind.
+  bool RayPoint(const class Camera& camera, const Vec2& px, Vec2& point, float& distance) const;
 };
 
 /// Anchors and offsets, as a rect transform: the rect spans from anchorMin to anchorMax of
@@ -87,10 +103,11 @@ class Image : public Behaviour {
 };
 
 /// A click target written in content: the method `method` of the behaviour on `target`
-/// (registered with STAGE_ACTION).
+/// (registered with STAGE_ACTION, or with STAGE_ACTION_ARG when `argument` is given).
 struct ButtonCall {
   Object* target = nullptr;
   std::string method;
+  ActionArgument argument;  // "argument": a JSON bool, integer, number or string; absent for none
   void Fields(FieldSet& f);
 };
 
@@ -141,7 +158,8 @@ class GalleryEntry : public Behaviour {
 };
 
 /// A horizontal strip of entries (its direct children) that scrolls by drag and snaps to the
-/// nearest entry.
+/// nearest entry. Entries hear UpdateProgress on the gallery's first update and then only on
+/// frames where the scroll moved or the set of entries changed, not while it rests.
 class Gallery : public Behaviour {
  public:
   float spacing = 300;   // canvas units between entries
@@ -159,6 +177,9 @@ class Gallery : public Behaviour {
   bool dragging_ = false;
   float dragStartX_ = 0, dragStartScroll_ = 0;
   int lastIndex_ = -1;
+  bool reported_ = false;  // UpdateProgress has gone out for reportedScroll_ and reportedEntries_
+  float reportedScroll_ = 0;
+  std::size_t reportedEntries_ = 0;  // a digest of which objects were the entries
 };
 
 /// The event system of an engine: hit-tests presses against buttons of every active canvas
@@ -171,7 +192,10 @@ class Ui {
   void SetSelected(Object* o) { currentSelected_ = o; }
   /// True when the pointer is over a raycast target or a button of an active canvas.
   bool IsPointerOverUi() const;
-  /// Topmost interactable button under a screen point, or nullptr.
+  /// The button a press at a screen point reaches, or nullptr. The press goes to the topmost
+  /// element under it that is an interactable button or a raycast-target image (an image
+  /// stops it: nullptr); screen-space canvases first (higher sortOrder, then later
+  /// registration, on top), then the world-space canvas nearest along the main camera's ray.
   Button* ButtonAt(const Vec2& px) const;
   void ProcessInput();
   void Forget(Object* o);

@@ -162,6 +162,62 @@ TEST_P(DesktopRender, DrawsTheWorldWhereTheCameraProjectsItAndTheInterfaceOnTop)
   EXPECT_GT(white, 400);
 }
 
+TEST_P(DesktopRender, WorldCanvasDrawsThroughItsTransformBehindNearerMeshes) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  stage::Scene& scene = engine.scene();
+  stage::Object* cam = scene.CreateObject("Main Camera");
+  cam->SetTag("MainCamera");
+  camera_ = cam->AddBehaviour<stage::Camera>();
+  camera_->background = stage::Color(0.2f, 0.6f, 0.2f, 1);
+  cam->transform().SetPosition({0, 0, -5});
+
+  // A 2 × 2 panel at the origin whose yellow image is filled over its left half only.
+  stage::Object* panel = scene.CreateObject("Panel");
+  panel->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+  panel->AddBehaviour<stage::UiRect>()->sizeDelta = {200, 200};
+  panel->AddBehaviour<stage::Canvas>()->renderMode = stage::Canvas::RenderMode::WorldSpace;
+  stage::Object* fill = scene.CreateObject("Fill", panel);
+  auto* fr = fill->AddBehaviour<stage::UiRect>();
+  fr->anchorMin = {0, 0};
+  fr->anchorMax = {1, 1};
+  fr->sizeDelta = {0, 0};
+  auto* image = fill->AddBehaviour<stage::Image>();
+  image->color = stage::Color(1, 1, 0, 1);
+  image->fillMethod = stage::Image::FillMethod::Horizontal;
+  image->fillAmount = 0.5f;
+
+  // A red box in front of the panel's upper-left quarter.
+  box_ = scene.CreateObject("Box");
+  auto* mesh = box_->AddBehaviour<stage::MeshRenderer>();
+  mesh->material.color = stage::Color(1, 0, 0, 1);
+  mesh->material.emission = 1;
+  box_->transform().SetPosition({-0.5f, 0.5f, -1});
+  box_->transform().SetLocalScale({0.8f, 0.8f, 0.8f});
+
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  auto at = [this](stage::Vec3 world) {
+    const stage::Vec3 sp = camera_->WorldToScreenPoint(world);
+    return At(int(sp.x), int(sp.y));
+  };
+  const Pixel filled = at({-0.5f, -0.5f, 0});
+  EXPECT_GT(filled.r, 240);
+  EXPECT_GT(filled.g, 240);
+  EXPECT_LT(filled.b, 15);
+  const Pixel unfilled = at({0.5f, -0.5f, 0});  // the background shows through
+  EXPECT_LT(unfilled.r, 100);
+  EXPECT_GT(unfilled.g, 120);
+  const Pixel outside = at({-1.5f, -0.5f, 0});
+  EXPECT_LT(outside.r, 100);
+  const Pixel covered = at({-0.5f, 0.5f, -1});  // the box hides the panel behind it
+  EXPECT_GT(covered.r, 240);
+  EXPECT_LT(covered.g, 15);
+  // Nothing of it lands where a screen canvas would put it (the bottom-left corner).
+  const Pixel corner = At(20, 20);
+  EXPECT_LT(corner.r, 100);
+}
+
 TEST_P(DesktopRender, HiddenCanvasAndInactiveObjectsAreNotDrawnAndScreenshotsArePng) {
   stage::Engine engine(stage::EngineOptions::Headless());
   BuildScene(engine);

@@ -97,7 +97,7 @@ TEST_F(PhysicsTest, SeveralFixedStepsInOneFrameEachDeliverStay) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"Stay:Gate", "Stay:Gate", "Stay:Gate"}));
 }
 
-TEST_F(PhysicsTest, DisabledVolumeLeavesWithoutExitAndComesBackWithEnter) {
+TEST_F(PhysicsTest, DisabledOrHiddenVolumeSendsItsExitToTheOtherSideOnly) {
   Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
   Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
   Listen(runner, "R.");
@@ -105,7 +105,10 @@ TEST_F(PhysicsTest, DisabledVolumeLeavesWithoutExitAndComesBackWithEnter) {
   StepAt(runner, 5.0f);
   ASSERT_EQ(Take().size(), 2u);
 
+  // The gate's own behaviours stay active but hear nothing from a volume that is off.
   gate->GetBehaviour<BoxVolume>()->SetEnabled(false);
+  StepAt(runner, 5.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Exit:Gate"}));
   StepAt(runner, 5.0f);
   StepAt(runner, 9.0f);
   EXPECT_TRUE(Take().empty());
@@ -116,12 +119,87 @@ TEST_F(PhysicsTest, DisabledVolumeLeavesWithoutExitAndComesBackWithEnter) {
   StepAt(runner, 5.0f);
   EXPECT_EQ(Take(), (std::vector<std::string>{"R.Enter:Gate", "G.Enter:Runner"}));
 
-  // Deactivating the object behaves the same.
+  // Hiding the object behaves the same.
   gate->SetActive(false);
   StepAt(runner, 5.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Exit:Gate"}));
+  const std::vector<Volume*> touched = engine.physics().OverlapSphere({0, 1, 5}, 0.1f);
+  EXPECT_EQ(std::count(touched.begin(), touched.end(), gate->GetBehaviour<BoxVolume>()), 0);
+
+  // Hiding the runner: the gate hears the exit, the hidden runner's behaviours nothing.
+  gate->SetActive(true);
+  StepAt(runner, 5.0f);
+  ASSERT_EQ(Take().size(), 2u);
+  runner->SetActive(false);
+  engine.Step(0.02f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"G.Exit:Runner"}));
+}
+
+TEST_F(PhysicsTest, DestroyedVolumeLeavesSilentlyEvenWithAnExitQueued) {
+  Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+  Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
+  Object* other = Make("Other", {0, 1, 5.2f}, {4, 2, 0.5f});
+  Listen(runner, "R.");
+  StepAt(runner, 5.0f);
+  ASSERT_EQ(Take().size(), 2u);
+
+  stage::Destroy(gate);
+  // Switched off, then destroyed before its exit went out.
+  other->GetBehaviour<BoxVolume>()->SetEnabled(false);
+  stage::Destroy(other);
+  StepAt(runner, 5.0f);
+  StepAt(runner, 5.0f);
+  EXPECT_TRUE(Take().empty());
+}
+
+// On enter: switches its own volume off, as a gate does once it has been passed.
+struct SwitchSelfOff : stage::Behaviour {
+  void OnTriggerEnter(Volume&) override { GetBehaviour<BoxVolume>()->SetEnabled(false); }
+};
+
+TEST_F(PhysicsTest, VolumeSwitchedOffInItsOwnEnterExitsOnceBeforeTheNextEvents) {
+  Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+  Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
+  Object* wall = Make("Wall", {0, 1, 5.4f}, {4, 2, 0.5f});
+  Listen(runner, "R.");
+  gate->AddBehaviour<SwitchSelfOff>();
+  Listen(gate, "G.");  // after the switch: its side is cut off before its turn
+  Listen(wall, "W.");
+
+  StepAt(runner, 5.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Enter:Gate", "R.Enter:Wall", "W.Enter:Runner"}));
+  // Two fixed steps in one frame: the exit comes ahead of the first step's stays, and once.
+  engine.Step(0.04f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Exit:Gate", "R.Stay:Wall", "W.Stay:Runner", "R.Stay:Wall",
+                                              "W.Stay:Runner"}));
+  StepAt(runner, 9.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Exit:Wall", "W.Exit:Runner"}));
+}
+
+// On exit: switches another volume off (its own contact with the runner is ending this step).
+struct SwitchOffOnExit : stage::Behaviour {
+  Volume* target = nullptr;
+  void OnTriggerExit(Volume&) override {
+    if (target) target->SetEnabled(false);
+  }
+};
+
+TEST_F(PhysicsTest, VolumeSwitchedOffBeforeItsExitEventStillExitsTheOtherSideOnce) {
+  Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+  Make("First", {0, 1, 5}, {4, 2, 0.5f});
+  Object* second = Make("Second", {0, 1, 5.2f}, {4, 2, 0.5f});
+  Listen(runner, "R.");
+  runner->AddBehaviour<SwitchOffOnExit>()->target = second->GetBehaviour<BoxVolume>();
+  Listen(second, "S.");
+  StepAt(runner, 5.0f);
+  Take();
+
+  // Both contacts end in the same step; the first exit switches the second volume off before
+  // its own exit went out: the runner still hears it, once, and the switched-off side does not.
+  StepAt(runner, 9.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Exit:First", "R.Exit:Second"}));
   StepAt(runner, 9.0f);
   EXPECT_TRUE(Take().empty());
-  EXPECT_TRUE(engine.physics().OverlapSphere({0, 1, 5}, 0.1f).empty());
 }
 
 // On enter: destroys its own object and switches off another gate's volume, as a gate that

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stage/engine.h"
+#include "stage/render.h"
 #include "stage/scene.h"
 
 namespace {
@@ -219,6 +220,227 @@ TEST_F(UiTest, PointerOverUiSeesRaycastTargetsAndButtons) {
   EXPECT_FALSE(over({200, 200}));
 }
 
+TEST_F(UiTest, RaycastTargetDrawnOverAButtonStopsThePress) {
+  int clicks = 0, under = 0;
+  MakeButton("Button", canvasObject, {300, 300}, {200, 200}, &clicks);
+  UiRect* cover = Element("Cover", canvasObject, {0, 0}, {0, 0}, {300, 300}, {100, 100});  // later: on top
+  auto* image = cover->object().AddBehaviour<stage::Image>();
+  image->raycastTarget = true;
+  auto tap = [this](Vec2 at) {
+    Press(at);
+    Release(at);
+  };
+
+  tap({300, 300});
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(engine.ui().currentSelected(), nullptr);
+  EXPECT_TRUE(engine.ui().IsPointerOverUi());
+  tap({380, 380});  // the part of the button the image leaves open
+  EXPECT_EQ(clicks, 1);
+
+  image->raycastTarget = false;
+  tap({300, 300});
+  EXPECT_EQ(clicks, 2);
+  image->raycastTarget = true;
+  image->SetEnabled(false);
+
+  // Drawn first, an image lies beneath a button and takes nothing from it.
+  UiRect* beneath = Element("Beneath", canvasObject, {0, 0}, {0, 0}, {700, 300}, {100, 100});
+  beneath->object().AddBehaviour<stage::Image>()->raycastTarget = true;
+  int second = 0;
+  MakeButton("Second", canvasObject, {700, 300}, {200, 200}, &second);
+  tap({700, 300});
+  EXPECT_EQ(second, 1);
+  tap({300, 300});
+  EXPECT_EQ(clicks, 3);
+  image->SetEnabled(true);
+  tap({300, 300});
+  EXPECT_EQ(clicks, 3);
+  tap({380, 380});
+  EXPECT_EQ(clicks, 4);
+
+  // A full-screen fade on a canvas of higher order stops every press beneath it while shown.
+  Object* fadeCanvas = engine.scene().CreateObject("Fade");
+  fadeCanvas->AddBehaviour<Canvas>()->sortOrder = 10;
+  UiRect* fade = Element("Panel", fadeCanvas, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  auto* fadeImage = fade->object().AddBehaviour<stage::Image>();
+  fadeImage->raycastTarget = true;
+  tap({300, 300});
+  EXPECT_EQ(clicks, 4);
+  EXPECT_EQ(engine.ui().ButtonAt(Px({300, 300})), nullptr);
+  fade->object().SetActive(false);
+  tap({380, 380});
+  EXPECT_EQ(clicks, 5);
+
+  // A button that is not interactable is no target: the press reaches what lies beneath.
+  MakeButton("Under", canvasObject, {700, 700}, {200, 200}, &under);
+  int dead = 0;
+  MakeButton("Dead", canvasObject, {700, 700}, {200, 200}, &dead)->interactable = false;
+  tap({700, 700});
+  EXPECT_EQ(under, 1);
+  EXPECT_EQ(dead, 0);
+}
+
+// ---- world-space canvases ---------------------------------------------------------------------
+
+// A camera at the origin height 1, 10 units behind z = 0, looking along +z.
+class WorldCanvasTest : public UiTest {
+ protected:
+  stage::Camera* camera = nullptr;
+  void SetUp() override {
+    UiTest::SetUp();
+    Object* cam = engine.scene().CreateObject("Camera");
+    cam->SetTag("MainCamera");
+    cam->transform().SetPosition({0, 1, -10});
+    camera = cam->AddBehaviour<stage::Camera>();
+  }
+  // A 400 × 200 panel centred on `at`, 0.01 world units per canvas unit.
+  Canvas* Panel(const char* name, stage::Vec3 at, stage::Vec3 euler = {0, 0, 0}) {
+    Object* o = engine.scene().CreateObject(name);
+    o->transform().SetPosition(at);
+    o->transform().SetEulerAngles(euler);
+    o->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+    auto* r = o->AddBehaviour<UiRect>();
+    r->sizeDelta = {400, 200};
+    auto* c = o->AddBehaviour<Canvas>();
+    c->renderMode = Canvas::RenderMode::WorldSpace;
+    return c;
+  }
+  // A button placed from the centre of its parent.
+  Button* Centred(const char* name, Object* parent, Vec2 offset, Vec2 size, int* clicks) {
+    Button* b = MakeButton(name, parent, offset, size, clicks);
+    UiRect* r = b->GetBehaviour<UiRect>();
+    r->anchorMin = r->anchorMax = {0.5f, 0.5f};
+    return b;
+  }
+  Vec2 PixelOf(stage::Vec3 world) const {
+    stage::Vec3 p = camera->WorldToScreenPoint(world);
+    return {p.x, p.y};
+  }
+  void Tap(Vec2 px) {
+    engine.input().PointerDown(px);
+    engine.Step(1.0f / 60);
+    engine.input().PointerUp(px);
+    engine.Step(1.0f / 60);
+  }
+};
+
+TEST_F(WorldCanvasTest, ElementsLayOutInCanvasUnitsFromThePivotAndTheTransformPlacesThem) {
+  Canvas* panel = Panel("Panel", {0, 1, 0});
+  EXPECT_FLOAT_EQ(panel->scaleFactor(), 1);
+  EXPECT_FLOAT_EQ(panel->size().x, 400);
+  EXPECT_FLOAT_EQ(panel->size().y, 200);
+  ExpectRect(panel->GetBehaviour<UiRect>()->worldRect(), -200, -100, 400, 200, "canvas");
+  int clicks = 0;
+  Button* b = MakeButton("Button", &panel->object(), {0, 0}, {100, 100}, &clicks);
+  UiRect* r = b->GetBehaviour<UiRect>();
+  r->anchorMin = r->anchorMax = {1, 1};  // from the top-right corner
+  r->anchoredPosition = {-50, -50};
+  ExpectRect(r->worldRect(), 100, 0, 100, 100, "button");
+  UiRect* inner = Element("Inner", &b->object(), {0, 0}, {1, 0.5f}, {0, 0}, {-20, 0});
+  ExpectRect(inner->worldRect(), 110, 0, 80, 50, "stretched child");
+
+  // A pivot at the bottom-left moves the origin there.
+  panel->GetBehaviour<UiRect>()->pivot = {0, 0};
+  ExpectRect(r->worldRect(), 300, 100, 100, 100, "button, pivot at the corner");
+  panel->GetBehaviour<UiRect>()->pivot = {0.5f, 0.5f};
+
+  // The button's centre, canvas (150, 50), is at world (1.5, 1.5, 0): a press there clicks it.
+  Tap(PixelOf({1.5f, 1.5f, 0}));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(engine.ui().currentSelected(), &b->object());
+  Tap(PixelOf({0.5f, 1.5f, 0}));  // on the canvas, off the button
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(engine.ui().currentSelected(), nullptr);
+
+  engine.input().PointerMove(PixelOf({1.5f, 1.5f, 0}));
+  engine.Step(1.0f / 60);
+  EXPECT_TRUE(engine.ui().IsPointerOverUi());
+  engine.input().PointerMove(PixelOf({0.5f, 1.5f, 0}));
+  engine.Step(1.0f / 60);
+  EXPECT_FALSE(engine.ui().IsPointerOverUi());
+
+  // Seen from behind, or with the canvas off, it takes nothing.
+  panel->transform().SetEulerAngles({0, 180, 0});
+  EXPECT_EQ(engine.ui().ButtonAt(PixelOf({-1.5f, 1.5f, 0})), nullptr);
+  panel->transform().SetEulerAngles({0, 0, 0});
+  ASSERT_EQ(engine.ui().ButtonAt(PixelOf({1.5f, 1.5f, 0})), b);
+  panel->SetEnabled(false);
+  EXPECT_EQ(engine.ui().ButtonAt(PixelOf({1.5f, 1.5f, 0})), nullptr);
+}
+
+TEST_F(WorldCanvasTest, PadOnTheFloorReadsFromAbove) {
+  camera->transform().SetPosition({0, 10, 5});
+  camera->transform().SetEulerAngles({90, 0, 0});  // looking down
+  Canvas* pad = Panel("Pad", {0, 0, 5}, {90, 0, 0});
+  // Canvas x runs along world x, canvas y along world z (away from a runner facing +z).
+  stage::Vec3 right = pad->transform().TransformPoint({100, 0, 0});
+  stage::Vec3 up = pad->transform().TransformPoint({0, 100, 0});
+  EXPECT_NEAR(right.x, 1, 1e-5f);
+  EXPECT_NEAR(right.z, 5, 1e-5f);
+  EXPECT_NEAR(up.z, 6, 1e-5f);
+  EXPECT_NEAR(up.y, 0, 1e-5f);
+
+  int clicks = 0;
+  Centred("Buy", &pad->object(), {0, 0}, {100, 100}, &clicks);
+  Tap(PixelOf({0.2f, 0, 5.3f}));
+  EXPECT_EQ(clicks, 1);
+  Tap(PixelOf({0.8f, 0, 5.3f}));
+  EXPECT_EQ(clicks, 1);
+
+  // From below the floor the pad shows its back.
+  camera->transform().SetPosition({0, -10, 5});
+  camera->transform().SetEulerAngles({-90, 0, 0});
+  EXPECT_EQ(engine.ui().ButtonAt(PixelOf({0.2f, 0, 5.3f})), nullptr);
+}
+
+TEST_F(WorldCanvasTest, ScreenTakesPressesFirstThenTheNearestWorldCanvas) {
+  Canvas* far = Panel("Far", {0, 1, 5});
+  Canvas* near = Panel("Near", {0, 1, 0});
+  int farClicks = 0, nearClicks = 0, screenClicks = 0;
+  Centred("FarButton", &far->object(), {0, 0}, {400, 200}, &farClicks);
+  Button* nearButton = Centred("NearButton", &near->object(), {0, 0}, {100, 100}, &nearClicks);
+  const Vec2 centre = PixelOf({0, 1, 0});
+  ASSERT_NEAR(centre.x, 270, 1e-3f);
+
+  Tap(centre);
+  EXPECT_EQ(nearClicks, 1);
+  EXPECT_EQ(farClicks, 0);
+  // Where the near canvas has nothing to press, the far one behind it gets the press.
+  Tap(PixelOf({0.6f, 1.4f, 0}));
+  EXPECT_EQ(farClicks, 1);
+  // Registration order does not matter, distance does.
+  near->SetEnabled(false);
+  near->SetEnabled(true);
+  Tap(centre);
+  EXPECT_EQ(nearClicks, 2);
+  // A near raycast target stops presses from reaching the far canvas.
+  nearButton->interactable = false;
+  nearButton->object().AddBehaviour<stage::Image>()->raycastTarget = true;
+  Tap(centre);
+  EXPECT_EQ(nearClicks, 2);
+  EXPECT_EQ(farClicks, 1);
+  nearButton->interactable = true;
+
+  // A screen button over the same pixel wins, and so does a screen raycast target.
+  Button* screen = MakeButton("Screen", canvasObject, centre * 2.0f, {100, 100}, &screenClicks);
+  Tap(centre);
+  EXPECT_EQ(screenClicks, 1);
+  EXPECT_EQ(nearClicks, 2);
+  screen->SetEnabled(false);
+  screen->object().AddBehaviour<stage::Image>()->raycastTarget = true;
+  Tap(centre);
+  EXPECT_EQ(nearClicks, 2);
+  screen->object().SetActive(false);
+  Tap(centre);
+  EXPECT_EQ(nearClicks, 3);
+
+  // Without a camera nothing in the world can be pressed.
+  camera->object().SetActive(false);
+  Tap(centre);
+  EXPECT_EQ(nearClicks, 3);
+}
+
 TEST_F(UiTest, DestroyedSelectionIsForgotten) {
   int clicks = 0;
   Button* b = MakeButton("B", canvasObject, {200, 200}, {100, 100}, &clicks);
@@ -359,6 +581,66 @@ TEST_F(UiTest, GalleryScrollsByDragSnapsAndReportsProgress) {
   engine.input().PointerUp();
   engine.Step(1.0f / 60);
   EXPECT_EQ(gallery->currentIndex(), 4);
+}
+
+TEST_F(UiTest, GalleryReportsProgressOnlyWhileItMovesOrItsEntriesChange) {
+  UiRect* strip = Element("Strip", canvasObject, {0, 0.5f}, {1, 0.5f}, {0, 0}, {0, 400});
+  auto* gallery = strip->object().AddBehaviour<stage::Gallery>();
+  gallery->spacing = 300;
+  std::vector<ProgressRecorder*> entries;
+  for (int i = 0; i < 3; ++i) {
+    UiRect* r = Element("Entry", &strip->object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+    entries.push_back(r->object().AddBehaviour<ProgressRecorder>());
+  }
+  auto calls = [&entries] { return entries[0]->calls; };
+  auto rest = [this](int frames) {
+    for (int i = 0; i < frames; ++i) engine.Step(1.0f / 60);
+  };
+
+  rest(1);
+  EXPECT_EQ(calls(), 1);  // the first update reports where it starts
+  rest(10);
+  EXPECT_EQ(calls(), 1);
+
+  // Snapping towards a new entry reports every frame it moves, then stops once it lands.
+  gallery->ScrollTo(1);
+  rest(1);
+  EXPECT_EQ(calls(), 2);
+  rest(300);
+  ASSERT_FLOAT_EQ(gallery->scroll(), 1);
+  const int landed = calls();
+  EXPECT_GT(landed, 10);
+  EXPECT_FLOAT_EQ(entries[1]->linear, 0);
+  rest(10);
+  EXPECT_EQ(calls(), landed);
+
+  // A held pointer that does not move is a rest too.
+  engine.input().PointerDown(Px({540, 960}));
+  rest(5);
+  EXPECT_EQ(calls(), landed);
+  engine.input().PointerMove(Px({540 - 30, 960}));
+  rest(1);
+  EXPECT_EQ(calls(), landed + 1);
+  EXPECT_NEAR(entries[1]->linear, 0.1f, 1e-4f);
+  engine.input().PointerMove(Px({540, 960}));
+  engine.input().PointerUp();
+  rest(300);
+  const int settled = calls();
+  rest(5);
+  EXPECT_EQ(calls(), settled);
+
+  // An entry going or coming is reported once, with the scroll unchanged.
+  entries[2]->object().SetActive(false);
+  rest(1);
+  EXPECT_EQ(calls(), settled + 1);
+  rest(5);
+  EXPECT_EQ(calls(), settled + 1);
+  UiRect* late = Element("Late", &strip->object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+  auto* lateEntry = late->object().AddBehaviour<ProgressRecorder>();
+  rest(2);
+  EXPECT_EQ(calls(), settled + 2);
+  EXPECT_EQ(lateEntry->calls, 1);
+  EXPECT_FLOAT_EQ(lateEntry->linear, 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The frame: offscreen target, the world seen by the main camera, the interface on top, then
-// the copy to the window. Read-back and screenshots come from the offscreen target.
+// The frame: offscreen target, the world seen by the main camera (world-space canvases among
+// it), the screen-space interface on top, then the copy to the window. Read-back and screenshots come from
+// the offscreen target.
 #include "stage/desktop/renderer.h"
 
 #include <algorithm>
@@ -236,6 +237,8 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
       AddQuad(corners, 0, 0, 1, 1, c, shape, Vec2(100, 100));
     }
   }
+  // World canvases: after every opaque mesh, depth-tested against them, blended like decals.
+  AddWorldCanvases(engine, eye);
   FlushQuads(viewProj);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);

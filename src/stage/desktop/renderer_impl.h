@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "stage/desktop/font_atlas.h"
@@ -61,6 +62,7 @@ struct Renderer::Impl {
   GpuMesh meshes[5];
   GLuint quadVao = 0, quadVbo = 0;
   std::vector<QuadVertex> quads;
+  std::vector<std::pair<float, Canvas*>> worldCanvases;  // kept for its capacity
   std::unique_ptr<FontAtlas> font;
   GLuint fontTexture = 0;
 
@@ -86,6 +88,8 @@ struct Renderer::Impl {
 
   void DrawWorld(Engine& engine, Camera& camera, int width, int height);
   void DrawInterface(Engine& engine, int width, int height);
+  /// Queues the world-space canvases, farthest from `eye` first, for the world pass's batch.
+  void AddWorldCanvases(Engine& engine, const Vec3& eye);
   void DrawCanvasTree(Object& obj, float pixelsPerUnit, const Mat4& xf);
   /// Emits laid-out text in the xy plane of `xf`: its lines aligned (0 left, 1 centre,
   /// 2 right) in a box of width `boxWidth` centred on `centre`, the block centred vertically.

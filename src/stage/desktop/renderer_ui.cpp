@@ -1,6 +1,8 @@
-// The interface pass: every active canvas over the world, lowest sort order first, each tree in
-// child order so later siblings draw over earlier ones. A rect's rotation about z turns it and
-// its children about its pivot (the spin wheel's needle, rotating icons).
+// The interface pass: every active screen-space canvas over the world, lowest sort order first,
+// each tree in child order so later siblings draw over earlier ones. A rect's rotation about z
+// turns it and its children about its pivot (the spin wheel's needle, rotating icons).
+// World-space canvases go through the same tree walk from the world pass, in canvas units
+// mapped by their object's transform.
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +34,7 @@ Vec2 RectScale(const Object& obj) {
 void Renderer::Impl::DrawInterface(Engine& engine, int width, int height) {
   std::vector<Canvas*> canvases;
   for (Canvas* c : engine.ui().canvases())
-    if (c && c->isActiveAndEnabled()) canvases.push_back(c);
+    if (c && c->isActiveAndEnabled() && !c->worldSpace()) canvases.push_back(c);
   if (canvases.empty()) return;
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
@@ -48,6 +50,20 @@ void Renderer::Impl::DrawInterface(Engine& engine, int width, int height) {
   glDepthMask(GL_TRUE);
 }
 
+void Renderer::Impl::AddWorldCanvases(Engine& engine, const Vec3& eye) {
+  worldCanvases.clear();
+  for (Canvas* c : engine.ui().canvases())
+    if (c && c->isActiveAndEnabled() && c->worldSpace()) {
+      const Vec3 d = c->transform().position() - eye;
+      worldCanvases.emplace_back(glm::dot(d, d), c);
+    }
+  // Blended panels draw farthest first, so a nearer one shows over a farther one.
+  std::stable_sort(worldCanvases.begin(), worldCanvases.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [distance, c] : worldCanvases)
+    DrawCanvasTree(c->object(), 1, c->transform().localToWorld());
+}
+
 void Renderer::Impl::DrawCanvasTree(Object& obj, float pixelsPerUnit, const Mat4& xf) {
   if (!obj.activeInHierarchy()) return;
   Mat4 local = xf;
@@ -55,7 +71,10 @@ void Renderer::Impl::DrawCanvasTree(Object& obj, float pixelsPerUnit, const Mat4
     const Rect r = rect->worldRect();
     const float x = r.x * pixelsPerUnit, y = r.y * pixelsPerUnit;
     const float w = r.width * pixelsPerUnit, h = r.height * pixelsPerUnit;
-    const Vec3 axis = obj.transform().localRotation() * Vec3(1, 0, 0);
+    // A world canvas's own rotation is already in the transform it is drawn with.
+    const Canvas* own = obj.GetBehaviour<Canvas>();
+    const Vec3 axis =
+        own && own->worldSpace() ? Vec3(1, 0, 0) : obj.transform().localRotation() * Vec3(1, 0, 0);
     const float angle = std::atan2(axis.y, axis.x);
     if (std::abs(angle) > 1e-5f) {
       const Vec3 pivot(x + rect->pivot.x * w, y + rect->pivot.y * h, 0);
