@@ -8,6 +8,11 @@
 
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
+#include "meta/CharacterMovement.h"
+#include "meta/GalleryController.h"
+#include "meta/RoomController.h"
+#include "meta/RoomExtraController.h"
+#include "meta/RoomItemController.h"
 #include "runner/GateController.h"
 #include "runner/GateMultController.h"
 #include "runner/ObstacleController.h"
@@ -207,6 +212,10 @@ void Bot::AtFinish() {
     }
     return;
   }
+  if (Shown(ui->nextButtonUnlockObject)) {
+    if (ClickIfShown(ui->nextButtonUnlockObject)) Record("unlock-panel");
+    return;
+  }
   if (!Shown(ui->finishPanelInGame)) return;
   if (Shown(ui->extendedBoxPanel)) {
     if (choice_ == Choice::BuyBigBox && !boughtBigBox_ &&
@@ -240,6 +249,297 @@ void Bot::AtFinish() {
   }
 }
 
+// ---- between runs: showroom, collection, shoe size ------------------------------------------------
+
+namespace {
+
+constexpr int kSeconds = 60;  // frames
+
+stage::Object* FindNamed(stage::Object* root, const std::string& name) {
+  if (!root) return nullptr;
+  if (root->name() == name) return root;
+  for (stage::Object* c : root->children())
+    if (stage::Object* o = FindNamed(c, name)) return o;
+  return nullptr;
+}
+
+}  // namespace
+
+void Bot::ReleaseStick() {
+  if (!stickDown_) return;
+  engine_.input().PointerUp();
+  stickDown_ = false;
+}
+
+// The stick is pressed low in the middle of the screen, clear of the buttons, and pushed the
+// full handle range towards the target: up on the screen is world +z, right is +x.
+bool Bot::WalkTo(float x, float z, float radius) {
+  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
+  UIController* ui = UIController::instance;
+  if (!walker || !ui || !ui->floatingJoystick) return false;
+  const stage::Vec3 me = walker->transform().position();
+  const stage::Vec2 d(x - me.x, z - me.z);
+  const float len = glm::length(d);
+  if (len <= radius) {
+    ReleaseStick();
+    return true;
+  }
+  const stage::Vec2 origin(float(engine_.screenWidth()) * 0.5f, float(engine_.screenHeight()) * 0.3f);
+  if (!stickDown_) {
+    engine_.input().PointerDown(origin);
+    stickDown_ = true;
+    return false;
+  }
+  auto* rect = ui->floatingJoystick->GetBehaviour<stage::UiRect>();
+  stage::Canvas* canvas = rect ? rect->canvas() : nullptr;
+  const float scale = canvas ? canvas->scaleFactor() : 1.0f;
+  const float push = len < 1.0f ? 0.6f : 1.0f;
+  engine_.input().PointerMove(origin + d / len * ui->floatingJoystick->handleRange * scale * push);
+  return false;
+}
+
+void Bot::PickShowRoomTargets() {
+  targets_.clear();
+  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
+  kicks::RoomController* room = kicks::RoomController::instance;
+  if (!walker || !room) return;
+  const float coins = kicks::GamePreferences::GetGameCoins();
+  bool selecting = false, watching = false;
+  for (kicks::RoomItemController* item : room->items) {
+    if (!item || !item->object().activeInHierarchy()) continue;
+    switch (item->status) {
+      case kicks::roomItemStatus::CanBuy:
+        if (coins >= 1) targets_.push_back(&item->object());
+        break;
+      case kicks::roomItemStatus::Select:
+        if (!selecting) targets_.push_back(&item->object());
+        selecting = true;
+        break;
+      case kicks::roomItemStatus::Ads:
+        if (!watching && !closeAdsEarly && !gaveUpOnAd_) targets_.push_back(&item->object());
+        watching = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (kicks::RoomExtraController* atm = kicks::RoomExtraController::instance)
+    if (atm->object().activeInHierarchy() && startLevel_ % 2 == 1) targets_.push_back(&atm->object());
+  for (stage::Object* pile : engine_.scene().FindAllWithTag("CashPile"))
+    if (pile->activeInHierarchy()) targets_.push_back(pile);
+  // Nearest first, from wherever the walker will be.
+  stage::Vec3 at = walker->transform().position();
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    std::size_t best = i;
+    for (std::size_t j = i; j < targets_.size(); ++j)
+      if (glm::distance(targets_[j]->transform().position(), at) <
+          glm::distance(targets_[best]->transform().position(), at))
+        best = j;
+    std::swap(targets_[i], targets_[best]);
+    at = targets_[i]->transform().position();
+  }
+  std::reverse(targets_.begin(), targets_.end());  // taken from the back
+}
+
+void Bot::ShowRoomStep() {
+  UIController* ui = UIController::instance;
+  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
+  using Place = UIController::MetaPlace;
+  if (ui->metaPlace == Place::StartScreen) {
+    // Back on the start panel (the exit volume or the button).
+    ReleaseStick();
+    metaEvents_.push_back("left the showroom");
+    visit_ = Visit::None;
+    return;
+  }
+  if (ui->metaPlace != Place::ShowRoom || !walker || !walker->allowMovement) return;
+  if (metaFrames_ > 120 * kSeconds && !exiting_) {
+    metaEvents_.push_back("showroom time up");
+    exiting_ = true;
+    target_ = nullptr;
+  }
+  if (metaFrames_ > 150 * kSeconds) {
+    ReleaseStick();
+    ClickIfShown(ui->exitShowRoomBT);
+    return;
+  }
+  if (!target_) {
+    if (!exiting_ && targets_.empty() && metaFrames_ < 5) PickShowRoomTargets();
+    if (!exiting_ && !targets_.empty()) {
+      target_ = targets_.back();
+      targets_.pop_back();
+    } else {
+      exiting_ = true;
+      target_ = engine_.scene().FindWithTag("NextLevelTrigger");
+      if (!target_) {
+        ClickIfShown(ui->exitShowRoomBT);
+        return;
+      }
+    }
+    targetFrames_ = 0;
+    sinceCloser_ = 0;
+    bestDistance_ = std::numeric_limits<float>::max();
+    coinsAtTarget_ = kicks::GamePreferences::GetGameCoins();
+  }
+  ++targetFrames_;
+  const stage::Vec3 goal = target_->transform().position();
+  const float distance = glm::distance(stage::Vec2(goal.x, goal.z),
+                                       stage::Vec2(walker->transform().position().x, walker->transform().position().z));
+  if (distance < bestDistance_ - 0.05f) {
+    bestDistance_ = distance;
+    sinceCloser_ = 0;
+  } else {
+    ++sinceCloser_;
+  }
+  const bool arrived = WalkTo(goal.x, goal.z, exiting_ ? 0.2f : 0.6f);
+  auto done = [this](const std::string& what) {
+    ReleaseStick();
+    if (!what.empty()) metaEvents_.push_back(what);
+    target_ = nullptr;
+  };
+  if (!arrived) {
+    if (sinceCloser_ > 3 * kSeconds) done(exiting_ ? "" : "could not reach " + target_->name());
+    if (exiting_ && sinceCloser_ > 3 * kSeconds) ClickIfShown(ui->exitShowRoomBT);
+    return;
+  }
+  if (exiting_) return;  // the exit volume does the rest
+  if (auto* item = target_->GetBehaviour<kicks::RoomItemController>()) {
+    switch (item->status) {
+      case kicks::roomItemStatus::CanBuy:
+        // Paying streams coins while the walker stands still; it ends with the purchase or the money.
+        if (kicks::GamePreferences::GetGameCoins() < 1 || targetFrames_ > 20 * kSeconds) {
+          const int paid = int(coinsAtTarget_ - kicks::GamePreferences::GetGameCoins());
+          done("paid " + std::to_string(paid) + " into " + target_->name());
+        }
+        return;
+      case kicks::roomItemStatus::Ads:
+        if (targetFrames_ > 12 * kSeconds) done("no ad for " + target_->name());
+        return;
+      case kicks::roomItemStatus::Select:
+        if (targetFrames_ > 5 * kSeconds) done("could not select " + target_->name());
+        return;
+      case kicks::roomItemStatus::Selected:
+        done("selected " + target_->name());
+        return;
+      case kicks::roomItemStatus::Cosmetic:
+        done("bought " + target_->name());
+        return;
+    }
+  }
+  if (target_ == (kicks::RoomExtraController::instance ? &kicks::RoomExtraController::instance->object() : nullptr)) {
+    if (targetFrames_ > 6 * kSeconds) done("cash machine");
+    return;
+  }
+  done("cash pile");
+}
+
+void Bot::CollectionStep() {
+  UIController* ui = UIController::instance;
+  const float w = float(engine_.screenWidth()), h = float(engine_.screenHeight());
+  auto& in = engine_.input();
+  if (ui->metaPlace == UIController::MetaPlace::StartScreen && metaFrames_ > 1) {
+    metaEvents_.push_back("left the collection");
+    visit_ = Visit::None;
+    return;
+  }
+  // Look at the wall, drag it up a little, and go back.
+  if (metaFrames_ == kSeconds) in.PointerDown({w * 0.5f, h * 0.3f});
+  if (metaFrames_ > kSeconds && metaFrames_ <= 2 * kSeconds) in.PointerMove({w * 0.5f, h * 0.3f + 4.0f * float(metaFrames_ - kSeconds)});
+  if (metaFrames_ == 2 * kSeconds + 1) in.PointerUp();
+  if (metaFrames_ == 3 * kSeconds) {
+    metaEvents_.push_back("looked at the collection");
+    ClickIfShown(ui->exitCollectionBt);
+  }
+  if (metaFrames_ > 6 * kSeconds) {
+    metaEvents_.push_back("collection exit did not answer");
+    visit_ = Visit::None;
+  }
+}
+
+void Bot::ShoeSizeStep() {
+  UIController* ui = UIController::instance;
+  auto& in = engine_.input();
+  if (!ui->isInShoeSize && metaFrames_ > 1) {
+    std::string size = "?";
+    if (kicks::GalleryController* g = kicks::GalleryController::instance)
+      if (g->text_Input) size = g->text_Input->text;
+    metaEvents_.push_back("shoe size " + size);
+    visit_ = Visit::None;
+    return;
+  }
+  stage::Gallery* wheel = ui->shoesSize_Panel ? ui->shoesSize_Panel->GetBehaviourInChildren<stage::Gallery>() : nullptr;
+  auto* rect = wheel ? wheel->GetBehaviour<stage::UiRect>() : nullptr;
+  if (rect) {
+    const stage::Vec2 at = rect->screenPosition();
+    if (metaFrames_ == kSeconds / 2) in.PointerDown(at);
+    if (metaFrames_ > kSeconds / 2 && metaFrames_ <= kSeconds) in.PointerMove(at - stage::Vec2(6.0f * float(metaFrames_ - kSeconds / 2), 0));
+    if (metaFrames_ == kSeconds + 1) in.PointerUp();
+  }
+  if (metaFrames_ == 3 * kSeconds) ClickIfShown(FindNamed(ui->shoesSize_Panel, "Save"));
+  if (metaFrames_ > 12 * kSeconds) {
+    // The advertisement did not pay: the size is stored, the panel is closed by hand.
+    ClickIfShown(FindNamed(ui->shoesSize_Panel, "Close"));
+    metaEvents_.push_back("shoe size saved without the ad");
+    visit_ = Visit::None;
+  }
+}
+
+bool Bot::InMeta() {
+  UIController* ui = UIController::instance;
+  if (!ui) return false;
+  using Place = UIController::MetaPlace;
+  if (visit_ == Visit::None) {
+    if (ui->metaPlace == Place::EnteringShowRoom || ui->metaPlace == Place::ShowRoom) {
+      visit_ = Visit::ShowRoom;
+      metaEvents_.push_back(metaDone_ ? "showroom" : "forced showroom visit");
+    } else if (!metaDone_ && plannedVisit != Visit::None && ui->isFirstTap && frame_ >= 10) {
+      bool opened = false;
+      switch (plannedVisit) {
+        case Visit::ShowRoom:
+          opened = ClickIfShown(ui->showRoomBT);
+          break;
+        case Visit::Collection:
+          opened = ClickIfShown(ui->collectionBt);
+          break;
+        case Visit::ShoeSize:
+          opened = ClickIfShown(ui->mainPanel ? ui->mainPanel->Find("ShoeSizeButton") : nullptr);
+          break;
+        case Visit::None:
+          break;
+      }
+      metaDone_ = true;
+      if (!opened) return false;
+      visit_ = plannedVisit;
+    } else {
+      return false;
+    }
+    metaFrames_ = 0;
+    target_ = nullptr;
+    targets_.clear();
+    exiting_ = false;
+  }
+  ++metaFrames_;
+  switch (visit_) {
+    case Visit::ShowRoom:
+      ShowRoomStep();
+      break;
+    case Visit::Collection:
+      CollectionStep();
+      break;
+    case Visit::ShoeSize:
+      ShoeSizeStep();
+      break;
+    case Visit::None:
+      break;
+  }
+  if (visit_ == Visit::None) {
+    metaDone_ = true;
+    frame_ = 0;  // the start panel is new to the bot again
+    return false;
+  }
+  return true;
+}
+
 // ---- the frame ----------------------------------------------------------------------------------------
 
 void Bot::BeforeStep() {
@@ -254,6 +554,7 @@ void Bot::BeforeStep() {
   }
   if (!tapped_) {
     lastPriceSeen_ = p->moneyInGame;
+    if (InMeta()) return;
     AtStart();
     return;
   }
@@ -288,6 +589,13 @@ void Bot::BeginLevel(Choice choice) {
   lastShoe_.clear();
   decision_.clear();
   events_.clear();
+  metaEvents_.clear();
+  visit_ = Visit::None;
+  metaDone_ = false;
+  stickDown_ = false;
+  target_ = nullptr;
+  targets_.clear();
+  exiting_ = false;
   startLevel_ = kicks::GamePreferences::GetLevel();
 }
 
@@ -316,6 +624,10 @@ std::string Bot::Summary() const {
     << kicks::GamePreferences::GetResellPriceLevel() << ", events";
   if (events_.empty()) s << " -";
   for (const std::string& e : events_) s << " " << e;
+  if (!metaEvents_.empty()) {
+    s << "; between runs:";
+    for (const std::string& e : metaEvents_) s << " " << e;
+  }
   return s.str();
 }
 
@@ -337,10 +649,18 @@ void DriveForScreenshot(stage::Engine& engine) {
   bot->BeforeStep();
 }
 
+Bot::Visit VisitForLevel(int index) {
+  if (index % 10 == 7) return Bot::Visit::ShoeSize;
+  if (index % 5 == 2) return Bot::Visit::ShowRoom;
+  if (index % 5 == 4) return Bot::Visit::Collection;
+  return Bot::Visit::None;
+}
+
 int RunAutoplay(stage::Engine& engine, int levels, std::ostream& out) {
   Bot bot(engine);
   for (int i = 0; i < levels; ++i) {
     bot.closeAdsEarly = i % 7 == 6;  // now and then a player gives up on an advertisement
+    bot.plannedVisit = VisitForLevel(i);
     const bool done = bot.PlayLevel(ChoiceForLevel(i));
     out << bot.Summary() << std::endl;
     if (!done) {

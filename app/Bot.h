@@ -42,12 +42,28 @@ class Bot {
   /// Buy the upgrades the start panel offers for coins.
   bool buyUpgrades = true;
 
+  /// A place the bot visits from the start panel before it starts the run.
+  enum class Visit { None, ShowRoom, Collection, ShoeSize };
+  /// The visit of the next level begun (a forced showroom visit happens regardless).
+  Visit plannedVisit = Visit::None;
+  /// What the bot did in the meta places during the last level, for the summary.
+  const std::vector<std::string>& metaEvents() const { return metaEvents_; }
+
  private:
   void Tap(float x, float y);
   void Steer();
   void AnswerCards();
   void AtStart();
   void AtFinish();
+  /// One frame in a meta place; false once the bot is back on the start panel.
+  bool InMeta();
+  void ShowRoomStep();
+  void CollectionStep();
+  void ShoeSizeStep();
+  /// Pushes the joystick towards a world point (x, z); true once the walker stands there.
+  bool WalkTo(float x, float z, float radius);
+  void ReleaseStick();
+  void PickShowRoomTargets();
   float PreferredX();
   void Record(const std::string& e);
 
@@ -67,6 +83,21 @@ class Bot {
   std::string lastShoe_;
   std::string decision_;
   std::vector<std::string> events_;
+
+  // meta visits
+  Visit visit_ = Visit::None;
+  int metaFrames_ = 0;    // frames in the current place
+  int targetFrames_ = 0;  // frames spent on the current showroom target
+  float bestDistance_ = 0;
+  int sinceCloser_ = 0;   // frames since the walker last came closer to its target
+  bool stickDown_ = false;
+  stage::Object* target_ = nullptr;   // the pad, machine, pile or exit the walker heads for
+  std::vector<stage::Object*> targets_;
+  bool exiting_ = false;
+  bool metaDone_ = false;  // the visit of this level is over
+  int paidCoins_ = 0;
+  float coinsAtTarget_ = 0;
+  std::vector<std::string> metaEvents_;
 };
 
 /// The --autoplay entry: plays `levels` levels, cycling through every finish choice, and prints
@@ -75,6 +106,9 @@ int RunAutoplay(stage::Engine& engine, int levels, std::ostream& out);
 
 /// The finish choice the bot makes at the `index`-th level it plays: every choice in turn.
 Bot::Choice ChoiceForLevel(int index);
+
+/// The place the bot visits before the `index`-th level it plays.
+Bot::Visit VisitForLevel(int index);
 
 /// One frame of bot play for a screenshot run (--screenshot with --autoplay).
 void DriveForScreenshot(stage::Engine& engine);

@@ -106,6 +106,7 @@ void UIController::Fields(stage::FieldSet& f) {
   f("newWatchBanner", newWatchBanner);
   f("percentageNewWatch", percentageNewWatch);
   f("extendedBoxPanel", extendedBoxPanel);
+  f("buyExtendedBoxBt", buyExtendedBoxBt);
   f("sellExtended", sellExtended);
   f("spinner", spinner);
   f("moneyAnimParent", moneyAnimParent);
@@ -138,6 +139,10 @@ void UIController::Start() {
   const int level = StoredLevel();
   DVR::EnsureLoaded();
 
+  // The showroom is in the scene from the start, so that its walker and items wake with it;
+  // it shows only while the player is there.
+  Show(endingPlatformTransform, false);
+  SettleForcedVisit(level);
   // 1. A forced showroom visit replaces the start panel (and leaves isFirstTap false).
   if (GamePreferences::GetIfIsForceMeta() == 1) {
     GoToShowRoom(false);
@@ -168,6 +173,19 @@ void UIController::Start() {
   Show(exitCollectionBt, false);
   Show(exitShowRoomBT, false);
   Show(byNewBoxAdBt, false);
+}
+
+// A visit is due when the level that scheduled it has just been finished, that is at the level
+// index META_FORCED. A flag of 1 met at any other level is stale (saves from before the
+// showroom existed kept it forever): past that level the visit counts as done, before it the
+// schedule starts over, so the visit happens once, where it belongs.
+void UIController::SettleForcedVisit(int level) {
+  if (GamePreferences::GetIfIsForceMeta() != 1) return;
+  const int due = Low32(DVR::META_FORCED);
+  if (level == due) return;
+  GamePreferences::SetForceMeta(level > due ? 2 : 0);
+  stage::Debug::Log("Forced showroom visit of level " + std::to_string(due) + " dropped at level " +
+                    std::to_string(level + 1));
 }
 
 // ======== first tap and the start of the run ========
@@ -449,7 +467,16 @@ stage::Routine UIController::ShowRestartCoroutine() {
   Show(inGamePanel, false);
 }
 
-void UIController::ShowNext() { StartRoutine("ShowNextCoroutine", ShowNextCoroutine()); }
+// A level that prepared an unlock step shows it first, once; its next button comes back here.
+void UIController::ShowNext() {
+  if (unlockPanelPending && unlockObject) {
+    unlockPanelPending = false;
+    if (GameManager::instance) GameManager::instance->isGameOn = false;
+    ShowUnlockPanel();
+    return;
+  }
+  StartRoutine("ShowNextCoroutine", ShowNextCoroutine());
+}
 
 stage::Routine UIController::ShowNextCoroutine() {
   if (GameManager::instance) GameManager::instance->isGameOn = false;

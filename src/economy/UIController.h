@@ -73,6 +73,8 @@ class UIController : public stage::Behaviour {
   stage::Object* newWatchBanner = nullptr;
   stage::Object* percentageNewWatch = nullptr;
   stage::Object* extendedBoxPanel = nullptr;
+  /// The full-box offer's bigger-box choice; hidden once the bigger box is owned.
+  stage::Object* buyExtendedBoxBt = nullptr;
   stage::Button* sellExtended = nullptr;
   stage::Object* spinner = nullptr;
   stage::Object* moneyAnimParent = nullptr;
@@ -114,6 +116,12 @@ class UIController : public stage::Behaviour {
   bool lastPieceOfMoney = true;
   /// Counts money animations; only the latest one's payment disarms lastPieceOfMoney.
   int moneyAnimationSerial = 0;
+  /// SetUnlockPanel prepared the unlock panel and it has not been shown yet.
+  bool unlockPanelPending = false;
+  // meta navigation
+  enum class MetaPlace { StartScreen, EnteringShowRoom, ShowRoom, Collection };
+  /// Where the player is between runs; a place is entered only from the start screen.
+  MetaPlace metaPlace = MetaPlace::StartScreen;
 
   void Fields(stage::FieldSet& f) override;
   void Awake() override;
@@ -185,11 +193,17 @@ class UIController : public stage::Behaviour {
   // ======== meta navigation (meta/UINavigation.cpp) ========
   void GoToShowRoom(bool FromButton);
   void RoomUIPanel();
+  void ExitRoomUIPanel();
+  void GoToCollection();
+  void ExitCollections();
+  void RareShoes();
 
  private:
   stage::Routine StartGameCoroutine();
   stage::Routine ShowRestartCoroutine();
   stage::Routine ShowNextCoroutine();
+  void SettleForcedVisit(int level);
+  void ShowFullBoxOffer();
   bool AdditionMoneyAffordable() const;
   bool IncomeSellingAffordable() const;
   void SetCoinTexts();

@@ -154,7 +154,7 @@ void UIController::TurnOnOffFinishPanelInGame(bool b) {
 
   if (save->CheckIfWatchCanBeAdded()) {
     if (player->noMoreSpace) {
-      Show(extendedBoxPanel, true);
+      ShowFullBoxOffer();
       Show(uHaveItTextObject, false);
       if (player->moreClosetExist) Show(byNewBoxAdBt, true);
     } else if (spoiled) {
@@ -167,7 +167,7 @@ void UIController::TurnOnOffFinishPanelInGame(bool b) {
   // The same shoes are stored already: they can only be sold, at once, without the wheel.
   Show(keepButton, false);
   if (player->noMoreSpace) {
-    Show(extendedBoxPanel, true);
+    ShowFullBoxOffer();
     Show(uHaveItTextObject, false);
     SetLocalX(ObjectOf(sellExtended), 0);
   } else {
@@ -208,10 +208,19 @@ void UIController::FixAndKeepShoes() {
   RequestRewardedAd(17, "FixItButton_Level_" + std::to_string(StoredLevel()));
 }
 
+// The bigger box is bought once: after it the offer shows the other ways out of a full box
+// only, and a late second press charges nothing.
+void UIController::ShowFullBoxOffer() {
+  Show(extendedBoxPanel, true);
+  Show(buyExtendedBoxBt, GamePreferences::GetIfExtendedBox() < 1);
+}
+
 void UIController::OnClickBuyExtendedBox() {
-  GamePreferences::SetIfExtendedBox(1);
-  // Below 5000 coins the box comes free.
-  GamePreferences::SubtractGameCoins(5000);
+  if (GamePreferences::GetIfExtendedBox() < 1) {
+    GamePreferences::SetIfExtendedBox(1);
+    // Below 5000 coins the box comes free.
+    GamePreferences::SubtractGameCoins(5000);
+  }
   Show(extendedBoxPanel, false);
   if (PlayerController::instance) PlayerController::instance->NewWatchBoxUnlocked();
   UpdateCoinsUI();
@@ -362,6 +371,7 @@ void UIController::SetUnlockPanel(const std::string& _mainWatchSprite, const std
   if (blackUnlockWatchImage) blackUnlockWatchImage->sprite = _blackWatchSprite;
   percentageOfStart = _startValue;
   percentageOfEnd = _endValue;
+  unlockPanelPending = true;
 }
 
 void UIController::ShowUnlockPanel() {
@@ -391,7 +401,12 @@ void UIController::UpdateUnlockImageSprite() {
   if (blackUnlockWatchImage) blackUnlockWatchImage->fillAmount = 1 - percentageOfStart;
 }
 
-void UIController::OnClickNextUnlockButton() { NextLevel(); }
+// The panel stood in for the next-level sequence; its button takes the player on through the
+// same sequence, so a forced showroom visit is scheduled from here too.
+void UIController::OnClickNextUnlockButton() {
+  Show(unlockObject, false);
+  ShowNext();
+}
 
 void UIController::ShowConfettiParticles() { Show(confettiObject, true); }
 

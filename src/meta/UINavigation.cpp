@@ -1,25 +1,92 @@
-// The level interface's way between the start screen and the showroom.
+// The level interface's way between the start screen and the two meta places: the showroom
+// (a one-second fade) and the collection (at once). Each place is entered only from the start
+// screen and leaves only to it; `metaPlace` keeps presses that arrive mid-way (a second press,
+// a press during the fade, a showroom press while the collection opens) from leaving the game
+// between two places.
+#include "core/GamePreferences.h"
 #include "economy/UIController.h"
-
+#include "meta/CharacterMovement.h"
+#include "runner/CameraController.h"
+#include "runner/PlayerController.h"
+#include "services/Analytics.h"
+#include "services/PexaAdsManager.h"
+#include "services/SoundManager.h"
+#include "stage/actions.h"
 #include "stage/debug.h"
+#include "stage/tween.h"
+#include "stage/ui.h"
 
 namespace kicks {
 
+STAGE_ACTION_ARG(UIController, GoToShowRoom, bool);
+STAGE_ACTION(UIController, ExitRoomUIPanel);
+STAGE_ACTION(UIController, GoToCollection);
+STAGE_ACTION(UIController, ExitCollections);
+STAGE_ACTION(UIController, RareShoes);
+
 namespace {
+
 void Show(stage::Object* o, bool on) {
   if (o) o->SetActive(on);
 }
+
+void PlaySound(const char* name) {
+  if (SoundManager::instance) SoundManager::instance->PlaySound(name);
+}
+
+void StopSound(const char* name) {
+  if (SoundManager::instance) SoundManager::instance->StopSound(name);
+}
+
+void TrackLevelEvent(const char* name) {
+  if (Analytics::instance) Analytics::instance->TrackEvent(name, static_cast<float>(GamePreferences::GetLevel()));
+}
+
 }  // namespace
 
-// First version: the showroom is not in the game yet. Keep the player on the start screen,
-// ready to tap, so a due forced visit does not leave the level without a way to start.
+// ---- the showroom ---------------------------------------------------------------------------
+
 void UIController::GoToShowRoom(bool FromButton) {
-  stage::Debug::Log(std::string("The showroom is not available yet") +
-                    (FromButton ? "" : " (forced visit skipped)"));
-  isFirstTap = true;
-  Show(mainPanel, true);
-  Show(inGamePanel, false);
-  Show(coinObjectFinishGame, false);
+  if (metaPlace != MetaPlace::StartScreen) {
+    stage::Debug::Log("GoToShowRoom ignored: the way to another place is under way");
+    return;
+  }
+  metaPlace = MetaPlace::EnteringShowRoom;
+  // 1.
+  if (FromButton) TrackLevelEvent("Shop_Clicked");
+
+  stage::Image* fade = loaderPanel ? loaderPanel->GetBehaviour<stage::Image>() : nullptr;
+  // 4.-5., run once the screen is dark.
+  auto arrive = [this, fade] {
+    Show(endingPlatformTransform, true);
+    if (CameraController::instance) CameraController::instance->MoveToEndGame();
+    Show(mainPanel, false);
+    Show(inGamePanel, true);
+    Show(exitShowRoomBT, true);
+    PlaySound("ShopMusic");
+    metaPlace = MetaPlace::ShowRoom;
+    if (!fade) {
+      Show(loaderPanel, false);
+      return;
+    }
+    stage::FadeTo(*fade, 0, 0.5f).OnComplete([this] { Show(loaderPanel, false); });
+  };
+  // 3.
+  auto darken = [this, fade, arrive] {
+    if (PlayerController::instance) PlayerController::instance->isShowRoom = true;
+    Show(loaderPanel, true);
+    if (!fade) {
+      arrive();
+      return;
+    }
+    stage::FadeTo(*fade, 1, 0.5f).OnComplete(arrive);
+  };
+  // 2.
+  if (!fade) {
+    darken();
+    return;
+  }
+  stage::FadeTo(*fade, 0, 0).OnComplete(darken);
 }
 
 void UIController::RoomUIPanel() {
@@ -27,5 +94,77 @@ void UIController::RoomUIPanel() {
   Show(coinObjectFinishGame, true);
   Show(watchValuesParent, false);
 }
+
+void UIController::ExitRoomUIPanel() {
+  if (metaPlace != MetaPlace::ShowRoom) {
+    stage::Debug::Log("ExitRoomUIPanel ignored: the showroom is not open");
+    return;
+  }
+  metaPlace = MetaPlace::StartScreen;
+  // 1.-3.
+  StopSound("ShopMusic");
+  if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
+  Show(inGamePanel, false);
+  Show(exitShowRoomBT, false);
+  Show(endingPlatformTransform, false);
+  // 4. A zoom volume left the camera zoomed: the start view comes back unzoomed.
+  if (CameraController::instance) {
+    CameraController::instance->ResetZoom();
+    CameraController::instance->MoveCameraToStart();
+  }
+  // 5.
+  if (PlayerController::instance) PlayerController::instance->CheckTheRightBox();
+  // 6.-7.
+  isFirstTap = true;
+  AddMoneyButtonAtStart();
+  IncomeSellingAtEnd();
+  // 8.
+  if (PexaAdsManager::Instance)
+    PexaAdsManager::Instance->ShowInterstitialAd("Meta_Level_" + std::to_string(GamePreferences::GetLevel()));
+}
+
+// ---- the collection -------------------------------------------------------------------------
+
+void UIController::GoToCollection() {
+  if (metaPlace != MetaPlace::StartScreen) {
+    stage::Debug::Log("GoToCollection ignored: the way to another place is under way");
+    return;
+  }
+  metaPlace = MetaPlace::Collection;
+  // 1.-5.
+  if (CameraController::instance) CameraController::instance->MoveToCollection();
+  Show(mainPanel, false);
+  Show(inGamePanel, false);
+  PlaySound("ShopMusic");
+  TrackLevelEvent("Collection_Clicked");
+  Show(exitCollectionBt, true);
+  isFirstTap = false;
+}
+
+void UIController::ExitCollections() {
+  if (metaPlace != MetaPlace::Collection) {
+    stage::Debug::Log("ExitCollections ignored: the collection is not open");
+    return;
+  }
+  metaPlace = MetaPlace::StartScreen;
+  // 1.-3.
+  StopSound("ShopMusic");
+  PlayerController* player = PlayerController::instance;
+  if (player) {
+    player->isShowRoom = false;
+    player->isCollectionView = false;
+  }
+  Show(inGamePanel, false);
+  // 4.-5.
+  if (CameraController::instance) CameraController::instance->MoveCameraToStart();
+  if (player) player->ExitCollection();
+  // 6.-7.
+  isFirstTap = true;
+  Show(exitCollectionBt, false);
+  if (player && player->collectionObjFollow)
+    stage::LocalMoveTo(player->collectionObjFollow->transform(), {0, 0, 0}, 0.001f);
+}
+
+void UIController::RareShoes() { stage::Debug::Log("ss"); }
 
 }  // namespace kicks

@@ -4,6 +4,9 @@
 
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
+#include "meta/CharacterMovement.h"
+#include "meta/CollectionController.h"
+#include "meta/RoomController.h"
 #include "runner/PlayerController.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
@@ -51,6 +54,7 @@ void CameraController::Start() {
     allowFollow = true;
   }
   if (zoom_Camera) actualZoomLocation = zoom_Camera->transform().localPosition();
+  restZoomLocation = actualZoomLocation;
 }
 
 void CameraController::SetNewTarget(stage::Object* NewTarget) {
@@ -128,6 +132,12 @@ void CameraController::ZoomIn() {
   actualZoomLocation.z += zoom_Value;
 }
 
+void CameraController::ResetZoom() {
+  if (zoom_Camera) stage::Kill(zoom_Camera, false);
+  zoomFactor = 1;
+  actualZoomLocation = restZoomLocation;
+}
+
 void CameraController::ToggleZoom() {
   if (zoomFactor != 0)
     ZoomIn();
@@ -182,7 +192,8 @@ void CameraController::MoveCameraToStart() {
   allowFollow = false;
   transform().SetPosition({0, 0, 0});
   transform().SetEulerAngles({0, 0, 0});
-  // The showroom walker is held still at this point once the showroom has one.
+  // The walker wakes with the scene, but a scene without a showroom has none.
+  if (CharacterMovement::instance) CharacterMovement::instance->allowMovement = false;
   AttachZoomCamera(gameStartTrans, false);
   SetNewTarget(targetObject);
   allowFollow = true;
@@ -196,11 +207,16 @@ void CameraController::MoveToEndGame() {
     UIController::instance->mainPanel->SetActive(false);
   AttachZoomCamera(endGameCam, false);
   allowFollow = false;
-  // Here the rig takes the walker's start pose; after the room panel the walker is let go and
-  // the closets fill. All three belong to the showroom, which this scene does not have yet.
+  CharacterMovement* walker = CharacterMovement::instance;
+  if (walker) {
+    transform().SetPosition(walker->initialPosition);
+    transform().SetEulerAngles(walker->initialRotation);
+  }
   SetNewTarget(characterEndGame);
   allowFollow = true;
   if (UIController::instance) UIController::instance->RoomUIPanel();
+  if (walker) walker->allowMovement = true;
+  if (RoomController::instance) RoomController::instance->LoadAllWatchesInShowRoom();
   if (GamePreferences::GetIfIsForceMeta() == 1) GamePreferences::SetForceMeta(2);
   axis = CameraAxisFollow::XZ;
 }
@@ -217,7 +233,7 @@ void CameraController::MoveToCollection() {
     transform().SetEulerAngles(player->collection->transform().eulerAngles());
   }
   SetNewTarget(collectionFollow);
-  // The shelves load here, between taking the target and following it, once they exist.
+  if (CollectionController::instance) CollectionController::instance->LoadShoesInCollection();
   allowFollow = true;
   if (GamePreferences::GetIfIsForceMeta() == 1) GamePreferences::SetForceMeta(2);
   axis = CameraAxisFollow::Y;

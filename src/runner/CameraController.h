@@ -50,6 +50,8 @@ class CameraController : public stage::Behaviour {
   stage::Vec3 originalPos{0, 0, 0};
   int zoomFactor = 1;
   stage::Vec3 actualZoomLocation{0, 0, 0};
+  /// The zoom camera's local position before any zoom step.
+  stage::Vec3 restZoomLocation{0, 0, 0};
 
   void Fields(stage::FieldSet& f) override;
   void Awake() override;
@@ -65,6 +67,8 @@ class CameraController : public stage::Behaviour {
   void ZoomOut();
   void ZoomIn();
   void ToggleZoom();
+  /// Stops a running zoom step and forgets the zoom, so the next view starts unzoomed.
+  void ResetZoom();
   void MoveToIngame();
   void MoveCameraToStart();
   void MoveToBox();

@@ -9,6 +9,8 @@
 #include "economy/WatchValueController.h"
 #include "meta/ClosetController.h"
 #include "meta/ClosetHolderController.h"
+#include "meta/RoomController.h"
+#include "meta/RoomItemController.h"
 #include "runner/CameraController.h"
 #include "runner/PlayerController.h"
 #include "runner/Rotate.h"
@@ -23,13 +25,6 @@
 #include "stage/tween.h"
 #include "stage/ui.h"
 
-// The showroom items and the box value gauge arrive with the meta and indicator work; until
-// their headers exist the runner does without them.
-#if __has_include("meta/RoomController.h") && __has_include("meta/RoomItemController.h")
-#include "meta/RoomController.h"
-#include "meta/RoomItemController.h"
-#define KICKS_HAS_ROOM_CONTROLLER 1
-#endif
 
 namespace kicks {
 
@@ -119,18 +114,20 @@ void PlayerController::SetNewClosetByAds() {
     if (IsUnlocked(b) || CheckIfBoxIsFull(b)) continue;
     currentBoxID = b;
     GamePreferences::SetBoxIDToUseInLevel(b);
+    // The box id names a closet; a cosmetic with the same display id is another thing.
     bool bought = false;
-#if KICKS_HAS_ROOM_CONTROLLER
     if (RoomController::instance) {
-      for (RoomItemController* item : RoomController::instance->items) {
-        if (!item || item->ID != b) continue;
+      const std::vector<stage::Object*>& closets = RoomController::instance->closets;
+      RoomItemController* item = static_cast<std::size_t>(b) < closets.size() && closets[static_cast<std::size_t>(b)]
+                                     ? closets[static_cast<std::size_t>(b)]->GetBehaviour<RoomItemController>()
+                                     : nullptr;
+      if (item && !item->isCosemtic && item->ID == b) {
         item->BuyObject(true);
         item->SetSelect();
         item->SetSelected();
         bought = true;
       }
     }
-#endif
     // Without the showroom's item for this box the advertisement still pays: unlock it here.
     if (!bought && SaveManager::instance) SaveManager::instance->SavelockedBox(b);
     break;
@@ -200,6 +197,12 @@ void PlayerController::PlayerKeepWatch() {
   }
 
   const int slot = SaveManager::instance->SaveWatchInBox();
+  if (slot < 0) {
+    // Nothing was stored: the shoe is not counted in the box value nor in the collection.
+    stage::Debug::LogWarning("Box " + std::to_string(currentBoxID) + " has no free slot; the shoe was not kept");
+    if (UIController::instance) UIController::instance->ShowNext();
+    return;
+  }
   stage::Object* anchor = nullptr;
   if (slot >= 0 && slot < static_cast<int>(inBoxPosTransform.size()) &&
       inBoxPosTransform[static_cast<std::size_t>(slot)]) {

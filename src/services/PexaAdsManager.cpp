@@ -6,6 +6,9 @@
 #include "core/GamePreferences.h"
 #include "economy/SpineTradeValueMultiply.h"
 #include "economy/UIController.h"
+#include "meta/CollectionController.h"
+#include "meta/RoomController.h"
+#include "meta/RoomExtraController.h"
 #include "runner/PlayerController.h"
 #include "services/Analytics.h"
 #include "services/SoundManager.h"
@@ -14,21 +17,6 @@
 #include "stage/registry.h"
 #include "stage/services.h"
 #include "stage/time.h"
-
-// The showroom and the collection grant their own rewards; their classes arrive with the meta
-// world, and their handlers join the table as soon as their headers are in the game.
-#if __has_include("meta/RoomController.h")
-#include "meta/RoomController.h"
-#define KICKS_HAS_ROOM_REWARDS 1
-#endif
-#if __has_include("meta/RoomExtraController.h")
-#include "meta/RoomExtraController.h"
-#define KICKS_HAS_ROOM_EXTRA_REWARDS 1
-#endif
-#if __has_include("meta/CollectionController.h")
-#include "meta/CollectionController.h"
-#define KICKS_HAS_COLLECTION_REWARDS 1
-#endif
 
 namespace kicks {
 
@@ -229,17 +217,11 @@ void PexaAdsManager::DispatchReward(int id) {
 
 void PexaAdsManager::DispatchMetaReward(int id) {
   if (id >= 2 && id <= 13) {
-#if KICKS_HAS_ROOM_REWARDS
     if (RoomController::instance) RoomController::instance->GiveRewarded(id);
-#endif
   } else if (id == 15) {
-#if KICKS_HAS_ROOM_EXTRA_REWARDS
     if (RoomExtraController::instance) RoomExtraController::instance->GiveReward();
-#endif
   } else if (id >= 18 && id <= 20) {
-#if KICKS_HAS_COLLECTION_REWARDS
     if (CollectionController::instance) CollectionController::instance->GiveRewarded(id);
-#endif
   }
   // Any other id has no handler.
 }

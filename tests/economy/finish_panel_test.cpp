@@ -264,6 +264,25 @@ TEST(FinishPanel, BuyingTheBiggerBoxChargesWhatTheBalanceAllowsAndOffersAnew) {
   }
 }
 
+// The bigger box adds no slot, so the box stays full: the offer chosen anew must not sell the
+// same box again, and a stale press must not charge twice.
+TEST(FinishPanel, TheBiggerBoxIsSoldOnce) {
+  FinishRig rig;
+  rig.ui->buyExtendedBoxBt = rig.Node("BuyBigBox", rig.ui->extendedBoxPanel, {0.5f, 0.5f}, {0, 170});
+  rig.Start(0, 12000);
+  rig.player->noMoreSpace = true;
+  rig.Open();
+  ASSERT_TRUE(rig.Shown(rig.ui->buyExtendedBoxBt));
+  rig.ui->OnClickBuyExtendedBox();
+  rig.engine.Step(kFinishDt);
+  EXPECT_FLOAT_EQ(rig.Coins(), 7000);
+  EXPECT_TRUE(rig.Shown(rig.ui->extendedBoxPanel)) << "the box is still full: sell or a new closet";
+  EXPECT_FALSE(rig.Shown(rig.ui->buyExtendedBoxBt));
+  rig.ui->OnClickBuyExtendedBox();
+  EXPECT_FLOAT_EQ(rig.Coins(), 7000);
+  EXPECT_EQ(GamePreferences::GetIfExtendedBox(), 1);
+}
+
 TEST(FinishPanel, SkippingTheFullBoxLeavesTheSaleAlone) {
   FinishRig rig;
   rig.Start();
