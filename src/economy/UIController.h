@@ -185,6 +185,7 @@ class UIController : public stage::Behaviour {
   // ======== meta navigation (meta/UINavigation.cpp) ========
   void GoToShowRoom(bool FromButton);
   void RoomUIPanel();
+  void ExitRoomUIPanel();
 
  private:
   stage::Routine StartGameCoroutine();

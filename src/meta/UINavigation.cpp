@@ -28,4 +28,8 @@ void UIController::RoomUIPanel() {
   Show(watchValuesParent, false);
 }
 
+void UIController::ExitRoomUIPanel() {
+  // wired by the navigation work
+}
+
 }  // namespace kicks
