@@ -64,6 +64,12 @@ std::string SaveManager::SeenKey(int id, int shape) {
 }
 
 std::string SaveManager::BoxUnlockKey(int boxID) { return std::to_string(boxID) + "_BoxUnlockValue"; }
+std::string SaveManager::WallWatchUnlockKey(int wallWatchID) {
+  return std::to_string(wallWatchID) + "_WallWatchUnlock";
+}
+std::string SaveManager::BoxDeductedPriceKey(int boxID) {
+  return std::to_string(boxID) + "_BoxDeductedPrice";
+}
 
 // ---- shoe slots ----
 
@@ -172,5 +178,24 @@ bool SaveManager::CheckUnlockBox(int boxID) { return Prefs().GetInt(BoxUnlockKey
 void SaveManager::SavelockedBox(int boxID) {
   if (!CheckUnlockBox(boxID)) Prefs().SetInt(BoxUnlockKey(boxID), 1);
 }
+
+// ---- showroom unlocks ----
+
+void SaveManager::SaveUnlockedWallWatches(int wallWatchID) {
+  if (Prefs().GetInt(WallWatchUnlockKey(wallWatchID), 0) != 1)
+    Prefs().SetInt(WallWatchUnlockKey(wallWatchID), 1);
+}
+
+bool SaveManager::IsWallWatchUnlocked(int WallWatchID) {
+  return Prefs().GetInt(WallWatchUnlockKey(WallWatchID), 0) != 0;
+}
+
+void SaveManager::SavelockedBoxMoneyStatus(int boxID, int lastDeductedPrice) {
+  Prefs().SetInt(BoxDeductedPriceKey(boxID), lastDeductedPrice);
+}
+
+int SaveManager::CheckBoxDeductedPrice(int boxID) { return Prefs().GetInt(BoxDeductedPriceKey(boxID), 0); }
+
+bool SaveManager::CheckBoxSavedStatusPrice(int boxID) { return Prefs().HasKey(BoxDeductedPriceKey(boxID)); }
 
 }  // namespace kicks

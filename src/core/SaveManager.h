@@ -5,6 +5,8 @@
 //   slot record     b"_boxID_"s"_posIndex" = k, and b"_boxID_"s"_"k"_activated" / "_bling" / "_shapeType"
 //   seen before     k"_watchID_"h"_shapeValue0_isBling" = 1
 //   closet bought   b"_BoxUnlockValue" = 1
+//   cosmetic bought w"_WallWatchUnlock" = 1
+//   left to pay     i"_BoxDeductedPrice" = coins (present once a cash payment has started)
 // A slot counts as occupied only when its activated key reads 1.
 #pragma once
 
@@ -46,11 +48,22 @@ class SaveManager : public stage::Behaviour {
   bool CheckUnlockBox(int boxID);
   void SavelockedBox(int boxID);
 
+  // ---- showroom unlocks: cosmetics and cash payments in progress ----
+  void SaveUnlockedWallWatches(int wallWatchID);
+  bool IsWallWatchUnlocked(int WallWatchID);
+  /// Coins still to pay for the item `boxID` (closet or cosmetic: both use the item id).
+  void SavelockedBoxMoneyStatus(int boxID, int lastDeductedPrice);
+  int CheckBoxDeductedPrice(int boxID);
+  /// True once a cash payment for the item has started.
+  bool CheckBoxSavedStatusPrice(int boxID);
+
   // ---- key texts ----
   static std::string PosIndexKey(int box, int slot);
   static std::string SlotKey(int box, int slot, int id, const char* suffix);
   static std::string SeenKey(int id, int shape);
   static std::string BoxUnlockKey(int boxID);
+  static std::string WallWatchUnlockKey(int wallWatchID);
+  static std::string BoxDeductedPriceKey(int boxID);
 };
 
 }  // namespace kicks

@@ -155,36 +155,4 @@ void Camera::ScreenPointToRay(const Vec2& px, Vec3& origin, Vec3& direction) con
   direction = glm::normalize(r * local);
 }
 
-// ---- Animator -------------------------------------------------------------------------------
-// Bools share the float table (0 or 1), as one parameter name means one parameter.
-
-void Animator::SetFloat(const std::string& name, float v) {
-  for (auto& [key, value] : floats_)
-    if (key == name) {
-      value = v;
-      return;
-    }
-  floats_.emplace_back(name, v);
-}
-
-float Animator::GetFloat(const std::string& name) const {
-  for (const auto& [key, value] : floats_)
-    if (key == name) return value;
-  return 0;
-}
-
-void Animator::SetBool(const std::string& name, bool v) { SetFloat(name, v ? 1.0f : 0.0f); }
-bool Animator::GetBool(const std::string& name) const { return GetFloat(name) != 0; }
-
-void Animator::SetTrigger(const std::string& name) {
-  if (std::find(triggers_.begin(), triggers_.end(), name) == triggers_.end()) triggers_.push_back(name);
-}
-
-bool Animator::ConsumeTrigger(const std::string& name) {
-  auto it = std::find(triggers_.begin(), triggers_.end(), name);
-  if (it == triggers_.end()) return false;
-  triggers_.erase(it);
-  return true;
-}
-
 }  // namespace stage

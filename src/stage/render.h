@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "stage/animator.h"  // the character animator, kept here for its users
 #include "stage/behaviour.h"
 #include "stage/math.h"
 
@@ -112,22 +113,6 @@ class Light : public Behaviour {
   float intensity = 1;
   float ambient = 0.45f;
   void Fields(FieldSet& f) override;
-};
-
-/// Float, bool and trigger parameters that drive procedural animation of a character.
-class Animator : public Behaviour {
- public:
-  void SetFloat(const std::string& name, float v);
-  float GetFloat(const std::string& name) const;
-  void SetBool(const std::string& name, bool v);
-  bool GetBool(const std::string& name) const;
-  void SetTrigger(const std::string& name);
-  /// True once after SetTrigger(name).
-  bool ConsumeTrigger(const std::string& name);
-
- private:
-  std::vector<std::pair<std::string, float>> floats_;
-  std::vector<std::string> triggers_;
 };
 
 // Colour tweens of renderers.

@@ -1,0 +1,60 @@
+#include "meta/RoomRewardController.h"
+
+#include "core/DVR.h"
+#include "core/GameManager.h"
+#include "core/GamePreferences.h"
+#include "economy/UIController.h"
+#include "services/Analytics.h"
+#include "services/SoundManager.h"
+#include "stage/engine.h"
+#include "stage/fields.h"
+#include "stage/prefs.h"
+#include "stage/registry.h"
+#include "stage/tween.h"
+
+namespace kicks {
+
+STAGE_REGISTER(RoomRewardController);
+
+void RoomRewardController::Fields(stage::FieldSet& f) {
+  f("cashPile", cashPile);
+  f("amount", amount);
+}
+
+void RoomRewardController::Start() {
+  DVR::EnsureLoaded();
+  if (!DVR::META_CASH || engine().prefs().GetInt(cashCollected, 0) != 0) {
+    object().SetActive(false);
+    return;
+  }
+  if (cashPile)
+    stage::ScaleTo(cashPile->transform(), 1.1f, kPulseSeconds)
+        .SetEase(stage::Ease::Linear)
+        .SetLoops(-1, stage::LoopType::Yoyo);
+}
+
+void RoomRewardController::GiveReward() {
+  if (collected_) return;
+  collected_ = true;
+  // 1.
+  if (Analytics::instance)
+    Analytics::instance->TrackEvent("CashPile_Collected", static_cast<float>(GamePreferences::GetLevel()));
+  // 2.
+  engine().prefs().SetInt(cashCollected, 1);
+  // 3.
+  if (SoundManager::instance) SoundManager::instance->PlaySound("Sell");
+  if (UIController::instance) UIController::instance->AnimateMoney(amount);
+  if (GameManager::instance) GameManager::instance->VibrateHeavy();
+  // 4.-5.
+  if (!cashPile) {
+    object().SetActive(false);
+    return;
+  }
+  stage::Kill(cashPile);
+  stage::ScaleTo(cashPile->transform(), 0.0f, kVanishSeconds);
+  stage::LocalRotateTo(cashPile->transform(), stage::Vec3(0, 0, 350), kVanishSeconds).OnComplete([this] {
+    object().SetActive(false);
+  });
+}
+
+}  // namespace kicks
