@@ -274,7 +274,7 @@ TEST(FinishPanel, TheBiggerBoxIsSoldOnce) {
   rig.Open();
   ASSERT_TRUE(rig.Shown(rig.ui->buyExtendedBoxBt));
   rig.ui->OnClickBuyExtendedBox();
-  rig.engine.Step(kFinishDt);
+  rig.StepFor(1.0f / 60);
   EXPECT_FLOAT_EQ(rig.Coins(), 7000);
   EXPECT_TRUE(rig.Shown(rig.ui->extendedBoxPanel)) << "the box is still full: sell or a new closet";
   EXPECT_FALSE(rig.Shown(rig.ui->buyExtendedBoxBt));

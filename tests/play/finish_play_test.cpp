@@ -108,6 +108,11 @@ class FinishPlay : public ::testing::Test {
     ui = UIController::instance;
     wheel = SpineTradeValueMultiply::instance;
     ASSERT_TRUE(player && ui && wheel && GameManager::instance && UpgradeManager::instance);
+    if (GamePreferences::GetLevel() == int(DVR::META_FORCED)) {
+      // Finishing the level META_FORCED sends the player to the showroom once, instead of the tap.
+      EXPECT_NE(ui->metaPlace, UIController::MetaPlace::StartScreen) << "the forced showroom visit";
+      return;
+    }
     ASSERT_TRUE(ui->isFirstTap) << "the start panel waits for the first tap";
   }
 
@@ -116,6 +121,16 @@ class FinishPlay : public ::testing::Test {
   /// then on until the next level waits on its start panel.
   void WaitForNextLevel(int expectedLevel) {
     PlayerController* old = player;
+    // The level's unlock step stands between the choice and the next level; its button goes on.
+    ASSERT_TRUE(WaitFrames(60 * 10, [&] {
+      return GamePreferences::GetLevel() != expectedLevel - 1 ||
+             (ui->nextButtonUnlockObject && ui->nextButtonUnlockObject->activeInHierarchy());
+    })) << "neither the unlock panel nor the next level came";
+    if (GamePreferences::GetLevel() == expectedLevel - 1) {
+      EXPECT_TRUE(ui->unlockObject->activeInHierarchy());
+      EXPECT_EQ(GamePreferences::GetLevel(), expectedLevel - 1) << "the panel waits for its button";
+      ASSERT_NO_FATAL_FAILURE(PressButton(ui->nextButtonUnlockObject->path()));
+    }
     ASSERT_TRUE(WaitFrames(60 * 10, [&] { return GamePreferences::GetLevel() != expectedLevel - 1; }))
         << "the level never ended";
     EXPECT_EQ(GamePreferences::GetLevel(), expectedLevel);
