@@ -352,7 +352,15 @@ void Bot::ShowRoomStep() {
     visit_ = Visit::None;
     return;
   }
-  if (ui->metaPlace != Place::ShowRoom || !walker || !walker->allowMovement) return;
+  if (ui->metaPlace != Place::ShowRoom || !walker || !walker->allowMovement) {
+    if (metaFrames_ > 8 * kSeconds) {
+      // The room never let the walker go: leave by the button rather than wait for ever.
+      metaEvents_.push_back("no walker, left by the button");
+      ClickIfShown(ui->exitShowRoomBT);
+      if (ui->metaPlace == Place::ShowRoom) ui->ExitRoomUIPanel();
+    }
+    return;
+  }
   if (metaFrames_ > 120 * kSeconds && !exiting_) {
     metaEvents_.push_back("showroom time up");
     exiting_ = true;
@@ -600,9 +608,11 @@ void Bot::BeginLevel(Choice choice) {
 }
 
 bool Bot::LevelDone() const {
+  // The next level waits on its start panel, or opened in the showroom (a forced visit).
   return kicks::GamePreferences::GetLevel() != startLevel_ && PlayerController::instance &&
          !PlayerController::instance->IsGamePaused() && UIController::instance &&
-         UIController::instance->isFirstTap;
+         (UIController::instance->isFirstTap ||
+          UIController::instance->metaPlace != UIController::MetaPlace::StartScreen);
 }
 
 bool Bot::PlayLevel(Choice choice, int maxFrames) {
