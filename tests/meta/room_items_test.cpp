@@ -19,7 +19,7 @@ using S = roomItemStatus;
 
 struct StartCase {
   const char* name;
-  ItemSpec spec;
+  ItemSetup setup;
   bool boxBought = false, cosmeticBought = false;
   int boxInUse = 0;
   std::optional<int> storedLeft;  // "_BoxDeductedPrice"
@@ -129,11 +129,11 @@ TEST(RoomItems, StartUpRebuildsTheStateFromTheStoredKeys) {
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
     RoomRig rig;
-    if (c.boxBought) rig.save->SavelockedBox(c.spec.id);
-    if (c.cosmeticBought) rig.save->SaveUnlockedWallWatches(c.spec.id);
-    if (c.storedLeft) rig.save->SavelockedBoxMoneyStatus(c.spec.id, *c.storedLeft);
+    if (c.boxBought) rig.save->SavelockedBox(c.setup.id);
+    if (c.cosmeticBought) rig.save->SaveUnlockedWallWatches(c.setup.id);
+    if (c.storedLeft) rig.save->SavelockedBoxMoneyStatus(c.setup.id, *c.storedLeft);
     GamePreferences::SetBoxIDToUseInLevel(c.boxInUse);
-    RoomItemController* item = rig.MakeItem(c.spec);
+    RoomItemController* item = rig.MakeItem(c.setup);
     rig.Step();
     EXPECT_EQ(item->status, c.status);
     EXPECT_EQ(RoomRig::Faces(*item), c.faces);

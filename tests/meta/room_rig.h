@@ -39,7 +39,7 @@ inline constexpr float kRoomDt = 0.02f;
 
 inline const std::vector<std::string> kRoomSounds = {"Unlock", "Select", "GateOpen", "Sell", "CashDrop"};
 
-struct ItemSpec {
+struct ItemSetup {
   bool cosmetic = false;
   roomItemStatus status = roomItemStatus::CanBuy;
   int id = 1;
@@ -78,9 +78,9 @@ class RoomRig {
 
   /// A purchase pad tagged "RoomItem" with its four faces, price label and fill, and the item
   /// it sells (a spinning mesh). Listed in the room's items, and as a closet by its id.
-  RoomItemController* MakeItem(const ItemSpec& spec) {
+  RoomItemController* MakeItem(const ItemSetup& setup) {
     stage::Scene& scene = engine->scene();
-    const std::string name = (spec.cosmetic ? "Poster" : "Closet") + std::to_string(spec.id);
+    const std::string name = (setup.cosmetic ? "Poster" : "Closet") + std::to_string(setup.id);
     stage::Object* model = scene.CreateObject(name);
     auto* mesh = model->AddBehaviour<stage::MeshRenderer>();
     auto* spin = model->AddBehaviour<Rotate>();
@@ -91,18 +91,18 @@ class RoomRig {
     pad->SetTag("RoomItem");
     pad->AddBehaviour<stage::BoxVolume>()->size = {2, 1, 2};
     auto* item = pad->AddBehaviour<RoomItemController>();
-    item->isCosemtic = spec.cosmetic;
-    item->status = spec.status;
+    item->isCosemtic = setup.cosmetic;
+    item->status = setup.status;
     item->objectLink = mesh;
     item->locked.name = "locked";
     item->unlocked.name = "unlocked";
-    item->ADDID = spec.addId;
-    item->ID = spec.id;
+    item->ADDID = setup.addId;
+    item->ID = setup.id;
     item->price_Holder = scene.CreateObject("Price", pad);
     item->ads_Holder = scene.CreateObject("Ads", pad);
     item->select_Holder = scene.CreateObject("Select", pad);
     item->selected_Holder = scene.CreateObject("Selected", pad);
-    item->price = spec.price;
+    item->price = setup.price;
     item->price_Text = scene.CreateObject("PriceText", item->price_Holder)->AddBehaviour<stage::TextMesh>();
     item->filler = scene.CreateObject("Fill", item->price_Holder)->AddBehaviour<stage::Image>();
     item->filler->fillAmount = 0;  // as the scene draws it: empty
@@ -110,9 +110,9 @@ class RoomRig {
     item->rotationScript = spin;
     item->appear_Location = scene.CreateObject("Appear", pad);
     room->items.push_back(item);
-    if (!spec.cosmetic) {
-      if (room->closets.size() <= static_cast<std::size_t>(spec.id)) room->closets.resize(spec.id + 1);
-      room->closets[spec.id] = pad;
+    if (!setup.cosmetic) {
+      if (room->closets.size() <= static_cast<std::size_t>(setup.id)) room->closets.resize(setup.id + 1);
+      room->closets[setup.id] = pad;
     }
     return item;
   }
