@@ -25,13 +25,8 @@ namespace kicks {
 
 STAGE_REGISTER(CharacterMovement);
 
-// Buttons carry no argument: from the scene these switch movement and the carrying pose on.
-static const bool stage_action_CharacterMovement_ToggleMovement =
-    ::stage::ActionRegistry::Get().Add<CharacterMovement>(
-        "ToggleMovement", [](CharacterMovement& b) { b.ToggleMovement(true); });
-static const bool stage_action_CharacterMovement_ToggleIsHandling =
-    ::stage::ActionRegistry::Get().Add<CharacterMovement>(
-        "ToggleIsHandling", [](CharacterMovement& b) { b.ToggleIsHandling(true); });
+STAGE_ACTION_ARG(CharacterMovement, ToggleMovement, bool);
+STAGE_ACTION_ARG(CharacterMovement, ToggleIsHandling, bool);
 
 namespace {
 
