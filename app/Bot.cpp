@@ -391,8 +391,9 @@ void Bot::ShowRoomStep() {
   }
   ++targetFrames_;
   const stage::Vec3 goal = target_->transform().position();
-  const float distance = glm::distance(stage::Vec2(goal.x, goal.z),
-                                       stage::Vec2(walker->transform().position().x, walker->transform().position().z));
+  const float distance =
+      glm::distance(stage::Vec2(goal.x, goal.z),
+                    stage::Vec2(walker->transform().position().x, walker->transform().position().z));
   if (distance < bestDistance_ - 0.05f) {
     bestDistance_ = distance;
     sinceCloser_ = 0;
@@ -434,7 +435,8 @@ void Bot::ShowRoomStep() {
         return;
     }
   }
-  if (target_ == (kicks::RoomExtraController::instance ? &kicks::RoomExtraController::instance->object() : nullptr)) {
+  if (target_ ==
+      (kicks::RoomExtraController::instance ? &kicks::RoomExtraController::instance->object() : nullptr)) {
     if (targetFrames_ > 6 * kSeconds) done("cash machine");
     return;
   }
@@ -452,7 +454,8 @@ void Bot::CollectionStep() {
   }
   // Look at the wall, drag it up a little, and go back.
   if (metaFrames_ == kSeconds) in.PointerDown({w * 0.5f, h * 0.3f});
-  if (metaFrames_ > kSeconds && metaFrames_ <= 2 * kSeconds) in.PointerMove({w * 0.5f, h * 0.3f + 4.0f * float(metaFrames_ - kSeconds)});
+  if (metaFrames_ > kSeconds && metaFrames_ <= 2 * kSeconds)
+    in.PointerMove({w * 0.5f, h * 0.3f + 4.0f * float(metaFrames_ - kSeconds)});
   if (metaFrames_ == 2 * kSeconds + 1) in.PointerUp();
   if (metaFrames_ == 3 * kSeconds) {
     metaEvents_.push_back("looked at the collection");
@@ -475,12 +478,14 @@ void Bot::ShoeSizeStep() {
     visit_ = Visit::None;
     return;
   }
-  stage::Gallery* wheel = ui->shoesSize_Panel ? ui->shoesSize_Panel->GetBehaviourInChildren<stage::Gallery>() : nullptr;
+  stage::Gallery* wheel =
+      ui->shoesSize_Panel ? ui->shoesSize_Panel->GetBehaviourInChildren<stage::Gallery>() : nullptr;
   auto* rect = wheel ? wheel->GetBehaviour<stage::UiRect>() : nullptr;
   if (rect) {
     const stage::Vec2 at = rect->screenPosition();
     if (metaFrames_ == kSeconds / 2) in.PointerDown(at);
-    if (metaFrames_ > kSeconds / 2 && metaFrames_ <= kSeconds) in.PointerMove(at - stage::Vec2(6.0f * float(metaFrames_ - kSeconds / 2), 0));
+    if (metaFrames_ > kSeconds / 2 && metaFrames_ <= kSeconds)
+      in.PointerMove(at - stage::Vec2(6.0f * float(metaFrames_ - kSeconds / 2), 0));
     if (metaFrames_ == kSeconds + 1) in.PointerUp();
   }
   if (metaFrames_ == 3 * kSeconds) ClickIfShown(FindNamed(ui->shoesSize_Panel, "Save"));

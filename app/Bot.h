@@ -89,9 +89,9 @@ class Bot {
   int metaFrames_ = 0;    // frames in the current place
   int targetFrames_ = 0;  // frames spent on the current showroom target
   float bestDistance_ = 0;
-  int sinceCloser_ = 0;   // frames since the walker last came closer to its target
+  int sinceCloser_ = 0;  // frames since the walker last came closer to its target
   bool stickDown_ = false;
-  stage::Object* target_ = nullptr;   // the pad, machine, pile or exit the walker heads for
+  stage::Object* target_ = nullptr;  // the pad, machine, pile or exit the walker heads for
   std::vector<stage::Object*> targets_;
   bool exiting_ = false;
   bool metaDone_ = false;  // the visit of this level is over

@@ -39,7 +39,8 @@ void StopSound(const char* name) {
 }
 
 void TrackLevelEvent(const char* name) {
-  if (Analytics::instance) Analytics::instance->TrackEvent(name, static_cast<float>(GamePreferences::GetLevel()));
+  if (Analytics::instance)
+    Analytics::instance->TrackEvent(name, static_cast<float>(GamePreferences::GetLevel()));
 }
 
 }  // namespace

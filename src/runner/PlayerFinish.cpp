@@ -25,7 +25,6 @@
 #include "stage/tween.h"
 #include "stage/ui.h"
 
-
 namespace kicks {
 
 namespace {
@@ -118,9 +117,10 @@ void PlayerController::SetNewClosetByAds() {
     bool bought = false;
     if (RoomController::instance) {
       const std::vector<stage::Object*>& closets = RoomController::instance->closets;
-      RoomItemController* item = static_cast<std::size_t>(b) < closets.size() && closets[static_cast<std::size_t>(b)]
-                                     ? closets[static_cast<std::size_t>(b)]->GetBehaviour<RoomItemController>()
-                                     : nullptr;
+      RoomItemController* item =
+          static_cast<std::size_t>(b) < closets.size() && closets[static_cast<std::size_t>(b)]
+              ? closets[static_cast<std::size_t>(b)]->GetBehaviour<RoomItemController>()
+              : nullptr;
       if (item && !item->isCosemtic && item->ID == b) {
         item->BuyObject(true);
         item->SetSelect();
@@ -199,7 +199,8 @@ void PlayerController::PlayerKeepWatch() {
   const int slot = SaveManager::instance->SaveWatchInBox();
   if (slot < 0) {
     // Nothing was stored: the shoe is not counted in the box value nor in the collection.
-    stage::Debug::LogWarning("Box " + std::to_string(currentBoxID) + " has no free slot; the shoe was not kept");
+    stage::Debug::LogWarning("Box " + std::to_string(currentBoxID) +
+                             " has no free slot; the shoe was not kept");
     if (UIController::instance) UIController::instance->ShowNext();
     return;
   }
