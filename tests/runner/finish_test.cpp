@@ -214,6 +214,24 @@ TEST_F(FinishTest, KeptShoeFliesToItsModelsAnchorInTheFirstFreeSlot) {
   EXPECT_NEAR(glm::length(player().newShoe->transform().localPosition()), 0, 1e-4f);
 }
 
+// A keep that finds the box full stores nothing, so nothing may count it: not the box value,
+// not the collection, not the first-keep flag.
+TEST_F(FinishTest, KeepWithoutAFreeSlotCountsNothing) {
+  Build(1);
+  Fill(0);
+  StartWith(130);
+  GamePreferences::SetValueAtEndingBox(300);
+  player().PlayerReachFinish();
+  rig.StepSeconds(0.6f);
+  player().PlayerKeepWatch();
+  rig.StepSeconds(1.2f);
+  EXPECT_FLOAT_EQ(GamePreferences::GetValueAtEndingBox(), 300);
+  EXPECT_EQ(prefs().GetInt("shoesCollection20", 0), 0);
+  EXPECT_EQ(prefs().GetInt("firstKeep", 0), 0);
+  EXPECT_EQ(prefs().GetInt("0_boxID_0_posIndex", -1), 0) << "the stored shoes stay";
+  EXPECT_TRUE(Logged("Box 0 has no free slot; the shoe was not kept"));
+}
+
 TEST_F(FinishTest, KeptShoeWithoutAnAnchorGoesToTheFirstAnchor) {
   Build(1);
   StartWith(60);  // model 1: the slots only hold anchors for models 2 and 0
