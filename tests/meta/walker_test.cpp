@@ -161,8 +161,9 @@ TEST_F(WalkerTest, APadHiddenUnderTheWalkerStopsTheStreamAndTheHold) {
   ASSERT_LT(pad->requiredMoney, 100);
   ASSERT_GT(rig.Source("CashDrop")->pitch, 1);
 
+  // The engine tells the walker that the hidden pad's volume is gone before the next step.
   pad->object().SetActive(false);
-  walker->OnTriggerExit(*pad->GetBehaviour<stage::BoxVolume>());
+  rig.Step();
   const int left = pad->requiredMoney;
   const float balance = GamePreferences::GetGameCoins();
   rig.Step(20);
@@ -181,7 +182,7 @@ TEST_F(WalkerTest, APadHiddenUnderTheWalkerStopsTheStreamAndTheHold) {
   rig.Step(10);
   ASSERT_TRUE(closet->isFilling);
   closet->object().SetActive(false);
-  walker->OnTriggerExit(*closet->GetBehaviour<stage::BoxVolume>());
+  rig.Step();
   EXPECT_FALSE(closet->isFilling);
   EXPECT_FLOAT_EQ(closet->filler->fillAmount, 0);
   rig.StepSeconds(2.5f);
