@@ -652,11 +652,15 @@ Bot::Choice ChoiceForLevel(int index) {
   return cycle[index % 6];
 }
 
-void DriveForScreenshot(stage::Engine& engine) {
+void DriveForScreenshot(stage::Engine& engine, const Options& options) {
   static Bot* bot = nullptr;
   static int played = 0;
   if (!bot) {
     bot = new Bot(engine);  // lives as long as the one screenshot run of the process
+    bot->plannedVisit = options.visit == "showroom"     ? Bot::Visit::ShowRoom
+                        : options.visit == "collection" ? Bot::Visit::Collection
+                        : options.visit == "size"       ? Bot::Visit::ShoeSize
+                                                        : Bot::Visit::None;
     bot->BeginLevel(ChoiceForLevel(played));
   } else if (bot->LevelDone()) {
     bot->BeginLevel(ChoiceForLevel(++played));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Cli.h"
+
 namespace stage {
 class Engine;
 class Object;
@@ -111,6 +113,7 @@ Bot::Choice ChoiceForLevel(int index);
 Bot::Visit VisitForLevel(int index);
 
 /// One frame of bot play for a screenshot run (--screenshot with --autoplay).
-void DriveForScreenshot(stage::Engine& engine);
+/// `options.visit` names a place the bot visits before its first run.
+void DriveForScreenshot(stage::Engine& engine, const Options& options);
 
 }  // namespace app

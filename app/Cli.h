@@ -31,6 +31,9 @@ struct Options {
   bool noAds = false;
   std::string scene;  // empty: "level" when the game's scene exists, else "demo"
   bool log = false;   // print the debug log (the window prints it anyway)
+  /// With --screenshot --autoplay: the place the bot visits first ("showroom", "collection",
+  /// "size"), so the picture can show it.
+  std::string visit;
 
   static constexpr int kDefaultFrames = 600;
 };
@@ -44,7 +47,7 @@ struct GameHooks {
   AutoplayBot bot;
   /// Called before every frame of a screenshot run with --autoplay: the bot plays while the
   /// picture waits, so it can show a run, a finish panel or an advertisement card.
-  std::function<void(stage::Engine&)> drive;
+  std::function<void(stage::Engine&, const Options&)> drive;
   /// Escape in the window (the game opens its settings).
   std::function<void(stage::Engine&)> openSettings;
 };

@@ -106,7 +106,7 @@ int RunScreenshot(const Options& options, const GameHooks& hooks) {
     const int frames = int(std::lround(double(options.after) * 60.0));
     for (int i = 0; i < frames; ++i) {
       window.PumpEvents(engine);  // nothing arrives at a hidden window, but SDL wants pumping
-      if (options.autoplayLevels > 0 && hooks.drive) hooks.drive(engine);
+      if (options.autoplayLevels > 0 && hooks.drive) hooks.drive(engine, options);
       engine.Step(1.0f / 60);
     }
     display.renderer->Render(engine, window.drawableWidth(), window.drawableHeight());
