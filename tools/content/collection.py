@@ -1,7 +1,7 @@
 """The collection wall: one shelf per shoe model in a column, scrolled by dragging.
 
 The camera's collection anchor looks along +z from 9 units in front of the wall's root and 2
-above it, so the first view covers the wall from about y = 7.8 down to y = -6.7 and 8 units
+above it, so the first view covers the wall from about y = 7 down to y = -6.2 and 8 units
 across: six shelves. The column runs further down; the scroll node may go down far enough for
 the last shelf to reach the bottom of the view.
 
@@ -14,11 +14,11 @@ from common import BOX, CYLINDER, obj, part, rgb, text_mesh
 import shoes
 from ui import CENTER, STRETCH, button, image, label, node, rect
 
-TOP_SHELF_Y = 5.0
+TOP_SHELF_Y = 4.6
 ROW = 2.2
 WALL_Z = 4.0
 SHELF_Z = 3.4
-VIEW_BOTTOM = -6.7  # lowest wall height in view while the scroll node is at its origin
+VIEW_BOTTOM = -6.2  # lowest wall height in view while the scroll node is at its origin
 
 RARE_ADID = {mid: 18 + i for i, mid in enumerate(shoes.RARE_MODELS)}
 FAKE_SHELVES = 2
@@ -43,14 +43,14 @@ def shelf(name, row, model_id, fake=False):
         part("Lip", BOX, (0, -0.05, -0.5), (7.6, 0.22, 0.06), rgb("#ff3f8e")),
         part("Plate", BOX, (0, -0.42, -0.52), (3.6, 0.36, 0.04), rgb("#2b2140")),
         obj("Name", pos=(0, -0.42, -0.56), comps=[text_mesh(title, rgb("#ffffff"), 0.26)]),
-        obj("Ribbon", pos=(-2.3, 1.3, -0.3), active=False, children=[
+        obj("Ribbon", pos=(-2.3, 1.0, -0.3), active=False, children=[
             part("Band", BOX, (0, 0, 0), (2.6, 0.46, 0.05), rgb("#ffc928"), emission=0.3),
             obj("Text", pos=(0, -0.01, -0.04), comps=[text_mesh("\u2605 COMPLETE \u2605", rgb("#1b1b1b"), 0.26)]),
         ]),
     ]
     if rare:
         kids.append(part("Pedestal", CYLINDER, (2.8, 0.18, 0), (1.3, 0.24, 0.9), rgb("#ffc928"), emission=0.25))
-        kids.append(obj("RareOffer", pos=(2.8, 1.35, -0.3), scale=0.01,
+        kids.append(obj("RareOffer", pos=(2.8, 1.05, -0.3), scale=0.01,
                         comps=[{"type": "Canvas", "renderMode": 1}, rect(CENTER, (0, 0), (170, 64))],
                         children=[node("Button", STRETCH, (0, 0), (0, 0),
                                        [image("rounded", rgb("#19a974")), button((here[:-1], "RareShoesAds"))],
@@ -85,7 +85,7 @@ def collection_room():
              rgb("#f0e6da")),
         part("Stripe", BOX, (0, (wall_top + wall_bottom) / 2, WALL_Z - 0.16), (7.9, wall_top - wall_bottom, 0.02),
              rgb("#e4d4c2")),
-        obj("Title", pos=(0, 7.0, SHELF_Z - 0.2), comps=[text_mesh("MY COLLECTION", rgb("#ff3f8e"), 0.7)]),
+        obj("Title", pos=(0, 6.1, SHELF_Z - 0.2), comps=[text_mesh("MY COLLECTION", rgb("#ff3f8e"), 0.7)]),
     ] + rows)
 
 

@@ -152,7 +152,7 @@ def camera_rig():
         obj("InGame", pos=(0, 9.5, -10.5), euler=(30, 0, 0)),
         obj("OpenBox", pos=(0, 4.6, 3.0), euler=(12, 0, 0)),
         # Over the walker's shoulder and high: on a portrait screen the room reads in depth.
-        obj("EndGame", pos=(0, 13, -11), euler=(48, 0, 0)),
+        obj("EndGame", pos=(0, 12, -9.5), euler=(42, 0, 0)),
         obj("CollectionCam", pos=(0, 2, -9), euler=(5, 0, 0)),
     ]
     cc = {"type": "CameraController", "Type": 2, "targetObject": "@/Player", "axis": 4, "smoothSpeed": 0.2,

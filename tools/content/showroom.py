@@ -420,7 +420,7 @@ def walker():
         {"part": w + "ShoulderL", "amplitude": 25, "phase": 0.5},
         {"part": w + "ShoulderR", "amplitude": 25, "phase": 0},
     ]}
-    return obj("Walker", pos=(0, 0, 0.5), comps=[
+    return obj("Walker", pos=(0, 0, -1.0), comps=[
         {"type": "CharacterMovement", "movementSpeed": 6, "acceleration": 1, "_characterAnimator": "@Walker",
          "gravityValue": -9.81},
         {"type": "CharacterMover", "radius": 0.5, "height": 2.9},
