@@ -1,17 +1,18 @@
 """The level scene: managers, the runner, the storage area, the camera rig and the interface."""
 
 from common import BOX, CYLINDER, SPHERE, box_volume, material, obj, part, particles, rgb, text_mesh, use
+from closet_parts import CLOSETS, closet
+import collection
 import finish_ui
 import levels
 import shoes
+import showroom
 import sounds
 from ui import (BOTTOM, CENTER, STRETCH, TOP, TOP_LEFT, TOP_RIGHT, coin_counter, image, label, node, panel,
                 push_button, rect, text)
 
 CANVAS = "@"
 
-CLOSETS = 3
-SLOTS = 6
 
 
 # ---- managers ---------------------------------------------------------------------------------
@@ -122,38 +123,6 @@ def runner():
 
 # ---- storage area at the finish -----------------------------------------------------------------
 
-def slot(index):
-    col, row = index % 3, index // 3
-    x = (col - 1) * 1.9
-    y = 0.7 + (1 - row) * 1.5
-    return obj("Slot%d" % index, pos=(x, y, 0), comps=[{"type": "WatchBoxPosController",
-                                                          "watchesList": shoes.all_shoe_templates()}],
-               children=[
-                   obj("Anchors", children=[
-                       obj("Anchor", pos=(0, 0, 0), euler=(0, -90, 0), scale=(0.8, 0.8, 0.8),
-                           comps=[{"type": "WatchInfo", "id": 0, "isBling": 0, "shapeValue": 0}]),
-                   ]),
-                   part("Shelf", BOX, (0, -0.05, 0), (1.8, 0.08, 1.2), rgb("#ffffff")),
-               ])
-
-
-def closet(index):
-    wood = [rgb("#b07a4f"), rgb("#6f8fb5"), rgb("#9c6fb5")][index % 3]
-    slots = [slot(s) for s in range(SLOTS)]
-    return obj("Closet%d" % index, active=index == 0,
-               comps=[{"type": "ClosetController",
-                       "positionsTransformList": ["@Closets/Closet%d/Slot%d" % (index, s) for s in range(SLOTS)]}],
-               children=slots + [
-                   part("Back", BOX, (0, 1.45, 0.7), (6.0, 3.4, 0.12), wood),
-                   part("Top", BOX, (0, 3.15, 0), (6.0, 0.12, 1.5), wood),
-                   part("Base", BOX, (0, -0.15, 0), (6.0, 0.3, 1.5), wood),
-                   part("SideL", BOX, (-3.0, 1.45, 0), (0.12, 3.4, 1.5), wood),
-                   part("SideR", BOX, (3.0, 1.45, 0), (0.12, 3.4, 1.5), wood),
-                   obj("Name", pos=(0, 3.6, -0.3), comps=[text_mesh("CLOSET %d" % (index + 1), rgb("#ffffff"),
-                                                                   0.5)]),
-               ])
-
-
 def storage_area():
     closets = obj("Closets", pos=(0, 0, 13),
                   comps=[{"type": "ClosetHolderController",
@@ -182,23 +151,17 @@ def camera_rig():
         obj("GameStart", pos=(3.6, 6.2, -8.5), euler=(14, -24, 0), children=[cam]),
         obj("InGame", pos=(0, 9.5, -10.5), euler=(30, 0, 0)),
         obj("OpenBox", pos=(0, 4.6, 3.0), euler=(12, 0, 0)),
-        obj("EndGame", pos=(0, 10, -10), euler=(40, 0, 0)),
+        # Over the walker's shoulder and high: on a portrait screen the room reads in depth.
+        obj("EndGame", pos=(0, 12, -9.5), euler=(42, 0, 0)),
         obj("CollectionCam", pos=(0, 2, -9), euler=(5, 0, 0)),
     ]
     cc = {"type": "CameraController", "Type": 2, "targetObject": "@/Player", "axis": 4, "smoothSpeed": 0.2,
           "zoom_Camera": "@/CameraRig/GameStart/MainCamera", "zoom_Value": 3, "zoom_Time": 0.4,
           "gameStartTrans": "@/CameraRig/GameStart", "inGamePanelTransform": "@/CameraRig/InGame",
-          "openBoxCam": "@/CameraRig/OpenBox", "characterEndGame": None,
+          "openBoxCam": "@/CameraRig/OpenBox", "characterEndGame": "@/ShowRoom/Walker",
           "endGameCam": "@/CameraRig/EndGame", "collectionCam": "@/CameraRig/CollectionCam",
           "collectionFollow": "@/Collection/Follow"}
     return obj("CameraRig", comps=[cc], children=anchors)
-
-
-def collection_room():
-    return obj("Collection", pos=(0, 0, -200), active=False, children=[
-        obj("Follow"),
-        part("Wall", BOX, (0, 3, 4), (12, 8, 0.3), rgb("#f0e6da")),
-    ])
 
 
 # ---- interface ----------------------------------------------------------------------------------
@@ -259,29 +222,78 @@ def start_panel():
         upgrade_button("income", 230),
         push_button("ShoeSizeButton", "SIZE", [(CANVAS, "OpenShoeSize")], TOP_LEFT, (150, -230), (200, 110),
                     rgb("#3f7cff"), 50),
-        push_button("ShowRoomButton", "SHOWROOM", [], ((0, 0.5), (0, 0.5)), (150, 250), (240, 120),
+        push_button("ShowRoomButton", "SHOWROOM", [(CANVAS, "GoToShowRoom", True)], ((0, 0.5), (0, 0.5)), (150, 250), (240, 120),
                     rgb("#ff3f8e"), 40, active=False),
-        push_button("CollectionButton", "COLLECTION", [], ((1, 0.5), (1, 0.5)), (-150, 250), (240, 120),
+        push_button("CollectionButton", "COLLECTION", [(CANVAS, "GoToCollection")], ((1, 0.5), (1, 0.5)), (-150, 250), (240, 120),
                     rgb("#ff3f8e"), 36, active=False),
     ])
 
 
+def joystick():
+    """The showroom's stick: it takes presses anywhere on the screen and shows where it was
+    pressed; the knob rides inside the base so both hide together."""
+    return node("Joystick", STRETCH, (0, 0), (0, 0),
+                [{"type": "FloatingJoystick", "handleRange": 150, "background": "@InGamePanel/Joystick/Base",
+                  "handle": "@InGamePanel/Joystick/Base/Knob"}],
+                children=[node("Base", CENTER, (0, 0), (300, 300), [image("circle", rgb("#ffffff", 0.25))],
+                               active=False, children=[
+                                   node("Knob", CENTER, (0, 0), (130, 130), [image("circle", rgb("#ffffff", 0.8))]),
+                               ])])
+
+
 def in_game_panel():
     return node("InGamePanel", STRETCH, (0, 0), (0, 0), [BANNER], active=False, children=[
+        joystick(),
         label("Level", "level 1", TOP, (0, -170), (700, 110), 80),
         coin_counter("Coins", TOP_RIGHT, (-200, -80)),
     ])
 
 
+SIZES_US = [5 + 0.5 * i for i in range(17)]
+SIZES_UK = [4 + 0.5 * i for i in range(17)]
+WHEEL_SPACING = 220
+
+
+def size_text(v):
+    return ("%.1f" % v).rstrip("0").rstrip(".")
+
+
+def size_wheel():
+    base = "@ShoeSizePanel/Card/Wheel/"
+    entries = [node("Size%d" % i, CENTER, (i * WHEEL_SPACING, 0), (180, 180),
+                    [image("circle", rgb("#eef1f7")), {"type": "GalleryItem", "text_Wheel": base + "Size%d/Value" % i}],
+                    children=[label("Value", size_text(v), STRETCH, (0, 0), (0, 0), 64, color=rgb("#1b1b1b"))])
+               for i, v in enumerate(SIZES_US)]
+    return node("Wheel", CENTER, (0, -70), (1000, 220), [{"type": "Gallery", "spacing": WHEEL_SPACING,
+                                                          "snapSpeed": 10}], children=entries)
+
+
 def shoe_size_panel():
-    return node("ShoeSizePanel", STRETCH, (0, 0), (0, 0), [image("rect", rgb("#000000", 0.55), raycast=True)],
+    here = "@ShoeSizePanel"
+    card = "@ShoeSizePanel/Card/"
+    gallery = {"type": "GalleryController", "text_Input": card + "Current",
+               "sizes_Current": [card + "Wheel/Size%d" % i for i in range(len(SIZES_US))],
+               "sizes_US": SIZES_US, "sizes_UK": SIZES_UK,
+               "us_Button": card + "US", "uk_Button": card + "UK",
+               "selected": "rounded", "unselected": "rounded_grey"}
+    return node("ShoeSizePanel", STRETCH, (0, 0), (0, 0), [image("rect", rgb("#000000", 0.55), raycast=True), gallery],
                 active=False, children=[
-                    panel("Card", CENTER, (0, 0), (860, 900), "rounded", rgb("#ffffff"), children=[
+                    panel("Card", CENTER, (0, 0), (1000, 1200), "rounded", rgb("#ffffff"), children=[
                         label("Title", "SHOE SIZE", TOP, (0, -90), (700, 110), 80, color=rgb("#1b1b1b")),
-                        label("Info", "pick your size", CENTER, (0, 60), (760, 100), 56, color=rgb("#333333"),
-                              bold=False),
-                        push_button("Close", "CLOSE", [(CANVAS, "CloseShoeSize")], BOTTOM, (0, 130), (420, 140),
-                                    rgb("#ff3f8e")),
+                        label("Info", "swipe to pick your size", TOP, (0, -180), (900, 70), 46,
+                              color=rgb("#555555"), bold=False),
+                        label("Current", "0", CENTER, (0, 290), (500, 160), 130, color=rgb("#3f7cff")),
+                        push_button("US", "US", [(here, "ChangeToUS")], CENTER, (-140, 130), (240, 110),
+                                    rgb("#3f7cff"), 54, wiggle=False),
+                        push_button("UK", "UK", [(here, "ChangeToUK")], CENTER, (140, 130), (240, 110),
+                                    rgb("#3f7cff"), 54, sprite="rounded_grey", wiggle=False),
+                        panel("WheelBand", CENTER, (0, -70), (1000, 220), "rect", rgb("#3f7cff", 0.12)),
+                        node("Marker", CENTER, (0, -70), (210, 210), [image("ring", rgb("#ff3f8e"))]),
+                        size_wheel(),
+                        push_button("Save", "\u25b6 SAVE", [(here, "Save")], BOTTOM, (0, 300), (460, 150),
+                                    rgb("#19a974")),
+                        push_button("Close", "CLOSE", [(CANVAS, "CloseShoeSize")], BOTTOM, (0, 130), (420, 120),
+                                    rgb("#ff3f8e"), 50),
                     ]),
                 ])
 
@@ -300,6 +312,9 @@ def canvas():
         "exitShowRoomBT": "@ExitShowRoom",
         "exitCollectionBt": "@ExitCollection",
         "shoesSize_Panel": "@ShoeSizePanel",
+        "loaderPanel": "@Loader",
+        "endingPlatformTransform": "@/ShowRoom",
+        "floatingJoystick": "@InGamePanel/Joystick",
         "scoreCanvas": "@Scores",
         "scoreHolder": "templates/ui/score_text",
         "positiveColor": rgb("#47e16b"),
@@ -327,12 +342,15 @@ def canvas():
         start_panel(),
         in_game_panel(),
         coin_counter("FinishCoins", TOP_RIGHT, (-200, -80), active=False),
-        push_button("ExitShowRoom", "BACK", [], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
+        push_button("ExitShowRoom", "BACK", [(CANVAS, "ExitRoomUIPanel")], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
                     active=False),
-        push_button("ExitCollection", "BACK", [], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
+        push_button("ExitCollection", "BACK", [(CANVAS, "ExitCollections")], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
                     active=False),
         shoe_size_panel(),
-    ] + finish_ui.panels()
+    ] + finish_ui.panels() + [
+        # The fade between the start screen and the showroom covers everything, presses too.
+        node("Loader", STRETCH, (0, 0), (0, 0), [image("rect", rgb("#000000"), raycast=True)], active=False),
+    ]
     return obj("Canvas", comps=[{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5},
                                 rect(STRETCH, (0, 0), (0, 0)), ui] + finish_ui.canvas_components(),
                children=children)
@@ -379,11 +397,14 @@ def write(w):
     w.write("templates/effects/cleaning", effect("Cleaning", "#7fd6ff", 34, 5, -4))
     w.write("templates/effects/perfume", effect("Perfume", "#ff9be8", 30, 3, 1.5, 1.2))
     w.write("templates/effects/rare", effect("Rare", "#ffe066", 40, 6, -3, 1.0, 0.14))
+    showroom.write(w)
+    collection.write(w)
     scene = {"objects": managers() + [
         runner(),
         storage_area(),
         camera_rig(),
-        collection_room(),
+        collection.collection_room(),
+        showroom.showroom(),
         canvas(),
     ] + finish_ui.scene_objects()}
     scene["objects"] = [absolute(o) for o in scene["objects"]]

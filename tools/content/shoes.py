@@ -21,6 +21,12 @@ MODELS = [
 # Variant colours of the pools: 1 pink, 2 red, 3 yellow (the shape value is the variant).
 VARIANT_UPPER = {1: "#ff8fc8", 2: "#e8333c", 3: "#ffd23a"}
 
+# Variant 4 is the rare look, only won through the collection's rare offer: an icy glowing
+# upper with gold trim, on the models that have such an offer.
+RARE = 4
+RARE_MODELS = [3, 7, 11]
+RARE_UPPER, RARE_ACCENT = "#9ff3ff", "#ffc928"
+
 
 def shoe_template_name(model_id, variant):
     return "templates/shoes/shoe_%02d_%d" % (model_id, variant)
@@ -28,10 +34,11 @@ def shoe_template_name(model_id, variant):
 
 def shoe(model, variant):
     mid, name, _price, upper, accent, sole, bling = model
-    up = rgb(VARIANT_UPPER.get(variant, upper))
-    acc = rgb(accent)
+    rare = variant == RARE
+    up = rgb(RARE_UPPER if rare else VARIANT_UPPER.get(variant, upper))
+    acc = rgb(RARE_ACCENT if rare else accent)
     so = rgb(sole)
-    shine = 0.35 if bling else 0.0
+    shine = 0.5 if rare else 0.35 if bling else 0.0
     body = obj("Body", children=[
         part("Sole", BOX, (0, 0.08, 0), (0.62, 0.16, 1.5), so),
         part("Upper", BOX, (0, 0.34, -0.12), (0.56, 0.38, 1.1), up, emission=shine),
@@ -74,7 +81,17 @@ def all_shoe_templates():
     return [shoe_template_name(m[0], v) for m in MODELS for v in range(4)]
 
 
+def rare_shoe_templates():
+    return [shoe_template_name(mid, RARE) for mid in RARE_MODELS]
+
+
+def model_name(model_id):
+    return MODELS[model_id][1]
+
+
 def write(w):
     for m in MODELS:
         for v in range(4):
             w.write(shoe_template_name(m[0], v), shoe(m, v))
+    for mid in RARE_MODELS:
+        w.write(shoe_template_name(mid, RARE), shoe(MODELS[mid], RARE))

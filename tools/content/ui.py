@@ -41,10 +41,17 @@ def text(t, size=60, color=None, align="center", bold=True, outline=True):
             "alignment": ALIGN[align], "bold": bold, "outline": outline}
 
 
+def call(target, method, *argument):
+    c = {"target": target, "method": method}
+    if argument:
+        c["argument"] = argument[0]
+    return c
+
+
 def button(*calls, interactable=True):
-    """A button whose click calls the named methods, each (target path, method name)."""
-    return {"type": "Button", "interactable": interactable,
-            "onClickCalls": [{"target": t, "method": m} for (t, m) in calls]}
+    """A button whose click calls the named methods, each (target path, method name) or
+    (target path, method name, argument)."""
+    return {"type": "Button", "interactable": interactable, "onClickCalls": [call(*c) for c in calls]}
 
 
 def label(name, t, anchors=CENTER, pos=(0, 0), size=(600, 100), font=60, color=None, align="center",
