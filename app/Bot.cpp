@@ -372,7 +372,10 @@ void Bot::ShowRoomStep() {
     return;
   }
   if (!target_) {
-    if (!exiting_ && targets_.empty() && metaFrames_ < 5) PickShowRoomTargets();
+    if (!picked_) {
+      PickShowRoomTargets();
+      picked_ = true;
+    }
     if (!exiting_ && !targets_.empty()) {
       target_ = targets_.back();
       targets_.pop_back();
@@ -385,12 +388,19 @@ void Bot::ShowRoomStep() {
       }
     }
     targetFrames_ = 0;
+    arrivedFrames_ = 0;
     sinceCloser_ = 0;
     bestDistance_ = std::numeric_limits<float>::max();
     coinsAtTarget_ = kicks::GamePreferences::GetGameCoins();
   }
   ++targetFrames_;
-  const stage::Vec3 goal = target_->transform().position();
+  // Head for the middle of the target's trigger, which need not be where its object stands.
+  stage::Vec3 goal = target_->transform().position();
+  if (stage::BoxVolume* v = LiveVolume(target_)) {
+    stage::Vec3 lo, hi;
+    v->WorldBounds(lo, hi);
+    goal = (lo + hi) * 0.5f;
+  }
   const float distance =
       glm::distance(stage::Vec2(goal.x, goal.z),
                     stage::Vec2(walker->transform().position().x, walker->transform().position().z));
@@ -400,7 +410,18 @@ void Bot::ShowRoomStep() {
   } else {
     ++sinceCloser_;
   }
-  const bool arrived = WalkTo(goal.x, goal.z, exiting_ ? 0.2f : 0.6f);
+  // Standing inside the target's trigger counts as there: a machine's body is solid, its
+  // volume reaches out in front of it.
+  bool inside = false;
+  if (stage::BoxVolume* v = LiveVolume(target_)) {
+    stage::Vec3 lo, hi;
+    v->WorldBounds(lo, hi);
+    const stage::Vec3 me = walker->transform().position();
+    const float m = 0.25f;
+    inside = me.x > lo.x + m && me.x < hi.x - m && me.z > lo.z + m && me.z < hi.z - m;
+  }
+  if (inside) ReleaseStick();
+  const bool arrived = inside || WalkTo(goal.x, goal.z, exiting_ ? 0.2f : 0.6f);
   auto done = [this](const std::string& what) {
     ReleaseStick();
     if (!what.empty()) metaEvents_.push_back(what);
@@ -412,20 +433,23 @@ void Bot::ShowRoomStep() {
     return;
   }
   if (exiting_) return;  // the exit volume does the rest
+  if (arrivedFrames_++ == 0) coinsAtTarget_ = kicks::GamePreferences::GetGameCoins();
   if (auto* item = target_->GetBehaviour<kicks::RoomItemController>()) {
     switch (item->status) {
       case kicks::roomItemStatus::CanBuy:
         // Paying streams coins while the walker stands still; it ends with the purchase or the money.
-        if (kicks::GamePreferences::GetGameCoins() < 1 || targetFrames_ > 20 * kSeconds) {
+        if (kicks::GamePreferences::GetGameCoins() < 1 || arrivedFrames_ > 20 * kSeconds) {
           const int paid = int(coinsAtTarget_ - kicks::GamePreferences::GetGameCoins());
-          done("paid " + std::to_string(paid) + " into " + target_->name());
+          done(paid > 0 ? "paid " + std::to_string(paid) + " into " + target_->name()
+                        : "no coins for " + target_->name());
         }
         return;
       case kicks::roomItemStatus::Ads:
-        if (targetFrames_ > 12 * kSeconds) done("no ad for " + target_->name());
+        if (arrivedFrames_ > 12 * kSeconds) done("no ad for " + target_->name());
         return;
       case kicks::roomItemStatus::Select:
-        if (targetFrames_ > 5 * kSeconds) done("could not select " + target_->name());
+        // Bought just now (with cash or an advertisement) or earlier: hold still to use it.
+        if (arrivedFrames_ > 15 * kSeconds) done("could not select " + target_->name());
         return;
       case kicks::roomItemStatus::Selected:
         done("selected " + target_->name());
@@ -437,7 +461,7 @@ void Bot::ShowRoomStep() {
   }
   if (target_ ==
       (kicks::RoomExtraController::instance ? &kicks::RoomExtraController::instance->object() : nullptr)) {
-    if (targetFrames_ > 6 * kSeconds) done("cash machine");
+    if (arrivedFrames_ > 6 * kSeconds) done("cash machine");
     return;
   }
   done("cash pile");
@@ -530,6 +554,7 @@ bool Bot::InMeta() {
     target_ = nullptr;
     targets_.clear();
     exiting_ = false;
+    picked_ = false;
   }
   ++metaFrames_;
   switch (visit_) {

@@ -90,12 +90,14 @@ class Bot {
   Visit visit_ = Visit::None;
   int metaFrames_ = 0;    // frames in the current place
   int targetFrames_ = 0;  // frames spent on the current showroom target
+  int arrivedFrames_ = 0;  // ... and standing on it
   float bestDistance_ = 0;
   int sinceCloser_ = 0;  // frames since the walker last came closer to its target
   bool stickDown_ = false;
   stage::Object* target_ = nullptr;  // the pad, machine, pile or exit the walker heads for
   std::vector<stage::Object*> targets_;
   bool exiting_ = false;
+  bool picked_ = false;  // the targets of this visit are chosen
   bool metaDone_ = false;  // the visit of this level is over
   int paidCoins_ = 0;
   float coinsAtTarget_ = 0;

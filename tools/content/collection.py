@@ -5,8 +5,9 @@ above it, so the first view covers the wall from about y = 7 down to y = -6.2 an
 across: six shelves. The column runs further down; the scroll node may go down far enough for
 the last shelf to reach the bottom of the view.
 
-Each slot turns its shoe side-on to the camera (euler Y 90); the question marker template turns
-its sign back to face the camera. References are written from the collection's root
+Each slot turns its shoe side-on to the camera (euler Y 90). A question marker keeps the world
+rotation it is made with, so its sign faces the camera as built, and its bob along the slot's
+local z sways it sideways. References are written from the collection's root
 ("@Shelf03/Slot4"); scene.absolute() makes them absolute.
 """
 
@@ -92,7 +93,7 @@ def collection_room():
 def question():
     """The marker of a variant not collected yet; its shelf's slot bobs it."""
     return obj("Question", children=[
-        obj("Mark", pos=(0, 0.45, 0), euler=(0, -90, 0), children=[
+        obj("Mark", pos=(0, 0.45, 0), children=[
             part("Disc", CYLINDER, (0, 0, 0.05), (0.8, 0.04, 0.8), rgb("#2b2140", 0.85), euler=(90, 0, 0)),
             obj("Sign", pos=(0, -0.02, -0.01), comps=[text_mesh("?", rgb("#ffc928"), 0.6)]),
         ]),
