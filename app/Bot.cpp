@@ -272,29 +272,73 @@ void Bot::ReleaseStick() {
 }
 
 // The stick is pressed low in the middle of the screen, clear of the buttons, and pushed the
-// full handle range towards the target: up on the screen is world +z, right is +x.
-bool Bot::WalkTo(float x, float z, float radius) {
-  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
+// full handle range along `dir`: up on the screen is world +z, right is +x.
+void Bot::PushStick(stage::Vec2 dir) {
   UIController* ui = UIController::instance;
-  if (!walker || !ui || !ui->floatingJoystick) return false;
-  const stage::Vec3 me = walker->transform().position();
-  const stage::Vec2 d(x - me.x, z - me.z);
-  const float len = glm::length(d);
-  if (len <= radius) {
-    ReleaseStick();
-    return true;
-  }
+  if (!ui || !ui->floatingJoystick) return;
   const stage::Vec2 origin(float(engine_.screenWidth()) * 0.5f, float(engine_.screenHeight()) * 0.3f);
   if (!stickDown_) {
     engine_.input().PointerDown(origin);
     stickDown_ = true;
-    return false;
+    return;
   }
   auto* rect = ui->floatingJoystick->GetBehaviour<stage::UiRect>();
   stage::Canvas* canvas = rect ? rect->canvas() : nullptr;
   const float scale = canvas ? canvas->scaleFactor() : 1.0f;
-  const float push = len < 1.0f ? 0.6f : 1.0f;
-  engine_.input().PointerMove(origin + d / len * ui->floatingJoystick->handleRange * scale * push);
+  engine_.input().PointerMove(origin + dir * ui->floatingJoystick->handleRange * scale);
+}
+
+// Standing inside the target's trigger counts as there: a machine's body is solid, its volume
+// reaches out in front of it, so the walker heads for the middle of the volume. Something in
+// the way shows as no progress; the walker then steps aside, to one side and then further to
+// the other, and heads on.
+bool Bot::WalkInto(stage::Object& target) {
+  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
+  if (!walker) return false;
+  if (&target != walkTarget_) {
+    walkTarget_ = &target;
+    bestDistance_ = std::numeric_limits<float>::max();
+    sinceCloser_ = 0;
+    dodgeFrames_ = 0;
+    dodges_ = 0;
+    walkFrames_ = 0;
+    checkDistance_ = std::numeric_limits<float>::max();
+  }
+  stage::Vec3 goal = target.transform().position();
+  const stage::Vec3 me = walker->transform().position();
+  if (stage::BoxVolume* v = LiveVolume(&target)) {
+    stage::Vec3 lo, hi;
+    v->WorldBounds(lo, hi);
+    goal = (lo + hi) * 0.5f;
+    const float m = 0.3f;
+    if (me.x > lo.x + m && me.x < hi.x - m && me.z > lo.z + m && me.z < hi.z - m) {
+      ReleaseStick();
+      return true;
+    }
+  } else if (glm::distance(stage::Vec2(goal.x, goal.z), stage::Vec2(me.x, me.z)) < 0.5f) {
+    ReleaseStick();
+    return true;
+  }
+  stage::Vec2 d(goal.x - me.x, goal.z - me.z);
+  const float distance = glm::length(d);
+  d /= std::max(distance, 1e-4f);
+  if (distance < bestDistance_ - 0.05f) {
+    bestDistance_ = distance;
+    sinceCloser_ = 0;
+  } else {
+    ++sinceCloser_;
+  }
+  // Every third of a second away from a step aside: less than a few centimetres nearer is stuck.
+  if (dodgeFrames_ == 0 && ++walkFrames_ % 20 == 0) {
+    if (checkDistance_ - distance < 0.3f) dodgeFrames_ = 40 * ++dodges_;
+    checkDistance_ = distance;
+  }
+  if (dodgeFrames_ > 0) {
+    --dodgeFrames_;
+    const float side = dodges_ % 2 == 1 ? 1.0f : -1.0f;
+    d = side * stage::Vec2(d.y, -d.x);
+  }
+  PushStick(d);
   return false;
 }
 
@@ -389,47 +433,23 @@ void Bot::ShowRoomStep() {
     }
     targetFrames_ = 0;
     arrivedFrames_ = 0;
+    walkTarget_ = nullptr;
     sinceCloser_ = 0;
     bestDistance_ = std::numeric_limits<float>::max();
     coinsAtTarget_ = kicks::GamePreferences::GetGameCoins();
   }
   ++targetFrames_;
-  // Head for the middle of the target's trigger, which need not be where its object stands.
-  stage::Vec3 goal = target_->transform().position();
-  if (stage::BoxVolume* v = LiveVolume(target_)) {
-    stage::Vec3 lo, hi;
-    v->WorldBounds(lo, hi);
-    goal = (lo + hi) * 0.5f;
-  }
-  const float distance =
-      glm::distance(stage::Vec2(goal.x, goal.z),
-                    stage::Vec2(walker->transform().position().x, walker->transform().position().z));
-  if (distance < bestDistance_ - 0.05f) {
-    bestDistance_ = distance;
-    sinceCloser_ = 0;
-  } else {
-    ++sinceCloser_;
-  }
-  // Standing inside the target's trigger counts as there: a machine's body is solid, its
-  // volume reaches out in front of it.
-  bool inside = false;
-  if (stage::BoxVolume* v = LiveVolume(target_)) {
-    stage::Vec3 lo, hi;
-    v->WorldBounds(lo, hi);
-    const stage::Vec3 me = walker->transform().position();
-    const float m = 0.25f;
-    inside = me.x > lo.x + m && me.x < hi.x - m && me.z > lo.z + m && me.z < hi.z - m;
-  }
-  if (inside) ReleaseStick();
-  const bool arrived = inside || WalkTo(goal.x, goal.z, exiting_ ? 0.2f : 0.6f);
+  const bool arrived = WalkInto(*target_);
   auto done = [this](const std::string& what) {
     ReleaseStick();
     if (!what.empty()) metaEvents_.push_back(what);
     target_ = nullptr;
   };
   if (!arrived) {
-    if (sinceCloser_ > 3 * kSeconds) done(exiting_ ? "" : "could not reach " + target_->name());
-    if (exiting_ && sinceCloser_ > 3 * kSeconds) ClickIfShown(ui->exitShowRoomBT);
+    if (sinceCloser_ > 10 * kSeconds) {
+      if (exiting_) ClickIfShown(ui->exitShowRoomBT);
+      done(exiting_ ? "" : "could not reach " + target_->name());
+    }
     return;
   }
   if (exiting_) return;  // the exit volume does the rest

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "stage/math.h"
 
 namespace stage {
 class Engine;
@@ -48,6 +49,10 @@ class Bot {
   enum class Visit { None, ShowRoom, Collection, ShoeSize };
   /// The visit of the next level begun (a forced showroom visit happens regardless).
   Visit plannedVisit = Visit::None;
+  /// One frame of walking the showroom walker into `target`'s trigger with the joystick; true
+  /// (and the stick let go) once it stands inside.
+  bool WalkInto(stage::Object& target);
+  void ReleaseStick();
   /// What the bot did in the meta places during the last level, for the summary.
   const std::vector<std::string>& metaEvents() const { return metaEvents_; }
 
@@ -62,9 +67,7 @@ class Bot {
   void ShowRoomStep();
   void CollectionStep();
   void ShoeSizeStep();
-  /// Pushes the joystick towards a world point (x, z); true once the walker stands there.
-  bool WalkTo(float x, float z, float radius);
-  void ReleaseStick();
+  void PushStick(stage::Vec2 dir);
   void PickShowRoomTargets();
   float PreferredX();
   void Record(const std::string& e);
@@ -88,16 +91,21 @@ class Bot {
 
   // meta visits
   Visit visit_ = Visit::None;
-  int metaFrames_ = 0;    // frames in the current place
-  int targetFrames_ = 0;  // frames spent on the current showroom target
+  int metaFrames_ = 0;     // frames in the current place
+  int targetFrames_ = 0;   // frames spent on the current showroom target
   int arrivedFrames_ = 0;  // ... and standing on it
   float bestDistance_ = 0;
   int sinceCloser_ = 0;  // frames since the walker last came closer to its target
+  stage::Object* walkTarget_ = nullptr;
+  int dodgeFrames_ = 0;  // frames left of a step aside
+  int dodges_ = 0;
+  int walkFrames_ = 0;
+  float checkDistance_ = 0;  // distance at the last progress check
   bool stickDown_ = false;
   stage::Object* target_ = nullptr;  // the pad, machine, pile or exit the walker heads for
   std::vector<stage::Object*> targets_;
   bool exiting_ = false;
-  bool picked_ = false;  // the targets of this visit are chosen
+  bool picked_ = false;    // the targets of this visit are chosen
   bool metaDone_ = false;  // the visit of this level is over
   int paidCoins_ = 0;
   float coinsAtTarget_ = 0;
