@@ -12,6 +12,7 @@
 #include "meta/GalleryController.h"
 #include "meta/RoomController.h"
 #include "meta/RoomExtraController.h"
+#include "meta/RoomGate.h"
 #include "meta/RoomItemController.h"
 #include "runner/GateController.h"
 #include "runner/GateMultController.h"
@@ -288,6 +289,66 @@ void Bot::PushStick(stage::Vec2 dir) {
   engine_.input().PointerMove(origin + dir * ui->floatingJoystick->handleRange * scale);
 }
 
+namespace {
+
+/// The doorway a showroom door blocks while shut: the collider's world bounds and the axis
+/// one crosses it along (its thin side).
+struct Doorway {
+  stage::Vec3 lo, hi;
+  bool alongX;
+  bool shut;
+};
+
+std::vector<Doorway> Doorways() {
+  std::vector<Doorway> out;
+  kicks::RoomController* room = kicks::RoomController::instance;
+  if (!room) return out;
+  for (kicks::RoomGate* gate : room->gates) {
+    stage::Object* c = gate ? gate->door_Collider : nullptr;
+    auto* v = c ? c->GetBehaviour<stage::BoxVolume>() : nullptr;
+    if (!v) continue;
+    Doorway d;
+    v->WorldBounds(d.lo, d.hi);
+    d.alongX = d.hi.x - d.lo.x < d.hi.z - d.lo.z;
+    d.shut = c->activeInHierarchy();
+    out.push_back(d);
+  }
+  return out;
+}
+
+/// True when the doorway stands between a and b: they lie on either side of it, within its
+/// span across.
+bool Between(const Doorway& d, const stage::Vec3& a, const stage::Vec3& b) {
+  const stage::Vec3 mid = (d.lo + d.hi) * 0.5f;
+  if (d.alongX) return (a.x - mid.x) * (b.x - mid.x) < 0 && std::abs(b.z - mid.z) < 8;
+  return (a.z - mid.z) * (b.z - mid.z) < 0 && std::abs(b.x - mid.x) < 8;
+}
+
+}  // namespace
+
+void Bot::PlanDoorways(stage::Object& target) {
+  waypoints_.clear();
+  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
+  if (!walker) return;
+  const stage::Vec3 me = walker->transform().position(), to = target.transform().position();
+  for (const Doorway& d : Doorways()) {
+    if (!Between(d, me, to)) continue;
+    const stage::Vec3 mid = (d.lo + d.hi) * 0.5f;
+    const float side = d.alongX ? (me.x < mid.x ? -1.0f : 1.0f) : (me.z < mid.z ? -1.0f : 1.0f);
+    const stage::Vec2 across = d.alongX ? stage::Vec2(1.5f, 0) : stage::Vec2(0, 1.5f);
+    waypoints_.push_back(stage::Vec2(mid.x, mid.z) + side * across);
+    waypoints_.push_back(stage::Vec2(mid.x, mid.z) - side * across);
+  }
+}
+
+bool Bot::BehindShutDoor(stage::Object& target) const {
+  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
+  if (!walker) return false;
+  for (const Doorway& d : Doorways())
+    if (d.shut && Between(d, walker->transform().position(), target.transform().position())) return true;
+  return false;
+}
+
 // Standing inside the target's trigger counts as there: a machine's body is solid, its volume
 // reaches out in front of it, so the walker heads for the middle of the volume. Something in
 // the way shows as no progress; the walker then steps aside, to one side and then further to
@@ -303,10 +364,16 @@ bool Bot::WalkInto(stage::Object& target) {
     dodges_ = 0;
     walkFrames_ = 0;
     checkDistance_ = std::numeric_limits<float>::max();
+    PlanDoorways(target);
   }
   stage::Vec3 goal = target.transform().position();
   const stage::Vec3 me = walker->transform().position();
-  if (stage::BoxVolume* v = LiveVolume(&target)) {
+  // Through a doorway: its near side, then its far side.
+  while (!waypoints_.empty() && glm::distance(waypoints_.front(), stage::Vec2(me.x, me.z)) < 0.6f)
+    waypoints_.erase(waypoints_.begin());
+  if (!waypoints_.empty()) {
+    goal = {waypoints_.front().x, 0, waypoints_.front().y};
+  } else if (stage::BoxVolume* v = LiveVolume(&target)) {
     stage::Vec3 lo, hi;
     v->WorldBounds(lo, hi);
     goal = (lo + hi) * 0.5f;
@@ -350,7 +417,7 @@ void Bot::PickShowRoomTargets() {
   const float coins = kicks::GamePreferences::GetGameCoins();
   bool selecting = false, watching = false;
   for (kicks::RoomItemController* item : room->items) {
-    if (!item || !item->object().activeInHierarchy()) continue;
+    if (!item || !item->object().activeInHierarchy() || BehindShutDoor(item->object())) continue;
     switch (item->status) {
       case kicks::roomItemStatus::CanBuy:
         if (coins >= 1) targets_.push_back(&item->object());
@@ -368,7 +435,7 @@ void Bot::PickShowRoomTargets() {
     }
   }
   if (kicks::RoomExtraController* atm = kicks::RoomExtraController::instance)
-    if (atm->object().activeInHierarchy() && startLevel_ % 2 == 1) targets_.push_back(&atm->object());
+    if (atm->object().activeInHierarchy() && (startLevel_ / 5) % 2 == 0) targets_.push_back(&atm->object());
   for (stage::Object* pile : engine_.scene().FindAllWithTag("CashPile"))
     if (pile->activeInHierarchy()) targets_.push_back(pile);
   // Nearest first, from wherever the walker will be.

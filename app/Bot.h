@@ -68,6 +68,9 @@ class Bot {
   void CollectionStep();
   void ShoeSizeStep();
   void PushStick(stage::Vec2 dir);
+  /// Waypoints through the open doorways between the walker and `target`.
+  void PlanDoorways(stage::Object& target);
+  bool BehindShutDoor(stage::Object& target) const;
   void PickShowRoomTargets();
   float PreferredX();
   void Record(const std::string& e);
@@ -100,7 +103,8 @@ class Bot {
   int dodgeFrames_ = 0;  // frames left of a step aside
   int dodges_ = 0;
   int walkFrames_ = 0;
-  float checkDistance_ = 0;  // distance at the last progress check
+  std::vector<stage::Vec2> waypoints_;  // (x, z) to pass on the way to walkTarget_
+  float checkDistance_ = 0;             // distance at the last progress check
   bool stickDown_ = false;
   stage::Object* target_ = nullptr;  // the pad, machine, pile or exit the walker heads for
   std::vector<stage::Object*> targets_;
