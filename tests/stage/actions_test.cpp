@@ -121,3 +121,36 @@ TEST(Actions, BindChecksTheArgumentAgainstTheMethod) {
 
 }  // namespace
 }  // namespace stage
+
+namespace stage {
+namespace {
+
+// Calls written on an object run each time it is shown, never while it stays hidden; a call
+// that names nothing is refused with the content.
+TEST(ActivationCalls, RunEachTimeTheirObjectIsShown) {
+  Engine engine(EngineOptions::Headless());
+  const std::string text = R"({ "name": "Badge", "active": false, "components": [ { "type": "ActivationCalls",
+      "calls": [ { "target": "@Target", "method": "Pick", "argument": 7 } ] } ],
+      "children": [ { "name": "Target", "components": [ { "type": "ActionProbe" } ] } ] })";
+  ContentError error;
+  Template t = engine.content().LoadTemplateFromText("templates/badge.json", text, &error);
+  ASSERT_TRUE(t) << error.ToString();
+  Object* badge = engine.scene().Instantiate(t);
+  auto* probe = badge->children()[0]->GetBehaviour<ActionProbe>();
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(probe->last, "");
+  badge->SetActive(true);
+  EXPECT_EQ(probe->last, "Pick(7)");
+  probe->last.clear();
+  badge->SetActive(false);
+  badge->SetActive(true);
+  EXPECT_EQ(probe->last, "Pick(7)");
+
+  const std::string bad = R"({ "name": "Badge", "components": [ { "type": "ActivationCalls",
+      "calls": [ { "target": "@", "method": "Nope" } ] } ] })";
+  EXPECT_FALSE(engine.content().LoadTemplateFromText("templates/bad.json", bad, &error));
+  EXPECT_NE(error.message.find("Nope"), std::string::npos) << error.ToString();
+}
+
+}  // namespace
+}  // namespace stage

@@ -10,7 +10,7 @@ the middle of the screen, so the finish panel keeps to the top and the bottom.
 import math
 
 from common import obj, rgb
-from ui import BOTTOM, CENTER, STRETCH, TOP, TOP_RIGHT, button, image, label, node, panel, push_button
+from ui import BOTTOM, CENTER, STRETCH, TOP, TOP_RIGHT, button, image, label, node, panel, push_button, text
 
 CANVAS = "@"
 
@@ -205,7 +205,11 @@ def unlock_panel():
             node("Dark", STRETCH, (0, 0), (0, 0), [image("star", rgb("#20202a"), fill="vertical", amount=1.0)]),
         ]),
         label("Percent", "0% unlocked", CENTER, (0, -200), (760, 100), 70, color=INK, active=False),
-        label("NewShoe", "NEW SHOE UNLOCKED!", CENTER, (0, -200), (800, 100), 66, color=PINK, active=False),
+        # A shoe fully unlocked throws the confetti as its badge appears.
+        node("NewShoe", CENTER, (0, -200), (800, 100),
+             [text("NEW SHOE UNLOCKED!", 66, PINK),
+              {"type": "ActivationCalls", "calls": [{"target": CANVAS, "method": "ShowConfettiParticles"}]}],
+             active=False),
         label("Awesome", "AWESOME!", CENTER, (0, -295), (760, 80), 58, color=GREEN, active=False),
         push_button("Next", "NEXT", [(CANVAS, "OnClickNextUnlockButton")], BOTTOM, (0, 100), (460, 150), GREEN,
                     66, active=False),
@@ -256,6 +260,7 @@ def controller_fields():
         "newWatchBanner": "@FinishPanel/NewShoe",
         "percentageNewWatch": "@FinishPanel/OwnPercent",
         "extendedBoxPanel": "@FinishPanel/FullBox",
+        "buyExtendedBoxBt": "@FinishPanel/FullBox/Card/BuyBigBox",
         "sellExtended": "@FinishPanel/FullBox/Card/Sell",
         "byNewBoxAdBt": "@FinishPanel/FullBox/Card/NewCloset",
         "spinner": "@SpinPanel",
@@ -276,7 +281,7 @@ def controller_fields():
 
 def panels():
     # Later siblings draw on top: the money flies over everything but the settings.
-    return [value_gauge(), finish_panel(), spin_panel(), confetti(), unlock_panel(), money_pieces(), settings()]
+    return [value_gauge(), finish_panel(), spin_panel(), unlock_panel(), confetti(), money_pieces(), settings()]
 
 
 def canvas_components():
