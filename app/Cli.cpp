@@ -6,6 +6,7 @@
 
 #include "DesktopFrontEnd.h"
 #include "HeadlessFrontEnd.h"
+#include "Replay.h"
 
 namespace app {
 
@@ -33,6 +34,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   cli.add_flag("--no-ads", o.noAds, "advertisements are never available");
   cli.add_option("--scene", o.scene, "scene to start (default: level, else demo)");
   cli.add_flag("--log", o.log, "print the game's debug log");
+  cli.add_flag("--version", o.version, "print the version and exit");
+  CLI::Option* record = cli.add_option("--record", o.record, "write the pointer and key input to FILE");
+  CLI::Option* replay = cli.add_option("--replay", o.replay, "play the input of FILE back, frame by frame");
+  record->excludes(replay);
   cli.add_option("--visit", o.visit, "with --screenshot --autoplay: the bot first visits this place")
       ->check(CLI::IsMember({"showroom", "collection", "size"}))
       ->needs(shot);
@@ -42,6 +47,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     return cli.exit(e);
   }
   o.validate = validate->parsed();
+  if (!o.replay.empty() && o.autoplayLevels > 0) {
+    std::cerr << "--replay and --autoplay both drive the game; choose one\n";
+    return 2;
+  }
   if (o.autoplayLevels > 0 && !o.headless && o.screenshot.empty()) {
     std::cerr << "--autoplay needs --headless or --screenshot\n";
     return 2;
@@ -53,6 +62,24 @@ int Main(int argc, char** argv, const GameHooks& hooks) {
   Options options;
   int code = ParseCommandLine(argc, argv, options);
   if (code >= 0) return code;
+  if (options.version) {
+    std::cout << "flipkicks " << GameVersion() << std::endl;
+    return 0;
+  }
+  if (!options.replay.empty()) {
+    // The replay starts the game as it was recorded: seed, scene, tuning, advertisements.
+    auto file = std::make_shared<ReplayFile>();
+    std::string why;
+    if (!ReplayFile::Read(options.replay, *file, why)) {
+      std::cerr << "flipkicks: --replay " << options.replay << ": " << why << "\n";
+      return 2;
+    }
+    options.seed = file->seed;
+    options.scene = file->scene;
+    options.remotes = file->remotes;
+    options.noAds = file->noAds;
+    options.replayFile = file;
+  }
   if (options.validate) return RunValidate(options);
   if (!options.screenshot.empty()) return RunScreenshot(options, hooks);
   if (options.headless) return RunHeadless(options, hooks);

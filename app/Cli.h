@@ -3,11 +3,14 @@
 //   flipkicks --headless [--frames N] [--autoplay LEVELS]
 //   flipkicks --screenshot FILE [--after SECONDS] [--autoplay LEVELS]
 //   flipkicks validate
+//   flipkicks --record FILE | --replay FILE [...]   (see Replay.h)
+//   flipkicks --version
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,10 @@ struct Options {
   /// With --screenshot --autoplay: the place the bot visits first ("showroom", "collection",
   /// "size"), so the picture can show it.
   std::string visit;
+  std::string record;  // write the input of this game to this file
+  std::string replay;  // play this file's input back
+  std::shared_ptr<const struct ReplayFile> replayFile;  // read by Main from `replay`
+  bool version = false;
 
   static constexpr int kDefaultFrames = 600;
 };

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "GameSession.h"
+#include "Replay.h"
 #include "stage/desktop/openal_audio.h"
 #include "stage/desktop/renderer.h"
 #include "stage/desktop/window.h"
@@ -68,6 +69,12 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
     return 1;
   }
 
+  InputTape tape;
+  if (!tape.Start(options, engine, engine.sceneName(), std::cerr)) {
+    session.reset();
+    CloseDisplay(display);
+    return 1;
+  }
   int frames = 0;
   while (options.frames < 0 || frames < options.frames) {
     stage::WindowEvents events = window.PumpEvents(engine);
@@ -80,11 +87,15 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
       window.WaitEvent(100);
       continue;
     }
-    engine.Step(window.PaceFrame(engine.time().targetFrameRate));
+    // A recording or a replay steps by the fixed frame it is counted in, paced all the same.
+    const float dt = window.PaceFrame(engine.time().targetFrameRate);
+    tape.BeforeStep(engine);
+    engine.Step(tape.fixedStep() ? 1.0f / 60 : dt);
     display.renderer->Render(engine, window.drawableWidth(), window.drawableHeight());
     window.SwapBuffers();
     ++frames;
   }
+  tape.Finish(engine);
   session.reset();
   CloseDisplay(display);
   return 0;
@@ -102,13 +113,18 @@ int RunScreenshot(const Options& options, const GameHooks& hooks) {
   }
   stage::Engine& engine = *session->engine;
   int code = 1;
-  if (LoadStartScene(options, engine, std::cerr)) {
-    const int frames = int(std::lround(double(options.after) * 60.0));
+  InputTape tape;
+  if (LoadStartScene(options, engine, std::cerr) && tape.Start(options, engine, engine.sceneName(), std::cerr)) {
+    // With a replay, the picture is taken --after seconds after its last frame.
+    const int frames = int(std::lround(double(options.after) * 60.0)) +
+                       (options.replayFile ? options.replayFile->frames : 0);
     for (int i = 0; i < frames; ++i) {
       window.PumpEvents(engine);  // nothing arrives at a hidden window, but SDL wants pumping
       if (options.autoplayLevels > 0 && hooks.drive) hooks.drive(engine, options);
+      tape.BeforeStep(engine);
       engine.Step(1.0f / 60);
     }
+    tape.Finish(engine);
     display.renderer->Render(engine, window.drawableWidth(), window.drawableHeight());
     std::string error;
     if (display.renderer->SaveScreenshot(options.screenshot, &error)) {

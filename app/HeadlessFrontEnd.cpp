@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "GameSession.h"
+#include "Replay.h"
 #include "stage/behaviour.h"
 #include "stage/content.h"
 #include "stage/engine.h"
@@ -27,8 +28,17 @@ int RunHeadless(const Options& options, const GameHooks& hooks) {
 
   if (options.autoplayLevels > 0) return hooks.bot(engine, options.autoplayLevels, std::cout);
 
-  const int frames = options.frames >= 0 ? options.frames : Options::kDefaultFrames;
-  for (int i = 0; i < frames; ++i) engine.Step(kFrame);
+  InputTape tape;
+  if (!tape.Start(options, engine, engine.sceneName(), std::cerr)) return 1;
+  // A replay runs to its end unless --frames says otherwise.
+  const int frames = options.frames >= 0          ? options.frames
+                     : options.replayFile != nullptr ? options.replayFile->frames
+                                                  : Options::kDefaultFrames;
+  for (int i = 0; i < frames; ++i) {
+    tape.BeforeStep(engine);
+    engine.Step(kFrame);
+  }
+  tape.Finish(engine);
   char summary[160];
   std::snprintf(summary, sizeof summary, "headless: %d frames, %.2f s of game time, scene %s, %zu objects",
                 frames, double(engine.time().time), engine.sceneName().c_str(), engine.scene().objectCount());
