@@ -116,7 +116,7 @@ def wheel():
     needle = node("Needle", CENTER, (0, 0), (20, 20), [], children=[
         node("Arrow", CENTER, (0, 135), (110, 270), [image("arrow", rgb("#ffffff"))]),
     ])
-    return node("Wheel", CENTER, (0, 15), (760, 760), [image("circle", rgb("#2b2140"))], children=[
+    return node("Wheel", CENTER, (0, -100), (760, 760), [image("circle", rgb("#2b2140"))], children=[
         node("Rim", STRETCH, (0, 0), (0, 0), [image("ring", GOLD)]),
     ] + sectors + [
         needle,
@@ -125,20 +125,22 @@ def wheel():
 
 
 def spin_panel():
-    # Top to bottom, with the banner's strip taken: title, sale, wheel, result, claim, decline.
+    # Top to bottom, with the banner's strip taken: the in-run panel's level header stays in
+    # view above this panel, so the title starts below it; then the sale, the wheel, the
+    # result, claim and decline, each clear of the next.
     return node("SpinPanel", STRETCH, (0, 0), (0, 0), [banner_shift()], active=False, children=[
         node("Backdrop", STRETCH, (0, 0), (0, 0), blocker(rgb("#000000", 0.7))),
-        label("Title", "BONUS SPIN", TOP, (0, -300), (900, 110), 90, color=GOLD),
-        node("Trade", TOP, (0, -420), (640, 100), [image("rounded", SHADE)], children=[
+        label("Title", "BONUS SPIN", TOP, (0, -320), (900, 110), 90, color=GOLD),
+        node("Trade", TOP, (0, -440), (640, 100), [image("rounded", SHADE)], children=[
             label("Caption", "SALE", ((0, 0.5), (0, 0.5)), (110, 0), (180, 80), 46, bold=False),
             label("Amount", "0", STRETCH, (70, 0), (-140, 0), 68),
         ]),
         wheel(),
-        node("After", CENTER, (0, -425), (640, 100), [image("rounded", GREEN)], active=False,
+        node("After", CENTER, (0, -535), (640, 100), [image("rounded", GREEN)], active=False,
              children=[label("Amount", "0", STRETCH, (0, 0), (0, 0), 72)]),
-        push_button("Claim", "\u25b6 CLAIM", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 320), (560, 150), GREEN,
+        push_button("Claim", "\u25b6 CLAIM", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 290), (560, 150), GREEN,
                     68),
-        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 180), (420, 90),
+        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 160), (420, 90),
                     rgb("#000000", 0.0), 48, active=False, wiggle=False),
     ])
 
