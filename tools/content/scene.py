@@ -8,8 +8,8 @@ import levels
 import shoes
 import showroom
 import sounds
-from ui import (BOTTOM, CENTER, STRETCH, TOP, TOP_LEFT, TOP_RIGHT, coin_counter, image, label, node, panel,
-                push_button, rect, text)
+from ui import (BOTTOM, CENTER, GOLD, GREEN, STRETCH, TOP, TOP_LEFT, TOP_RIGHT, WHITE, coin_counter, image, label,
+                node, panel, push_button, rect, text)
 
 CANVAS = "@"
 
@@ -256,10 +256,10 @@ def run_progress():
     return node("Progress", TOP, (0, -250), (640, 44), [
         {"type": "RunProgress", "fillImage": track + "Fill", "player": "@/Player", "startZ": 0}], children=[
         node("Track", CENTER, (0, 0), (560, 26), [image("rounded", rgb("#000000", 0.35))], children=[
-            node("Fill", STRETCH, (0, 0), (0, 0), [image("rounded", rgb("#19a974"), fill="horizontal", amount=0.0)]),
+            node("Fill", STRETCH, (0, 0), (0, 0), [image("rounded", GREEN, fill="horizontal", amount=0.0)]),
         ]),
-        node("Start", ((0, 0.5), (0, 0.5)), (22, 0), (44, 44), [image("circle", rgb("#ffffff"))]),
-        node("Finish", ((1, 0.5), (1, 0.5)), (-22, 0), (44, 44), [image("circle", rgb("#ffc928"))]),
+        node("Start", ((0, 0.5), (0, 0.5)), (22, 0), (44, 44), [image("circle", WHITE)]),
+        node("Finish", ((1, 0.5), (1, 0.5)), (-22, 0), (44, 44), [image("circle", GOLD)]),
     ])
 
 
