@@ -10,7 +10,8 @@ the middle of the screen, so the finish panel keeps to the top and the bottom.
 import math
 
 from common import obj, rgb
-from ui import BOTTOM, CENTER, STRETCH, TOP, TOP_RIGHT, button, image, label, node, panel, push_button, text
+from ui import (BLUE, BOTTOM, CENTER, GOLD, GREEN, GREY, INK, LIME, ORANGE, PINK, PURPLE, RED, SHADE, STRETCH, TOP,
+                TOP_RIGHT, WHITE, button, image, label, node, panel, push_button, text)
 
 CANVAS = "@"
 
@@ -26,16 +27,6 @@ OWNERSHIP = [62, 48, 40, 33, 27, 21, 16, 12, 9, 6, 4, 2.5]
 GAUGE = {"hobo": (500, -200), "poor": (2500, 0), "decent": (10000, 200), "rich": (50000, 400)}
 GAUGE_START = -400
 
-WHITE = rgb("#ffffff")
-INK = rgb("#1b1b1b")
-SHADE = rgb("#000000", 0.55)
-ORANGE = rgb("#ff9f1c")
-BLUE = rgb("#3f7cff")
-GREEN = rgb("#19a974")
-PINK = rgb("#ff3f8e")
-PURPLE = rgb("#7b5cff")
-GREY = rgb("#9a9aa6")
-GOLD = rgb("#ffc928")
 
 # The banner advertisement takes this much of the top (or the bottom) of the screen.
 BANNER_HEIGHT = 150
@@ -105,7 +96,7 @@ def finish_panel():
 # ---- the spin wheel -------------------------------------------------------------------------------
 
 def wheel():
-    colours = [rgb("#ff5c5c"), rgb("#ffb01f"), rgb("#2fbf71"), rgb("#3f7cff")]
+    colours = [RED, ORANGE, GREEN, BLUE]
     sectors = []
     for k in range(8):
         a = math.radians(45 * k)  # clockwise from the top
@@ -116,7 +107,7 @@ def wheel():
     needle = node("Needle", CENTER, (0, 0), (20, 20), [], children=[
         node("Arrow", CENTER, (0, 135), (110, 270), [image("arrow", rgb("#ffffff"))]),
     ])
-    return node("Wheel", CENTER, (0, 15), (760, 760), [image("circle", rgb("#2b2140"))], children=[
+    return node("Wheel", CENTER, (0, -100), (760, 760), [image("circle", rgb("#2b2140"))], children=[
         node("Rim", STRETCH, (0, 0), (0, 0), [image("ring", GOLD)]),
     ] + sectors + [
         needle,
@@ -125,20 +116,22 @@ def wheel():
 
 
 def spin_panel():
-    # Top to bottom, with the banner's strip taken: title, sale, wheel, result, claim, decline.
+    # Top to bottom, with the banner's strip taken: the in-run panel's level header stays in
+    # view above this panel, so the title starts below it; then the sale, the wheel, the
+    # result, claim and decline, each clear of the next.
     return node("SpinPanel", STRETCH, (0, 0), (0, 0), [banner_shift()], active=False, children=[
         node("Backdrop", STRETCH, (0, 0), (0, 0), blocker(rgb("#000000", 0.7))),
-        label("Title", "BONUS SPIN", TOP, (0, -300), (900, 110), 90, color=GOLD),
-        node("Trade", TOP, (0, -420), (640, 100), [image("rounded", SHADE)], children=[
+        label("Title", "BONUS SPIN", TOP, (0, -320), (900, 110), 90, color=GOLD),
+        node("Trade", TOP, (0, -440), (640, 100), [image("rounded", SHADE)], children=[
             label("Caption", "SALE", ((0, 0.5), (0, 0.5)), (110, 0), (180, 80), 46, bold=False),
             label("Amount", "0", STRETCH, (70, 0), (-140, 0), 68),
         ]),
         wheel(),
-        node("After", CENTER, (0, -425), (640, 100), [image("rounded", GREEN)], active=False,
+        node("After", CENTER, (0, -535), (640, 100), [image("rounded", GREEN)], active=False,
              children=[label("Amount", "0", STRETCH, (0, 0), (0, 0), 72)]),
-        push_button("Claim", "\u25b6 CLAIM", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 320), (560, 150), GREEN,
+        push_button("Claim", "\u25b6 CLAIM", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 290), (560, 150), GREEN,
                     68),
-        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 180), (420, 90),
+        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 160), (420, 90),
                     rgb("#000000", 0.0), 48, active=False, wiggle=False),
     ])
 
@@ -165,8 +158,8 @@ def money_pieces():
 
 
 def value_gauge():
-    bands = [("Hobo", "HOBO", rgb("#ff5c5c")), ("Poor", "POOR", rgb("#ffb01f")),
-             ("Decent", "DECENT", rgb("#c6e14b")), ("Rich", "RICH", rgb("#2fbf71"))]
+    bands = [("Hobo", "HOBO", RED), ("Poor", "POOR", ORANGE),
+             ("Decent", "DECENT", rgb("#ffd23a")), ("Rich", "RICH", LIME)]
     strips = [node(name, CENTER, (-300 + 200 * i, 0), (196, 56), [image("rounded", colour)], children=[
         label("Name", caption, STRETCH, (0, 0), (0, 0), 34)]) for i, (name, caption, colour) in enumerate(bands)]
     return node("WatchValues", TOP, (0, -420), (940, 330), [image("rounded", SHADE)], active=False, children=[

@@ -8,8 +8,8 @@ import levels
 import shoes
 import showroom
 import sounds
-from ui import (BOTTOM, CENTER, STRETCH, TOP, TOP_LEFT, TOP_RIGHT, coin_counter, image, label, node, panel,
-                push_button, rect, text)
+from ui import (BOTTOM, CENTER, GOLD, GREEN, STRETCH, TOP, TOP_LEFT, TOP_RIGHT, WHITE, coin_counter, image, label,
+                node, panel, push_button, rect, text)
 
 CANVAS = "@"
 
@@ -245,7 +245,21 @@ def in_game_panel():
     return node("InGamePanel", STRETCH, (0, 0), (0, 0), [BANNER], active=False, children=[
         joystick(),
         label("Level", "level 1", TOP, (0, -170), (700, 110), 80),
+        run_progress(),
         coin_counter("Coins", TOP_RIGHT, (-200, -80)),
+    ])
+
+
+def run_progress():
+    """The thin bar under the level header: a start dot, the track filling up, a finish flag."""
+    track = "@InGamePanel/Progress/Track/"
+    return node("Progress", TOP, (0, -250), (640, 44), [
+        {"type": "RunProgress", "fillImage": track + "Fill", "player": "@/Player", "startZ": 0}], children=[
+        node("Track", CENTER, (0, 0), (560, 26), [image("rounded", rgb("#000000", 0.35))], children=[
+            node("Fill", STRETCH, (0, 0), (0, 0), [image("rounded", GREEN, fill="horizontal", amount=0.0)]),
+        ]),
+        node("Start", ((0, 0.5), (0, 0.5)), (22, 0), (44, 44), [image("circle", WHITE)]),
+        node("Finish", ((1, 0.5), (1, 0.5)), (-22, 0), (44, 44), [image("circle", GOLD)]),
     ])
 
 

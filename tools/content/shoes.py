@@ -32,34 +32,57 @@ def shoe_template_name(model_id, variant):
     return "templates/shoes/shoe_%02d_%d" % (model_id, variant)
 
 
+OUTSOLE = "#2b2b30"
+LACE = "#ffffff"
+HOLE = "#1e1e22"
+
+
 def shoe(model, variant):
+    """A low sneaker about 0.66 x 0.7 x 1.6 units, toe towards +z: a two-tone sole with a rounded
+    toe, the upper with its toe box, a dark ankle opening in a padded collar, a tongue, three
+    laces, side stripes and a heel tab. The variant recolours the upper; the rare one glows."""
     mid, name, _price, upper, accent, sole, bling = model
     rare = variant == RARE
     up = rgb(RARE_UPPER if rare else VARIANT_UPPER.get(variant, upper))
     acc = rgb(RARE_ACCENT if rare else accent)
     so = rgb(sole)
     shine = 0.5 if rare else 0.35 if bling else 0.0
+    laces = [part("Lace%d" % i, BOX, (0, 0.55 - 0.035 * i, 0.04 + 0.13 * i), (0.36, 0.04, 0.06), rgb(LACE),
+                  euler=(-14, 0, 0)) for i in range(3)]
     body = obj("Body", children=[
-        part("Sole", BOX, (0, 0.08, 0), (0.62, 0.16, 1.5), so),
-        part("Upper", BOX, (0, 0.34, -0.12), (0.56, 0.38, 1.1), up, emission=shine),
-        part("Toe", SPHERE, (0, 0.27, 0.5), (0.56, 0.36, 0.62), up, emission=shine),
-        part("Collar", CYLINDER, (0, 0.58, -0.3), (0.46, 0.16, 0.5), up),
-        part("Stripe", BOX, (0.29, 0.34, -0.05), (0.02, 0.14, 0.8), acc, euler=(0, 0, 0)),
-        part("StripeL", BOX, (-0.29, 0.34, -0.05), (0.02, 0.14, 0.8), acc),
-        part("Heel", BOX, (0, 0.42, -0.66), (0.3, 0.34, 0.08), acc),
-        part("Laces", BOX, (0, 0.54, 0.12), (0.3, 0.04, 0.46), rgb("#ffffff")),
+        part("Outsole", BOX, (0, 0.025, 0), (0.64, 0.05, 1.54), rgb(OUTSOLE)),
+        part("Sole", BOX, (0, 0.1, -0.06), (0.66, 0.12, 1.4), so),
+        part("SoleToe", SPHERE, (0, 0.1, 0.6), (0.66, 0.2, 0.42), so),
+        part("Upper", BOX, (0, 0.33, -0.22), (0.56, 0.34, 0.96), up, emission=shine),
+        part("Toe", SPHERE, (0, 0.27, 0.36), (0.56, 0.36, 0.86), up, emission=shine),
+        part("ToeCap", SPHERE, (0, 0.2, 0.6), (0.5, 0.16, 0.34), so),
+        part("Collar", CYLINDER, (0, 0.5, -0.42), (0.54, 0.12, 0.5), up, emission=shine),
+        part("Opening", CYLINDER, (0, 0.565, -0.42), (0.4, 0.02, 0.36), rgb(HOLE)),
+        part("Tongue", BOX, (0, 0.58, -0.1), (0.3, 0.08, 0.34), acc, euler=(-25, 0, 0)),
+        obj("Laces", children=laces),
+        part("Stripe", BOX, (0.285, 0.3, -0.05), (0.02, 0.11, 0.82), acc, euler=(-12, 0, 0)),
+        part("StripeL", BOX, (-0.285, 0.3, -0.05), (0.02, 0.11, 0.82), acc, euler=(-12, 0, 0)),
+        part("Heel", BOX, (0, 0.38, -0.71), (0.3, 0.36, 0.06), acc),
+        part("HeelTab", BOX, (0, 0.6, -0.68), (0.14, 0.14, 0.05), acc),
     ])
     # Second child: the sparkle ring shown while carried, hidden on the display stand.
     glow = part("Glow", CYLINDER, (0, 0.01, 0), (1.5, 0.02, 1.9), rgb("#ffffff", 0.35), emission=1.0)
+    # The spoils are drawn big and in strong colours: they have to read on a shoe that fills a
+    # few dozen pixels of the runner's box.
     looks = [
-        part("MudSpot1", SPHERE, (0.22, 0.3, 0.3), (0.2, 0.14, 0.26), rgb("#5b3a1e"), tag="Mud", active=False),
-        part("MudSpot2", SPHERE, (-0.2, 0.42, -0.25), (0.24, 0.16, 0.3), rgb("#4a2f17"), tag="Mud", active=False),
-        part("MudSole", BOX, (0, 0.1, 0.1), (0.66, 0.1, 1.2), rgb("#6b4423"), tag="Mud", active=False),
-        part("Smell", SPHERE, (0, 0.95, 0), (0.5, 0.3, 0.5), rgb("#7bd64a", 0.55), tag="Trush", active=False,
-             emission=0.4),
-        part("SmellFly", SPHERE, (0.25, 1.2, 0.2), (0.08, 0.08, 0.08), rgb("#1e1e1e"), tag="Trush", active=False),
-        part("ZipTag", BOX, (0.33, 0.4, -0.5), (0.06, 0.22, 0.14), rgb("#ff6a13"), tag="OffWhite", active=False,
+        part("MudSpot1", SPHERE, (0.2, 0.36, 0.32), (0.3, 0.2, 0.34), rgb("#5b3a1e"), tag="Mud", active=False),
+        part("MudSpot2", SPHERE, (-0.18, 0.44, -0.3), (0.32, 0.2, 0.36), rgb("#4a2f17"), tag="Mud", active=False),
+        part("MudSpot3", SPHERE, (-0.08, 0.42, 0.14), (0.22, 0.16, 0.22), rgb("#5b3a1e"), tag="Mud", active=False),
+        part("MudSole", BOX, (0, 0.1, 0.05), (0.7, 0.14, 1.3), rgb("#6b4423"), tag="Mud", active=False),
+        part("Smell", SPHERE, (0, 0.95, -0.05), (0.56, 0.34, 0.56), rgb("#7bd64a", 0.6), tag="Trush",
+             active=False, emission=0.4),
+        part("SmellPuff", SPHERE, (0.22, 1.22, 0.2), (0.32, 0.22, 0.32), rgb("#9be05f", 0.55), tag="Trush",
+             active=False, emission=0.4),
+        part("SmellFly", SPHERE, (-0.28, 1.25, 0.1), (0.1, 0.1, 0.1), rgb("#1e1e1e"), tag="Trush", active=False),
+        part("ZipTag", BOX, (0.34, 0.42, -0.5), (0.06, 0.24, 0.16), rgb("#ff6a13"), tag="OffWhite", active=False,
              emission=0.3),
+        part("TieBand", BOX, (0, 0.575, 0.14), (0.38, 0.05, 0.1), rgb("#ff3b1f"), tag="OffWhite", active=False,
+             euler=(-14, 0, 0), emission=0.3),
         obj("Quote", tag="OffWhite", pos=(0.3, 0.36, 0.1), euler=(0, -90, 0), active=False,
             comps=[text_mesh('"SHOE"', rgb("#111111"), 0.16)]),
     ]

@@ -11,6 +11,20 @@ TOP_RIGHT = ((1, 1), (1, 1))
 TOP_STRETCH = ((0, 1), (1, 1))
 BOTTOM_STRETCH = ((0, 0), (1, 0))
 
+# The interface's one palette; every panel takes its colours from here.
+WHITE = rgb("#ffffff")
+INK = rgb("#1b1b1b")
+SHADE = rgb("#000000", 0.55)
+ORANGE = rgb("#ff9f1c")
+BLUE = rgb("#3f7cff")
+GREEN = rgb("#19a974")
+PINK = rgb("#ff3f8e")
+PURPLE = rgb("#7b5cff")
+GREY = rgb("#9a9aa6")
+GOLD = rgb("#ffc928")
+RED = rgb("#ff4d5e")
+LIME = rgb("#47e16b")
+
 ALIGN = {"left": 0, "center": 1, "right": 2}
 FILL = {"none": 0, "horizontal": 1, "vertical": 2, "radial": 3}
 
@@ -67,7 +81,7 @@ def panel(name, anchors=CENTER, pos=(0, 0), size=(600, 400), sprite="rounded", c
 
 def push_button(name, caption, calls, anchors=CENTER, pos=(0, 0), size=(420, 150), color=None, font=56,
                 sprite="rounded", children=None, active=True, wiggle=True):
-    comps = [image(sprite, color or rgb("#2fbf71")), button(*calls)]
+    comps = [image(sprite, color or GREEN), button(*calls)]
     if wiggle:
         comps.append({"type": "WiggleButtons"})
     kids = [label("Caption", caption, STRETCH, (0, 0), (0, 0), font)] if caption else []
@@ -76,6 +90,6 @@ def push_button(name, caption, calls, anchors=CENTER, pos=(0, 0), size=(420, 150
 
 def coin_counter(name, anchors, pos, text_ref_name="Amount", active=True):
     return node(name, anchors, pos, (330, 110), [image("rounded", rgb("#000000", 0.35))], active=active, children=[
-        node("Coin", ((0, 0.5), (0, 0.5)), (60, 0), (80, 80), [image("coin", rgb("#ffc928"))]),
+        node("Coin", ((0, 0.5), (0, 0.5)), (60, 0), (80, 80), [image("coin", GOLD)]),
         label(text_ref_name, "0", ((0, 0), (1, 1)), (40, 0), (-100, 0), 60, align="center"),
     ])

@@ -1,0 +1,44 @@
+#include "runner/RunProgress.h"
+
+#include <algorithm>
+
+#include "core/GameManager.h"
+#include "stage/engine.h"
+#include "stage/fields.h"
+#include "stage/object.h"
+#include "stage/registry.h"
+#include "stage/scene.h"
+#include "stage/ui.h"
+
+namespace kicks {
+
+STAGE_REGISTER(RunProgress);
+
+void RunProgress::Fields(stage::FieldSet& f) {
+  f("fillImage", fillImage);
+  f("player", player);
+  f("startZ", startZ);
+  f("finish", finish);
+}
+
+float RunProgress::Fraction(float start, float end, float z) {
+  if (end == start) return z >= end ? 1.0f : 0.0f;
+  return std::clamp((z - start) / (end - start), 0.0f, 1.0f);
+}
+
+// The bar holds still between runs: before the first step it shows the start, after the
+// finish it keeps showing the whole way while the finish panel is up.
+void RunProgress::Update() {
+  if (!fillImage || !player) return;
+  if (!GameManager::instance || !GameManager::instance->isGameOn) return;
+  stage::Object* end = FinishObject();
+  if (!end) return;
+  fillImage->fillAmount = Fraction(startZ, end->transform().position().z, player->transform().position().z);
+}
+
+stage::Object* RunProgress::FinishObject() {
+  if (!finish) finish = engine().scene().FindWithTag("Finish");
+  return finish;
+}
+
+}  // namespace kicks
