@@ -37,8 +37,8 @@ struct Options {
   /// With --screenshot --autoplay: the place the bot visits first ("showroom", "collection",
   /// "size"), so the picture can show it.
   std::string visit;
-  std::string record;  // write the input of this game to this file
-  std::string replay;  // play this file's input back
+  std::string record;                                   // write the input of this game to this file
+  std::string replay;                                   // play this file's input back
   std::shared_ptr<const struct ReplayFile> replayFile;  // read by Main from `replay`
   bool version = false;
 

@@ -114,7 +114,8 @@ int RunScreenshot(const Options& options, const GameHooks& hooks) {
   stage::Engine& engine = *session->engine;
   int code = 1;
   InputTape tape;
-  if (LoadStartScene(options, engine, std::cerr) && tape.Start(options, engine, engine.sceneName(), std::cerr)) {
+  if (LoadStartScene(options, engine, std::cerr) &&
+      tape.Start(options, engine, engine.sceneName(), std::cerr)) {
     // With a replay, the picture is taken --after seconds after its last frame.
     const int frames = int(std::lround(double(options.after) * 60.0)) +
                        (options.replayFile ? options.replayFile->frames : 0);

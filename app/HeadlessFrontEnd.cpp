@@ -31,9 +31,9 @@ int RunHeadless(const Options& options, const GameHooks& hooks) {
   InputTape tape;
   if (!tape.Start(options, engine, engine.sceneName(), std::cerr)) return 1;
   // A replay runs to its end unless --frames says otherwise.
-  const int frames = options.frames >= 0          ? options.frames
+  const int frames = options.frames >= 0             ? options.frames
                      : options.replayFile != nullptr ? options.replayFile->frames
-                                                  : Options::kDefaultFrames;
+                                                     : Options::kDefaultFrames;
   for (int i = 0; i < frames; ++i) {
     tape.BeforeStep(engine);
     engine.Step(kFrame);

@@ -157,7 +157,8 @@ bool ReplayFile::Parse(std::istream& in, ReplayFile& out, std::string& why) {
   return true;
 }
 
-bool InputTape::Start(const Options& options, stage::Engine& engine, const std::string& scene, std::ostream& err) {
+bool InputTape::Start(const Options& options, stage::Engine& engine, const std::string& scene,
+                      std::ostream& err) {
   frame_ = 0;
   next_ = 0;
   if (options.replayFile) {

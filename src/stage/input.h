@@ -16,7 +16,7 @@ enum class Key { Left, Right, Up, Down, W, A, S, D, Space, Escape, Enter, Count 
 struct InputEvent {
   enum class Kind { PointerDown, PointerMove, PointerUp, Key };
   Kind kind = Kind::PointerMove;
-  Vec2 position{0, 0};  // pointer events
+  Vec2 position{0, 0};   // pointer events
   Key key = Key::Count;  // key events
   bool pressed = false;
 };
