@@ -2,7 +2,7 @@
 """Writes the game's content under assets/ (scenes, templates, levels, sounds).
 
 The output is committed; run this after changing a builder under tools/content/ and commit both.
-    python3 tools/make_content.py
+    python3 tools/make_content.py [DIR]     (DIR: write there instead of assets/)
 """
 
 import os
@@ -20,7 +20,9 @@ import track  # noqa: E402
 
 
 def main():
-    root = os.path.join(os.path.dirname(HERE), "assets")
+    # An other root (python3 tools/make_content.py DIR) lets CI check that the committed
+    # assets are exactly what the builders write.
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(HERE), "assets")
     w = common.Writer(root)
     shoes.write(w)
     track.write(w)
