@@ -1,5 +1,5 @@
-// Objects and their placement. World values are computed from the parent chain on demand;
-// scenes are shallow, and no cache means no invalidation to get wrong.
+// Objects and their placement. World values are cached per transform and recomputed on the
+// first read after a local setter or a re-parent marked the subtree stale.
 #include "stage/object.h"
 
 #include <cmath>
@@ -8,6 +8,8 @@
 
 #include "stage/behaviour.h"
 #include "stage/debug.h"
+#include "stage/engine.h"
+#include "stage/physics.h"
 #include "stage/scene.h"
 
 namespace stage {
@@ -20,48 +22,96 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
-void Transform::SetLocalPosition(const Vec3& p) { localPosition_ = p; }
-void Transform::SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-void Transform::SetLocalScale(const Vec3& s) { localScale_ = s; }
+void Transform::MarkDirty() {
+  if (dirty_) return;  // its subtree is stale already, and its volumes were told
+  dirty_ = true;
+  inverseDirty_ = true;
+  if (owner_.listedVolumes_ > 0) owner_.scene_.engine().physics().Moved(owner_);
+  for (Object* c : owner_.children_) c->transform_.MarkDirty();
+}
+
+void Transform::Refresh() const {
+  if (!dirty_) return;
+  // Same products in the same order as walking the chain each time, so values are unchanged.
+  Mat4 m = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_);
+  m = glm::scale(m, localScale_);
+  if (const Transform* p = parent()) {
+    p->Refresh();
+    world_ = p->world_ * m;
+    worldRotation_ = p->worldRotation_ * localRotation_;
+    worldScale_ = p->worldScale_ * localScale_;
+  } else {
+    world_ = m;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  dirty_ = false;
+}
+
+void Transform::SetLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  MarkDirty();
+}
+
+void Transform::SetLocalRotation(const Quat& q) {
+  localRotation_ = glm::normalize(q);
+  MarkDirty();
+}
+
+void Transform::SetLocalScale(const Vec3& s) {
+  localScale_ = s;
+  MarkDirty();
+}
 
 Vec3 Transform::position() const {
   const Transform* p = parent();
-  return p ? Vec3(p->localToWorld() * Vec4(localPosition_, 1)) : localPosition_;
+  if (!p) return localPosition_;
+  p->Refresh();
+  return Vec3(p->world_ * Vec4(localPosition_, 1));
 }
 
 Quat Transform::rotation() const {
-  const Transform* p = parent();
-  return p ? p->rotation() * localRotation_ : localRotation_;
+  Refresh();
+  return worldRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
-  const Transform* p = parent();
-  return p ? p->lossyScale() * localScale_ : localScale_;
+  Refresh();
+  return worldScale_;
 }
 
 void Transform::SetPosition(const Vec3& p) {
   const Transform* parent = this->parent();
-  localPosition_ = parent ? parent->InverseTransformPoint(p) : p;
+  SetLocalPosition(parent ? parent->InverseTransformPoint(p) : p);
 }
 
 void Transform::SetRotation(const Quat& q) {
   const Transform* p = parent();
-  localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * q : q);
+  SetLocalRotation(p ? glm::inverse(p->rotation()) * q : q);
 }
 
 Mat4 Transform::localToWorld() const {
-  Mat4 m = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_);
-  m = glm::scale(m, localScale_);
-  const Transform* p = parent();
-  return p ? p->localToWorld() * m : m;
+  Refresh();
+  return world_;
 }
 
-Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 Transform::worldToLocal() const {
+  Refresh();
+  if (inverseDirty_) {
+    inverse_ = glm::inverse(world_);
+    inverseDirty_ = false;
+  }
+  return inverse_;
+}
 
-Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1)); }
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+  Refresh();
+  return Vec3(world_ * Vec4(local, 1));
+}
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-  return Vec3(worldToLocal() * Vec4(world, 1));
+  worldToLocal();
+  return Vec3(inverse_ * Vec4(world, 1));
 }
 
 void Transform::Translate(const Vec3& delta, bool local) {
@@ -102,7 +152,9 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     SetPosition(pos);
     SetRotation(rot);
     const Vec3 ps = parent ? parent->lossyScale() : Vec3(1);
-    for (int i = 0; i < 3; ++i) localScale_[i] = std::abs(ps[i]) > 1e-8f ? scale[i] / ps[i] : scale[i];
+    Vec3 local = scale;
+    for (int i = 0; i < 3; ++i) local[i] = std::abs(ps[i]) > 1e-8f ? scale[i] / ps[i] : scale[i];
+    SetLocalScale(local);
   } else {
     owner_.SetParentInternal(newParent);
   }
@@ -190,6 +242,7 @@ void Object::SetParentInternal(Object* parent, int index) {
     scene_.OnRootChanged(*this, false);
   }
   parent_ = parent;
+  transform_.MarkDirty();
   if (parent_) {
     auto& siblings = parent_->children_;
     if (index < 0 || index > int(siblings.size()))

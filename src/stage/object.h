@@ -3,6 +3,7 @@
 // Scene::Instantiate and remove them with Destroy (deferred to the end of the frame).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -66,10 +67,23 @@ class Transform {
   Transform* GetChild(int index) const;
 
  private:
+  friend class Object;
+  // Every local setter marks the subtree stale. Invariant: a stale transform has only stale
+  // descendants, so marking stops where it meets one and a clean one has clean ancestors.
+  void MarkDirty();
+  void Refresh() const;
+
   Object& owner_;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
+  // World placement, cached until something above or at this transform changes.
+  mutable Mat4 world_{1};
+  mutable Mat4 inverse_{1};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable bool dirty_ = true;
+  mutable bool inverseDirty_ = true;
 };
 
 class Object {
@@ -153,6 +167,8 @@ class Object {
  private:
   friend class Scene;
   friend class Transform;
+  friend class PhysicsWorld;
+  friend class Tweens;
   Behaviour* Attach(std::unique_ptr<Behaviour> b);
   void SetParentInternal(Object* parent, int index = -1);
   void RefreshActive(bool parentActive);
@@ -168,6 +184,9 @@ class Object {
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  std::uint32_t listedVolumes_ = 0;  // volumes of this object in the physics world: moves are told
+  std::uint32_t tweens_ = kNoTween;  // first tween slot targeting this object (Tweens' own list)
+  static constexpr std::uint32_t kNoTween = 0xffffffffu;
 };
 
 /// Schedules `obj` and its subtree for removal at the end of the frame (or after `delay`

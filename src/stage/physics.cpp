@@ -287,16 +287,313 @@ void CharacterMover::Move(const Vec3& delta) {
 }
 
 // ---- PhysicsWorld ---------------------------------------------------------------------------
+// Listed volumes keep their listing order (it orders the events): a volume taken out leaves a
+// hole that a later compaction closes. Each listed volume has a proxy with its world shape as
+// of its last move, and sits in the cells of a spatial hash that its world bounds cover; one
+// that covers too many cells (a floor, a huge room) is tested against every query instead.
+
+namespace {
+
+constexpr float kCell = 4.0f;        // world units per cell side
+constexpr long kMaxCells = 64;       // more and the volume is kept out of the hash
+constexpr int kCellLimit = 1 << 20;  // cell coordinates are clamped to this
+
+struct CellRange {
+  int lo[3], hi[3];
+  bool operator==(const CellRange&) const = default;
+};
+
+int CellOf(float x) {
+  const float c = std::floor(x / kCell);
+  return static_cast<int>(std::clamp(c, -float(kCellLimit), float(kCellLimit)));
+}
+
+// False when the bounds are not finite or cover more than kMaxCells cells.
+bool RangeOf(const Vec3& min, const Vec3& max, CellRange& r) {
+  long cells = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(min[i]) || !std::isfinite(max[i])) return false;
+    r.lo[i] = CellOf(min[i]);
+    r.hi[i] = CellOf(max[i]);
+    cells *= long(r.hi[i]) - r.lo[i] + 1;
+    if (cells > kMaxCells) return false;
+  }
+  return true;
+}
+
+bool BoundsOverlap(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& bMax) {
+  return aMin.x <= bMax.x && bMin.x <= aMax.x && aMin.y <= bMax.y && bMin.y <= aMax.y && aMin.z <= bMax.z &&
+         bMin.z <= aMax.z;
+}
+
+}  // namespace
+
+// Buckets of cell entries: a cell's entries live in the bucket its coordinates hash to, each
+// entry naming its cell, so a query skips entries of other cells sharing the bucket. Entries
+// come from a pool with a free list: a scene whose volumes keep moving allocates nothing.
+class PhysicsWorld::Grid {
+ public:
+  Grid() { heads_.assign(1024, -1); }
+
+  void Insert(Volume* v, const CellRange& r) {
+    ForEachCell(r, [&](int x, int y, int z) {
+      if (used_ + 1 > heads_.size() * 2) Rehash(heads_.size() * 2);
+      int e;
+      if (free_ >= 0) {
+        e = free_;
+        free_ = entries_[std::size_t(e)].next;
+      } else {
+        e = int(entries_.size());
+        entries_.push_back({});
+      }
+      int& head = heads_[Bucket(x, y, z)];
+      entries_[std::size_t(e)] = {v, x, y, z, head};
+      head = e;
+      ++used_;
+    });
+  }
+
+  void Erase(Volume* v, const CellRange& r) {
+    ForEachCell(r, [&](int x, int y, int z) {
+      int* link = &heads_[Bucket(x, y, z)];
+      while (*link >= 0) {
+        Entry& e = entries_[std::size_t(*link)];
+        if (e.v == v && e.x == x && e.y == y && e.z == z) {
+          const int gone = *link;
+          *link = e.next;
+          e.next = free_;
+          e.v = nullptr;
+          free_ = gone;
+          --used_;
+        } else {
+          link = &e.next;
+        }
+      }
+    });
+  }
+
+  template <class F>
+  void Visit(const CellRange& r, F&& visit) const {
+    ForEachCell(r, [&](int x, int y, int z) {
+      for (int i = heads_[Bucket(x, y, z)]; i >= 0;) {
+        const Entry& e = entries_[std::size_t(i)];
+        if (e.x == x && e.y == y && e.z == z) visit(e.v);
+        i = e.next;
+      }
+    });
+  }
+
+ private:
+  struct Entry {
+    Volume* v;
+    int x, y, z;
+    int next;
+  };
+
+  template <class F>
+  static void ForEachCell(const CellRange& r, F&& f) {
+    for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+      for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+        for (int z = r.lo[2]; z <= r.hi[2]; ++z) f(x, y, z);
+  }
+
+  std::size_t Bucket(int x, int y, int z) const {
+    const std::uint32_t h =
+        std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(z) * 83492791u;
+    return (h ^ (h >> 15)) & (heads_.size() - 1);
+  }
+
+  void Rehash(std::size_t buckets) {
+    heads_.assign(buckets, -1);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (!e.v) continue;
+      int& head = heads_[Bucket(e.x, e.y, e.z)];
+      e.next = head;
+      head = int(i);
+    }
+  }
+
+  std::vector<int> heads_;
+  std::vector<Entry> entries_;
+  int free_ = -1;
+  std::size_t used_ = 0;
+};
+
+struct PhysicsWorld::Proxy {
+  enum class Kind : std::uint8_t { Box, Sphere, Other };
+  Kind kind = Kind::Other;
+  Obb box{};
+  Vec3 center{0};  // sphere
+  float radius = 0;
+  Vec3 min{0}, max{0};  // world bounds, widened by the slack of the exact tests
+  CellRange cells{};
+  bool inGrid = false;
+  int largeAt = -1;  // index in large_ when kept out of the hash
+  std::uint32_t stamp = 0;
+};
+
+PhysicsWorld::PhysicsWorld() : grid_(std::make_unique<Grid>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::Add(Volume* v) {
-  if (std::find(volumes_.begin(), volumes_.end(), v) == volumes_.end()) volumes_.push_back(v);
+  if (v->slot_ >= 0) return;
+  v->slot_ = int(volumes_.size());
+  volumes_.push_back(v);
+  proxies_.push_back({});
+  ++v->object().listedVolumes_;
+  Queue(v);
+}
+
+void PhysicsWorld::Queue(Volume* v) {
+  if (v->queuedAt_ >= 0) return;
+  v->queuedAt_ = int(moved_.size());
+  moved_.push_back(v);
+}
+
+void PhysicsWorld::Moved(Object& o) {
+  for (const auto& b : o.behaviours())
+    if (auto* v = dynamic_cast<Volume*>(b.get()); v && v->slot_ >= 0) Queue(v);
+}
+
+void PhysicsWorld::Unplace(Proxy& p, Volume* v) {
+  if (p.inGrid) grid_->Erase(v, p.cells);
+  p.inGrid = false;
+  if (p.largeAt >= 0) {
+    const std::size_t at = std::size_t(p.largeAt);
+    large_[at] = large_.back();
+    proxies_[std::size_t(large_[at]->slot_)].largeAt = int(at);
+    large_.pop_back();
+    p.largeAt = -1;
+  }
+}
+
+void PhysicsWorld::Refresh(Volume* v) {
+  Proxy& p = proxies_[std::size_t(v->slot_)];
+  float slack = 1e-5f;
+  if (auto* box = dynamic_cast<const BoxVolume*>(v)) {
+    p.kind = Proxy::Kind::Box;
+    p.box = WorldBox(*box);
+    const Obb& o = p.box;
+    const Vec3 extent =
+        glm::abs(o.axis[0]) * o.half.x + glm::abs(o.axis[1]) * o.half.y + glm::abs(o.axis[2]) * o.half.z;
+    p.min = o.center - extent;
+    p.max = o.center + extent;
+    // The box test widens each box by a hair so parallel edges touch; so do the bounds.
+    slack += 1e-5f * (o.half.x + o.half.y + o.half.z);
+  } else if (auto* sphere = dynamic_cast<const SphereVolume*>(v)) {
+    p.kind = Proxy::Kind::Sphere;
+    p.center = sphere->worldCenter();
+    p.radius = sphere->worldRadius();
+    p.min = p.center - Vec3(p.radius);
+    p.max = p.center + Vec3(p.radius);
+  } else {
+    p.kind = Proxy::Kind::Other;
+    v->WorldBounds(p.min, p.max);
+  }
+  slack += 1e-6f * std::max(glm::length(p.min), glm::length(p.max));
+  p.min -= Vec3(slack);
+  p.max += Vec3(slack);
+
+  CellRange cells;
+  const bool fits = RangeOf(p.min, p.max, cells);
+  if (!(fits && p.inGrid && cells == p.cells)) {
+    Unplace(p, v);
+    if (fits) {
+      grid_->Insert(v, cells);
+      p.cells = cells;
+      p.inGrid = true;
+    } else {
+      p.largeAt = int(large_.size());
+      large_.push_back(v);
+    }
+  }
+  if (v->moving && !v->mover_) {
+    v->mover_ = true;
+    movers_.push_back(v);
+  }
+}
+
+void PhysicsWorld::Flush() {
+  for (std::size_t i = 0; i < moved_.size(); ++i) {
+    Volume* v = moved_[i];
+    if (!v) continue;
+    v->queuedAt_ = -1;
+    Refresh(v);
+  }
+  moved_.clear();
 }
 
 bool PhysicsWorld::Take(Volume* v) {
-  auto it = std::find(volumes_.begin(), volumes_.end(), v);
-  if (it == volumes_.end()) return false;
-  volumes_.erase(it);
+  if (v->slot_ < 0) return false;
+  Unplace(proxies_[std::size_t(v->slot_)], v);
+  if (v->queuedAt_ >= 0) {
+    moved_[std::size_t(v->queuedAt_)] = nullptr;
+    v->queuedAt_ = -1;
+  }
+  if (v->mover_) {
+    movers_.erase(std::find(movers_.begin(), movers_.end(), v));
+    v->mover_ = false;
+  }
+  volumes_[std::size_t(v->slot_)] = nullptr;
+  v->slot_ = -1;
+  --v->object().listedVolumes_;
+  ++holes_;
+  if (holes_ * 2 > volumes_.size()) Compact();
   return true;
+}
+
+void PhysicsWorld::Compact() {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < volumes_.size(); ++i) {
+    Volume* v = volumes_[i];
+    if (!v) continue;
+    if (kept != i) {
+      volumes_[kept] = v;
+      proxies_[kept] = proxies_[i];
+      v->slot_ = int(kept);
+    }
+    ++kept;
+  }
+  volumes_.resize(kept);
+  proxies_.resize(kept);
+  holes_ = 0;
+}
+
+bool PhysicsWorld::ShapesOverlap(const Volume* a, const Volume* b) const {
+  using Kind = Proxy::Kind;
+  const Proxy& pa = proxies_[std::size_t(a->slot_)];
+  const Proxy& pb = proxies_[std::size_t(b->slot_)];
+  if (pa.kind == Kind::Box && pb.kind == Kind::Box) return BoxesOverlap(pa.box, pb.box);
+  if (pa.kind == Kind::Box && pb.kind == Kind::Sphere) return SphereTouchesBox(pb.center, pb.radius, pa.box);
+  if (pa.kind == Kind::Sphere && pb.kind == Kind::Box) return SphereTouchesBox(pa.center, pa.radius, pb.box);
+  if (pa.kind == Kind::Sphere && pb.kind == Kind::Sphere) {
+    Vec3 d = pa.center - pb.center;
+    float r = pa.radius + pb.radius;
+    return glm::dot(d, d) <= r * r;
+  }
+  return a->Overlaps(*b);
+}
+
+void PhysicsWorld::Gather(const Vec3& min, const Vec3& max, bool everything) {
+  candidates_.clear();
+  ++stamp_;
+  auto consider = [&](Volume* v) {
+    Proxy& p = proxies_[std::size_t(v->slot_)];
+    if (p.stamp == stamp_) return;
+    p.stamp = stamp_;
+    if (BoundsOverlap(min, max, p.min, p.max)) candidates_.push_back(v->slot_);
+  };
+  CellRange cells;
+  if (everything || !RangeOf(min, max, cells)) {
+    for (Volume* v : volumes_)
+      if (v) consider(v);
+  } else {
+    grid_->Visit(cells, consider);
+    for (Volume* v : large_) consider(v);
+  }
+  // The listing order, as a test of every pair in turn would find them.
+  std::sort(candidates_.begin(), candidates_.end());
 }
 
 void PhysicsWorld::Remove(Volume* v) {
@@ -367,17 +664,31 @@ void PhysicsWorld::DetectTriggers() {
   std::erase_if(contacts_,
                 [](const Contact& c) { return c.a->object().destroyed() || c.b->object().destroyed(); });
 
-  const std::size_t n = volumes_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Volume* a = volumes_[i];
-    if (!a || !a->moving || !Live(a)) continue;
-    for (std::size_t j = 0; j < n; ++j) {
-      Volume* b = volumes_[j];
-      if (j == i || !b || !Live(b)) continue;
-      if (b->moving && j < i) continue;  // that pair was tested with b as the moving one
+  // Shapes as they stand now: whatever moved, and the moving volumes (their fields may change).
+  Flush();
+  std::size_t keep = 0;
+  for (Volume* v : movers_) {
+    if (v->moving)
+      movers_[keep++] = v;
+    else
+      v->mover_ = false;
+  }
+  movers_.resize(keep);
+  for (std::size_t i = 0; i < movers_.size(); ++i) Refresh(movers_[i]);
+  std::sort(movers_.begin(), movers_.end(),
+            [](const Volume* x, const Volume* y) { return x->slot_ < y->slot_; });
+
+  for (Volume* a : movers_) {
+    if (!Live(a)) continue;
+    const Proxy& pa = proxies_[std::size_t(a->slot_)];
+    Gather(pa.min, pa.max, pa.largeAt >= 0);
+    for (int j : candidates_) {
+      Volume* b = volumes_[std::size_t(j)];
+      if (b == a || !Live(b)) continue;
+      if (b->moving && j < a->slot_) continue;  // that pair was tested with b as the moving one
       if (!a->isTrigger && !b->isTrigger) continue;
       if (&a->object() == &b->object()) continue;
-      if (!a->Overlaps(*b)) continue;
+      if (!ShapesOverlap(a, b)) continue;
       auto found = std::find_if(contacts_.begin(), contacts_.end(), [a, b](const Contact& c) {
         return (c.a == a && c.b == b) || (c.a == b && c.b == a);
       });
@@ -432,10 +743,17 @@ void PhysicsWorld::Dispatch(std::size_t index, bool toFirst) {
   }
 }
 
-std::vector<Volume*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius) const {
+std::vector<Volume*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius) {
+  Flush();
   std::vector<Volume*> out;
-  for (Volume* v : volumes_)
+  if (std::isnan(radius)) return out;
+  // A negative radius asks for volumes the centre lies that deep in: their bounds hold it.
+  const float reach = std::max(radius, 0.0f);
+  Gather(center - Vec3(reach), center + Vec3(reach), false);
+  for (int j : candidates_) {
+    Volume* v = volumes_[std::size_t(j)];
     if (Live(v) && v->Distance(center) <= radius) out.push_back(v);
+  }
   return out;
 }
 

@@ -9,9 +9,17 @@
 // so a callback may switch volumes off mid-dispatch: the other side never gets a stay after
 // its exit, nor an exit for an enter it has not heard. A destroyed volume drops its contacts
 // silently.
+//
+// Detection is proportional to what the moving volumes touch, not to the volumes in the scene:
+// every volume's world shape is cached and kept in a spatial hash, refreshed when its object or
+// anything above it moves (the transform tells the world) and for moving volumes every step.
+// `moving` is read when a volume is listed, when its object moves, and every step once set.
+// A script that edits `center`, `size` or `radius` of a volume that stands still calls
+// PhysicsWorld::Moved for its object (or re-enables the volume) to have it re-read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "stage/behaviour.h"
@@ -39,6 +47,12 @@ class Volume : public Behaviour {
   /// Closest point of the volume to `p` (world).
   virtual Vec3 ClosestPoint(const Vec3& p) const = 0;
   bool Overlaps(const Volume& other) const;
+
+ private:
+  friend class PhysicsWorld;
+  int slot_ = -1;       // index in the world's list; -1 while not listed
+  int queuedAt_ = -1;   // index in the world's list of moved volumes; -1 while not queued
+  bool mover_ = false;  // in the world's list of moving volumes
 };
 
 /// An oriented box: `size` in the object's local space, scaled and rotated with it.
@@ -76,16 +90,26 @@ class CharacterMover : public Behaviour {
 
 class PhysicsWorld {
  public:
+  PhysicsWorld();
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
   void Add(Volume* v);
   /// Takes `v` out, queueing exits for the objects it touched (disabled or hidden volumes).
   void Disable(Volume* v);
   /// Takes `v` out and drops its contacts without exit events (destroyed volumes).
   void Remove(Volume* v);
+  /// The placement of `o` (or of something above it) changed: its volumes are re-read before
+  /// the next detection.
+  void Moved(Object& o);
   /// Delivers queued exits, then finds overlaps of moving volumes and dispatches enter / stay /
   /// exit.
   void DetectTriggers();
   /// Every enabled volume of an active object that the sphere touches.
-  std::vector<Volume*> OverlapSphere(const Vec3& center, float radius) const;
+  std::vector<Volume*> OverlapSphere(const Vec3& center, float radius);
+  /// Listed volumes in the order they were listed; entries of volumes taken out since the last
+  /// compaction are nullptr.
   const std::vector<Volume*>& volumes() const { return volumes_; }
   /// Solid (non-trigger) volumes, for the character mover.
   void Solids(std::vector<Volume*>& out) const;
@@ -107,11 +131,31 @@ class PhysicsWorld {
     Volume* receiver;  // nullptr once either volume is destroyed
     Volume* gone;
   };
+  struct Proxy;  // a listed volume's cached world shape and its place in the spatial hash
+  class Grid;
   void Dispatch(std::size_t event, bool toFirst);
   void DeliverExits();
   bool Take(Volume* v);
+  void Queue(Volume* v);
+  void Refresh(Volume* v);
+  /// Re-reads the volumes that moved since the last call.
+  void Flush();
+  void Unplace(Proxy& p, Volume* v);
+  void Compact();
+  /// Fills candidates_ with the slots of listed volumes whose bounds meet [min, max], in listing
+  /// order; `everything` skips the hash (a query that would cover too many cells).
+  void Gather(const Vec3& min, const Vec3& max, bool everything);
+  bool ShapesOverlap(const Volume* a, const Volume* b) const;
 
   std::vector<Volume*> volumes_;
+  std::vector<Proxy> proxies_;  // parallel to volumes_
+  std::size_t holes_ = 0;       // nullptr entries in volumes_
+  std::unique_ptr<Grid> grid_;
+  std::vector<Volume*> moved_;   // volumes to re-read before the next detection
+  std::vector<Volume*> movers_;  // volumes with `moving` set when last read
+  std::vector<Volume*> large_;   // listed volumes kept out of the hash
+  std::vector<int> candidates_;  // slots of one query (kept for its capacity)
+  std::uint32_t stamp_ = 0;      // marks the proxies one query has seen
   std::vector<Contact> contacts_;
   std::vector<Event> events_;  // this step's callbacks, kept for its capacity
   std::vector<PendingExit> exits_;

@@ -163,7 +163,10 @@ Object* Scene::Clone(Object& original, Object* parent) {
 
 void Scene::OnBehaviourAdded(Behaviour& b) {
   if (prototypes_) return;
-  behaviours_.push_back(&b);
+  // Plain volumes have no per-frame callbacks: a scene of thousands of them would otherwise pay
+  // three empty calls each a frame. A type derived from them may have some, so it is listed.
+  const std::type_info& type = typeid(b);
+  if (type != typeid(BoxVolume) && type != typeid(SphereVolume)) behaviours_.push_back(&b);
   if (building_ > 0) return;
   ++busy_;
   SyncBehaviour(b);

@@ -108,7 +108,7 @@ class Scene {
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Object*> roots_;
   std::vector<Object*> kept_;
-  std::vector<Behaviour*> behaviours_;  // every behaviour, in creation order
+  std::vector<Behaviour*> behaviours_;  // behaviours with per-frame callbacks, in creation order
   std::vector<Behaviour*> pendingStarts_;
   std::vector<PendingDestroy> pendingDestroys_;
   bool dirty_ = false;                     // behaviours_ holds removed entries (nullptr)

@@ -101,6 +101,12 @@ struct Tweens::Data {
   std::int64_t loop = 0;  // index of the current one-way play
   int id = -1;
   bool realTime = false;
+  std::uint32_t slot = 0;    // its own index in slots_
+  std::uint64_t serial = 0;  // creation order
+  std::uint32_t liveAt = 0;  // index in live_
+  // Neighbours in the target's ring of tweens, in creation order (Object::tweens_ is the first).
+  std::uint32_t prevOfTarget = 0, nextOfTarget = 0;
+  bool linked = false;
   std::function<void()> capture;
   std::function<void(float)> apply;
   std::function<void()> onUpdate;
@@ -145,7 +151,11 @@ Tween& Tween::SetId(int id) {
 }
 
 Tween& Tween::SetTarget(Object* target) {
-  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->target = target;
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
+    owner_->Unlink(slot_);
+    d->target = target;
+    owner_->Link(slot_);
+  }
   return *this;
 }
 
@@ -210,14 +220,56 @@ Tween Tweens::Create(Object* target, float duration, std::function<void()> captu
   const std::uint32_t generation = d.generation;
   d = Data{};
   d.generation = generation;
+  d.slot = slot;
   d.alive = true;
   d.target = target;
   d.duration = std::max(0.0f, duration);
   d.capture = std::move(capture);
   d.apply = std::move(apply);
+  d.serial = nextSerial_++;
+  d.liveAt = static_cast<std::uint32_t>(live_.size());
   live_.push_back(slot);
+  Link(slot);
   ++activeCount_;
   return Tween(this, slot, generation);
+}
+
+// A target's tweens form a ring through their slots, ordered by creation, so killing them by
+// target costs what that target has, not what the whole pool holds.
+void Tweens::Link(std::uint32_t slot) {
+  Data& d = *slots_[slot];
+  if (!d.target) return;
+  std::uint32_t& head = d.target->tweens_;
+  d.linked = true;
+  if (head == Object::kNoTween) {
+    head = d.prevOfTarget = d.nextOfTarget = slot;
+    return;
+  }
+  // Usually the newest: walk back from the last while the neighbour is younger.
+  std::uint32_t after = slots_[head]->prevOfTarget;
+  while (slots_[after]->serial > d.serial && after != head) after = slots_[after]->prevOfTarget;
+  const bool first = slots_[after]->serial > d.serial;  // younger than everything: a new head
+  if (first) after = slots_[head]->prevOfTarget;
+  const std::uint32_t before = slots_[after]->nextOfTarget;
+  d.prevOfTarget = after;
+  d.nextOfTarget = before;
+  slots_[after]->nextOfTarget = slot;
+  slots_[before]->prevOfTarget = slot;
+  if (first) head = slot;
+}
+
+void Tweens::Unlink(std::uint32_t slot) {
+  Data& d = *slots_[slot];
+  if (!d.linked) return;
+  d.linked = false;
+  std::uint32_t& head = d.target->tweens_;
+  if (d.nextOfTarget == slot) {
+    head = Object::kNoTween;
+    return;
+  }
+  slots_[d.prevOfTarget]->nextOfTarget = d.nextOfTarget;
+  slots_[d.nextOfTarget]->prevOfTarget = d.prevOfTarget;
+  if (head == slot) head = d.nextOfTarget;
 }
 
 void Tweens::Tick(const Time& time) {
@@ -226,6 +278,7 @@ void Tweens::Tick(const Time& time) {
   // here: slots return to the pool only after the tick) and start next tick.
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i) {
+    if (live_[i] == kGone) continue;
     Data& d = *slots_[live_[i]];
     if (!d.alive) continue;
     if (TargetGone(d.target)) {
@@ -278,6 +331,7 @@ void Tweens::Finish(Data& d, bool complete) {
   if (!d.alive) return;
   d.alive = false;
   --activeCount_;
+  dead_.push_back(d.slot);
   if (complete && !TargetGone(d.target)) {
     ++busy_;
     if (!d.started) {
@@ -294,17 +348,27 @@ void Tweens::Finish(Data& d, bool complete) {
 }
 
 void Tweens::Collect() {
-  if (busy_ > 0 || collecting_) return;
+  if (busy_ > 0 || collecting_ || dead_.empty()) return;
   collecting_ = true;
-  std::size_t kept = 0;
   const std::size_t firstFree = free_.size();
-  for (std::uint32_t slot : live_) {
-    if (slots_[slot]->alive)
-      live_[kept++] = slot;
-    else
-      free_.push_back(slot);
+  for (std::uint32_t slot : dead_) {
+    Data& d = *slots_[slot];
+    Unlink(slot);
+    live_[d.liveAt] = kGone;
+    ++gaps_;
+    free_.push_back(slot);
   }
-  live_.resize(kept);
+  dead_.clear();
+  if (gaps_ * 2 > live_.size()) {
+    std::size_t kept = 0;
+    for (std::uint32_t slot : live_) {
+      if (slot == kGone) continue;
+      slots_[slot]->liveAt = static_cast<std::uint32_t>(kept);
+      live_[kept++] = slot;
+    }
+    live_.resize(kept);
+    gaps_ = 0;
+  }
   // Releasing captures may run destructors that touch tweens; the pool is consistent by now.
   for (std::size_t i = firstFree; i < free_.size(); ++i) {
     Data& d = *slots_[free_[i]];
@@ -324,6 +388,7 @@ int Tweens::KillWhere(Match match, bool complete) {
   ++busy_;
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i) {
+    if (live_[i] == kGone) continue;
     Data& d = *slots_[live_[i]];
     if (d.alive && match(d)) {
       Finish(d, complete);
@@ -336,8 +401,31 @@ int Tweens::KillWhere(Match match, bool complete) {
 }
 
 int Tweens::Kill(const Object* target, bool complete) {
-  if (!target) return 0;
-  return KillWhere([target](const Data& d) { return d.target == target; }, complete);
+  if (!target || target->tweens_ == Object::kNoTween) return 0;
+  // In creation order, as a walk of the whole pool would. The ring is copied first: callbacks
+  // may create tweens (not this call's) or retarget them.
+  std::vector<std::uint32_t> local;
+  std::vector<std::uint32_t>& ring = killDepth_ > 0 ? local : ring_;
+  ring.clear();
+  std::uint32_t slot = target->tweens_;
+  do {
+    ring.push_back(slot);
+    slot = slots_[slot]->nextOfTarget;
+  } while (slot != target->tweens_);
+  int count = 0;
+  ++busy_;
+  ++killDepth_;
+  for (std::uint32_t s : ring) {
+    Data& d = *slots_[s];
+    if (d.alive && d.target == target) {
+      Finish(d, complete);
+      ++count;
+    }
+  }
+  --killDepth_;
+  --busy_;
+  Collect();
+  return count;
 }
 
 int Tweens::Kill(int id, bool complete) {
@@ -348,17 +436,20 @@ int Tweens::Kill(int id, bool complete) {
 void Tweens::KillAll(bool complete) {
   ++busy_;
   const std::size_t n = live_.size();
-  for (std::size_t i = 0; i < n; ++i) Finish(*slots_[live_[i]], complete);
+  for (std::size_t i = 0; i < n; ++i)
+    if (live_[i] != kGone) Finish(*slots_[live_[i]], complete);
   --busy_;
   Collect();
 }
 
 bool Tweens::IsTweening(const Object* target) const {
-  if (!target) return false;
-  for (std::uint32_t slot : live_) {
+  if (!target || target->tweens_ == Object::kNoTween) return false;
+  std::uint32_t slot = target->tweens_;
+  do {
     const Data& d = *slots_[slot];
     if (d.alive && d.target == target) return true;
-  }
+    slot = d.nextOfTarget;
+  } while (slot != target->tweens_);
   return false;
 }
 

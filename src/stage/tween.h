@@ -108,10 +108,18 @@ class Tweens {
   void Advance(Data& d, float dt);
   /// Returns the slots of finished tweens to the pool once no callback is running.
   void Collect();
+  void Link(std::uint32_t slot);
+  void Unlink(std::uint32_t slot);
+  static constexpr std::uint32_t kGone = 0xffffffffu;  // a live_ entry whose tween was collected
   Engine& engine_;
   std::vector<Data*> slots_;
   std::vector<std::uint32_t> free_;
-  std::vector<std::uint32_t> live_;
+  std::vector<std::uint32_t> live_;  // in creation order; kGone where a tween was collected
+  std::vector<std::uint32_t> dead_;  // finished, waiting for Collect
+  std::vector<std::uint32_t> ring_;  // scratch of Kill(target)
+  std::size_t gaps_ = 0;             // kGone entries in live_
+  std::uint64_t nextSerial_ = 0;
+  int killDepth_ = 0;
   int busy_ = 0;  // ticks and callbacks in progress; slots are only reused outside them
   int activeCount_ = 0;
   bool collecting_ = false;

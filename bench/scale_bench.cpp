@@ -1,0 +1,122 @@
+// The engine at scale: the steady frame beside 20,000 static volumes, destroying a 500-object
+// copy beside 5,000 live tweens, and the worst running frame of every level of the first
+// designer list (whose levels instantiate shoes and flakes while the runner runs).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "Bot.h"
+#include "core/DVR.h"
+#include "core/GamePreferences.h"
+#include "runner/PlayerController.h"
+#include "stage/content.h"
+#include "stage_bench_scene.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+// The steady scene with 20,000 more volumes that never move, spread along the track.
+void BM_StepAmongStaticVolumes(benchmark::State& state) {
+  stage::Engine engine;
+  stage_bench::SteadyScene scene(engine);
+  stage::Object* field = engine.scene().CreateObject("Field");
+  for (int i = 0; i < 20000; ++i) {
+    stage::Object* o = engine.scene().CreateObject("Static", field);
+    o->transform().SetLocalPosition({float(i % 20) * 3 - 30, float(i / 20 % 5) * 3, float(i / 100) * 2});
+    o->AddBehaviour<stage::BoxVolume>()->size = {1, 1, 1};
+  }
+  for (int i = 0; i < 120; ++i) engine.Step(kFrame);
+  for (auto _ : state) engine.Step(kFrame);
+  state.counters["volumes"] = double(engine.physics().volumes().size());
+  state.counters["enters"] = double(scene.shuttle->enters);
+}
+BENCHMARK(BM_StepAmongStaticVolumes)->Unit(benchmark::kMicrosecond);
+
+// A behaviour with an OnDestroy, as game objects have.
+class Mortal : public stage::Behaviour {
+ public:
+  int* gone = nullptr;
+  void OnDestroy() override { ++*gone; }
+};
+
+// Destroying a 500-object copy (a root and 499 children with volumes) beside 5,000 endless
+// tweens on other objects; the copy is built again outside the timing.
+void BM_DestroyBesideTweens(benchmark::State& state) {
+  stage::Engine engine;
+  for (int i = 0; i < 5000; ++i) {
+    stage::Object* o = engine.scene().CreateObject("Coin");
+    stage::LocalMoveAxis(o->transform(), 0, 3, 1).SetLoops(-1, stage::LoopType::Yoyo);
+  }
+  stage::Scene& protos = engine.content().prototypes();
+  stage::Object* root = protos.CreateObject("Block");
+  for (int i = 0; i < 499; ++i) {
+    stage::Object* part = protos.CreateObject("Part", root);
+    part->transform().SetLocalPosition({float(i % 10), 0, float(i / 10)});
+    part->AddBehaviour<stage::BoxVolume>();
+  }
+  const stage::Template t(root);
+  int gone = 0;
+  for (int i = 0; i < 3; ++i) engine.Step(kFrame);
+  for (auto _ : state) {
+    state.PauseTiming();
+    stage::Object* copy = engine.scene().Instantiate(t);
+    copy->AddBehaviour<Mortal>()->gone = &gone;
+    stage::LocalMoveAxis(copy->transform(), 1, 2, 1);
+    state.ResumeTiming();
+    stage::Destroy(copy);
+    engine.scene().FlushDestroys(0);
+  }
+  state.counters["tweens"] = double(engine.tweens().activeCount());
+  state.counters["destroyed"] = double(gone);
+}
+BENCHMARK(BM_DestroyBesideTweens)->Unit(benchmark::kMillisecond);
+
+// Plays every level of the first list with the bot and keeps the slowest frame of each run
+// (wall time of one Step while the runner runs). The benchmark's own time is that of a whole
+// pass over the list.
+void BM_WorstRunningFrameOfListOne(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double worst = 0, worstLevel = -1;
+  long frames = 0;
+  for (auto _ : state) {
+    kicks::DVR::ResetForTests();
+    stage::Engine engine(stage::EngineOptions::Headless());
+    if (!engine.LoadSceneNow("level")) {
+      state.SkipWithError("the level scene did not load");
+      return;
+    }
+    constexpr int kLevels = 30;
+    for (int level = 0; level < kLevels; ++level) {
+      kicks::GamePreferences::SetLevel(level);
+      if (!engine.LoadSceneNow("level")) {
+        state.SkipWithError("the level scene did not reload");
+        return;
+      }
+      app::Bot bot(engine);
+      bot.BeginLevel(app::Bot::Choice::Auto);
+      for (int i = 0; i < 60 * 120 && !bot.LevelDone(); ++i) {
+        bot.BeforeStep();
+        const bool running =
+            kicks::PlayerController::instance && !kicks::PlayerController::instance->IsGamePaused();
+        const auto from = Clock::now();
+        engine.Step(kFrame);
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - from).count();
+        if (running) {
+          ++frames;
+          if (us > worst) {
+            worst = us;
+            worstLevel = level + 1;
+          }
+        }
+      }
+    }
+  }
+  state.counters["worst_us"] = worst;
+  state.counters["worst_level"] = worstLevel;
+  state.counters["frames"] = double(frames);
+}
+BENCHMARK(BM_WorstRunningFrameOfListOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
