@@ -22,12 +22,14 @@ stage::PrefStore& Prefs() { return stage::Engine::current().prefs(); }
 int Flag(bool on) { return on ? 1 : 0; }
 
 // A stored count outside [lo, hi] (a hand-edited store, a store from a broken build) is put
-// back in range once, with a warning, so that every later "+ 1" on it stays far from the int
-// limits and every index taken from it stays inside its table.
-int ReadBounded(const std::string& key, int def, int lo, int hi) {
+// back in range once, with a warning (to lo, or to aboveHi when too large), so that every later "+ 1" on it
+// stays far from the int limits and every index taken from it stays inside its table.
+int ReadBounded(const std::string& key, int def, int lo, int hi, int aboveHi);
+int ReadBounded(const std::string& key, int def, int lo, int hi) { return ReadBounded(key, def, lo, hi, hi); }
+int ReadBounded(const std::string& key, int def, int lo, int hi, int aboveHi) {
   const int v = Prefs().GetInt(key, def);
   if (v >= lo && v <= hi) return v;
-  const int fixed = std::clamp(v, lo, hi);
+  const int fixed = v < lo ? lo : aboveHi;
   stage::Debug::LogWarning("prefs: " + key + " = " + std::to_string(v) + " is outside " + std::to_string(lo) +
                            ".." + std::to_string(hi) + "; using " + std::to_string(fixed));
   Prefs().SetInt(key, fixed);
@@ -115,9 +117,9 @@ void Shuffle(std::vector<T>& a) {
 }  // namespace
 
 // ---- progression ----
-int GamePreferences::GetLevel() { return ReadBounded(level, 0, 0, kMaxLevel); }
+int GamePreferences::GetLevel() { return ReadBounded(level, 0, 0, kMaxLevel, kRepairedLevel); }
 void GamePreferences::SetLevel(int Level) { Prefs().SetInt(level, Level); }
-int GamePreferences::GetLevelRetry() { return ReadBounded(levelRetry, 0, 0, kMaxLevel); }
+int GamePreferences::GetLevelRetry() { return ReadBounded(levelRetry, 0, 0, kMaxLevel, kRepairedLevel); }
 void GamePreferences::SetLevelRetry(int Level) { Prefs().SetInt(levelRetry, Level); }
 
 // ---- switches and volumes ----
