@@ -48,9 +48,10 @@ class GamePreferences {
   static inline const std::string systemChecked = "SystemChecked";
 
   // ---- bounds of stored values: a read outside them is put back in range, with a warning ----
-  /// Level index and retry level; the displayed number is one more, which must fit an int. A
-  /// level beyond it reads as kRepairedLevel, so the run still advances the stored level.
-  static constexpr int kMaxLevel = 2147483646;
+  /// Level index and retry level; the displayed number is one more, and the interface looks a
+  /// level or two ahead, so room is left below the int limit. A level beyond it reads as
+  /// kRepairedLevel, so the run still advances the stored level.
+  static constexpr int kMaxLevel = 2147483647 - 1000;
   static constexpr int kRepairedLevel = kMaxLevel - 1000;
   /// Far past the level where any upgrade price saturates at the int limit.
   static constexpr int kMaxUpgradeLevel = 1000000000;

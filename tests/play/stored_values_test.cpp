@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -28,6 +29,9 @@
 #include "stage/prefs.h"
 #include "stage/services.h"
 #include "temp_dir.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kicks::test {
 namespace {
@@ -122,45 +126,77 @@ void ExpectSane(const std::string& label) {
   EXPECT_LE(G::FormatNumberText(G::GetGameCoins()).size(), 10u) << label;
 }
 
+struct StoreCase {
+  std::string label;
+  std::vector<const Hostile*> values;
+};
+
+// One case: the store is written, the game started on it, and the bot plays three levels.
+void PlayCase(const StoreCase& c) {
+  SCOPED_TRACE(c.label);
+  TempDir dir;
+  const std::string path = dir.File("prefs.sqlite");
+  {
+    auto store = stage::SqlitePrefs::Open(path, nullptr);
+    ASSERT_NE(store, nullptr);
+    for (const Hostile* h : c.values) h->write(*store);
+  }
+  DVR::ResetForTests();
+  stage::EngineOptions options = stage::EngineOptions::Headless();
+  options.prefs = stage::SqlitePrefs::Open(path, nullptr);
+  ASSERT_NE(options.prefs, nullptr);
+  stage::Engine engine(options);
+  ASSERT_TRUE(engine.LoadSceneNow("level"));
+  for (int i = 0; i < 5; ++i) engine.Step(kDt);
+  app::Bot bot(engine);
+  for (int level = 0; level < 3; ++level) {
+    const int before = GamePreferences::GetLevel();
+    if (!bot.PlayLevel(app::ChoiceForLevel(level), kLevelFrames)) {
+      std::string log;
+      for (const auto& line : engine.log().lines()) log += "\n  " + line.text;
+      FAIL() << "level " << level << " did not end: " << bot.Summary() << log;
+    }
+    // At the top the next level reads as the repaired level; it never wraps.
+    EXPECT_EQ(GamePreferences::GetLevel(),
+              before == GamePreferences::kMaxLevel ? GamePreferences::kRepairedLevel : before + 1);
+  }
+  ExpectSane(c.label);
+}
+
 TEST(StoredValues, HostileStoresStillPlayThreeLevels) {
   const std::vector<Hostile> pool = HostileValues();
   std::mt19937 rng(20240611);  // fixed: the same cases every run
-  const int kCases = 24;
+  const int kCases = 30;
+  std::vector<StoreCase> cases(kCases);
   for (int c = 0; c < kCases; ++c) {
-    TempDir dir;
-    const std::string path = dir.File("prefs.sqlite");
-    std::string label = "case " + std::to_string(c) + ":";
-    {
-      auto store = stage::SqlitePrefs::Open(path, nullptr);
-      ASSERT_NE(store, nullptr);
-      const int keys = 1 + int(rng() % 4);
-      for (int k = 0; k < keys; ++k) {
-        const Hostile& h = pool[rng() % pool.size()];
-        h.write(*store);
-        label += " " + h.what;
-      }
+    cases[c].label = "case " + std::to_string(c) + ":";
+    const int keys = 1 + int(rng() % 4);
+    for (int k = 0; k < keys; ++k) {
+      const Hostile* h = &pool[rng() % pool.size()];
+      cases[c].values.push_back(h);
+      cases[c].label += " " + h->what;
     }
-    SCOPED_TRACE(label);
-    DVR::ResetForTests();
-    stage::EngineOptions options = stage::EngineOptions::Headless();
-    options.prefs = stage::SqlitePrefs::Open(path, nullptr);
-    ASSERT_NE(options.prefs, nullptr);
-    stage::Engine engine(options);
-    ASSERT_TRUE(engine.LoadSceneNow("level"));
-    for (int i = 0; i < 5; ++i) engine.Step(kDt);
-    app::Bot bot(engine);
-    for (int level = 0; level < 3; ++level) {
-      const int before = GamePreferences::GetLevel();
-      if (!bot.PlayLevel(app::ChoiceForLevel(level), kLevelFrames)) {
-        std::string log;
-        for (const auto& line : engine.log().lines()) log += "\n  " + line.text;
-        FAIL() << "level " << level << " did not end: " << bot.Summary() << log;
-      }
-      // At the top the next level reads as the repaired level; it never wraps.
-      EXPECT_EQ(GamePreferences::GetLevel(),
-                before == GamePreferences::kMaxLevel ? GamePreferences::kRepairedLevel : before + 1);
+  }
+  // Played by a few child processes side by side, which keeps the test short under the
+  // sanitizers; a child that fails (or a sanitizer that aborts it) fails the test, and its
+  // messages are on the output already.
+  const int kWorkers = 6;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWorkers; ++w) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int c = w; c < kCases; c += kWorkers) PlayCase(cases[c]);
+      std::fflush(stdout);
+      _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
-    ExpectSane(label);
+    children.push_back(child);
+  }
+  for (int w = 0; w < kWorkers; ++w) {
+    int status = 0;
+    ASSERT_EQ(waitpid(children[w], &status, 0), children[w]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "worker " << w << " (cases " << w << ", " << w + kWorkers << ", ...) failed";
   }
 }
 
