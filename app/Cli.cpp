@@ -1,6 +1,9 @@
 #include "Cli.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -10,24 +13,61 @@
 
 namespace app {
 
+namespace {
+
+// Counts are written in decimal digits only: CLI11 would also take "0x10", "1e3" or "-0" and
+// its range messages print the limits as 309-digit doubles.
+CLI::Validator WholeNumber(unsigned long long lo, unsigned long long hi) {
+  const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+  return CLI::Validator(
+      [lo, hi, range](std::string& text) -> std::string {
+        const std::string wanted = "expected a whole number from " + range;
+        if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+          return wanted;
+        const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+        return v < lo || v > hi ? wanted : std::string();
+      },
+      range);
+}
+
+// Seconds as plain decimals ("2", "0.5"): no NaN, no infinity, no exponent, nothing absurd.
+CLI::Validator Seconds(double hi) {
+  const std::string range = "0 to " + std::to_string(static_cast<int>(hi));
+  return CLI::Validator(
+      [hi, range](std::string& text) -> std::string {
+        const std::string wanted = "expected seconds from " + range + ", such as 2 or 0.5";
+        const std::size_t dot = text.find('.');
+        const std::string whole = text.substr(0, dot);
+        const std::string part = dot == std::string::npos ? "0" : text.substr(dot + 1);
+        if (whole.empty() || part.empty() || whole.size() > 9 ||
+            (whole + part).find_first_not_of("0123456789") != std::string::npos)
+          return wanted;
+        const double v = std::strtod(text.c_str(), nullptr);
+        return std::isfinite(v) && v >= 0 && v <= hi ? std::string() : wanted;
+      },
+      range);
+}
+
+}  // namespace
+
 int ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::App cli("Flip Kicks: run, resell and collect sneakers.", "flipkicks");
   CLI::App* validate = cli.add_subcommand("validate", "check every scene, template and level under assets/");
 
   CLI::Option* headless = cli.add_flag("--headless", o.headless, "run without a window or sound");
   CLI::Option* frames =
-      cli.add_option("--frames", o.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
+      cli.add_option("--frames", o.frames, "stop after N frames")->check(WholeNumber(0, Options::kMaxFrames));
   cli.add_option("--autoplay", o.autoplayLevels,
                  "let the bot play LEVELS whole levels (headless, or while waiting for a screenshot)")
-      ->check(CLI::PositiveNumber);
+      ->check(WholeNumber(1, Options::kMaxLevels));
   CLI::Option* shot = cli.add_option("--screenshot", o.screenshot, "render, write this PNG and exit");
   cli.add_option("--after", o.after, "seconds of game time before the screenshot (default 1)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(Seconds(Options::kMaxAfterSeconds))
       ->needs(shot);
   shot->excludes(headless);
   shot->excludes(frames);
   cli.add_option("--data-dir", o.dataDir, "where prefs.sqlite, analytics.jsonl and remote.json live");
-  cli.add_option("--seed", o.seed, "seed of the random generator");
+  cli.add_option("--seed", o.seed, "seed of the random generator")->check(WholeNumber(0, 4294967295ull));
   cli.add_option("--remote", o.remotes, "override a remote tuning variable, NAME=VALUE (repeatable)")
       ->allow_extra_args(false);
   cli.add_flag("--mute", o.mute, "no sound");

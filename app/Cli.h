@@ -43,6 +43,10 @@ struct Options {
   bool version = false;
 
   static constexpr int kDefaultFrames = 600;
+  // Upper bounds of the numeric options (a day of frames, a day of game time before a picture).
+  static constexpr unsigned long long kMaxFrames = 60ull * 60 * 60 * 24;
+  static constexpr unsigned long long kMaxLevels = 1000000;
+  static constexpr double kMaxAfterSeconds = 86400;
 };
 
 /// A bot that plays `levels` whole levels on a loaded engine and prints one summary line per

@@ -1,7 +1,13 @@
 #include "GameSession.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "stage/audio.h"
 #include "stage/content.h"
@@ -14,6 +20,7 @@ namespace app {
 GameSession::~GameSession() {
   // The engine goes first: its behaviours may still talk to the services while they end.
   engine.reset();
+  if (lockFd >= 0) close(lockFd);  // releases the lock
 }
 
 stage::Log& BootLog() {
@@ -33,12 +40,30 @@ std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr
   }
   const std::filesystem::path dir(session->dataDir);
 
+  // An advisory lock for the life of the process; the kernel drops it however the process ends.
+  const std::string lockPath = (dir / "lock").string();
+  session->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (session->lockFd < 0) {
+    err << "flipkicks: cannot open " << lockPath << ": " << std::strerror(errno) << "\n";
+    return nullptr;
+  }
+  if (flock(session->lockFd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK)
+      err << "flipkicks: the game is already running with the data directory " << session->dataDir << "\n";
+    else
+      err << "flipkicks: cannot lock " << lockPath << ": " << std::strerror(errno) << "\n";
+    return nullptr;
+  }
+
   std::shared_ptr<stage::PrefStore> prefs =
-      stage::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &BootLog());
+      stage::OpenStore((dir / "prefs.sqlite").string(), &BootLog(), session->unsaved);
   if (!prefs) {
     err << "flipkicks: cannot open a preference store in " << session->dataDir << "\n";
     return nullptr;
   }
+  if (!session->unsaved.empty())
+    err << "flipkicks: progress will not be saved: " << session->unsaved
+        << "; playing on with it in memory\n";
   session->analyticsFile = std::make_shared<stage::AnalyticsFile>((dir / "analytics.jsonl").string());
   session->publisher = std::make_shared<stage::DesktopPublisher>(session->analyticsFile, session->dataDir);
   session->publisher->adsAvailable = !options.noAds;

@@ -21,6 +21,11 @@ namespace app {
 
 struct GameSession {
   std::string dataDir;
+  /// The lock on dataDir/lock, held while the session lives: two copies of the game on one data
+  /// directory would each overwrite what the other saved.
+  int lockFd = -1;
+  /// Why progress is not saved this session (the store could not be written); empty normally.
+  std::string unsaved;
   std::shared_ptr<stage::AnalyticsFile> analyticsFile;
   std::shared_ptr<stage::DesktopPublisher> publisher;
   std::unique_ptr<stage::Engine> engine;
@@ -31,7 +36,8 @@ struct GameSession {
 /// printed at once and copied into the engine's log when it is made.
 stage::Log& BootLog();
 
-/// Builds the session; nullptr after printing the reason to `err`. `audio` null: no sound.
+/// Builds the session; nullptr after printing the reason to `err` (another copy of the game
+/// holding the data directory is one). `audio` null: no sound.
 std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr<stage::AudioBackend> audio,
                                          int screenWidth, int screenHeight, std::ostream& err);
 

@@ -6,9 +6,23 @@
 //   DVR::EnsureLoaded();
 //   if (GamePreferences::GetLevel() + 1 >= static_cast<int>(DVR::META_BUTTON)) ...
 // Consumers take the low 32 bits of the integer values.
+//
+// Sane ranges. A fetched value outside its range (or a NaN) is refused: the default is used and
+// a warning goes to the log and, through onRefused, to standard error. A value of the wrong
+// type is ignored by the SDK, which answers with the default.
+//   I_INT_LEVEL_START        0 .. 1,000,000   (displayed level number)
+//   I_INTERSTITIAL_INTERVAL  5 .. 3,600       (seconds)
+//   F_SPEED_MULTIPLIER       0.25 .. 4
+//   I_LEVEL_STORAGE          0 .. 1,000       (0 to 5 pick a list; above 5 list 0)
+//   I_META_BUTTON            0 .. 1,000,000   (displayed level number)
+//   I_META_FORCED            0 .. 1,000,000   (displayed level number; 0 never forces)
+//   I_REWIND_RV_BUTTON       0 .. 1,000,000
+//   B_ENABLE_IDFA, B_ENABLE_GDPR, B_BANNER_BOTTOM, B_META_CASH: any boolean
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace kicks {
 
@@ -27,6 +41,18 @@ class DVR {
   static inline std::int64_t META_FORCED = 4;
   static inline std::int64_t REWIND_RV_BUTTON = 3;
   static inline bool META_CASH = false;
+
+  static constexpr std::int64_t kMaxLevelNumber = 1000000;
+  static constexpr std::int64_t kMaxIntervalSeconds = 3600;
+  static constexpr double kMinSpeedMultiplier = 0.25;
+  static constexpr double kMaxSpeedMultiplier = 4.0;
+  static constexpr std::int64_t kMaxLevelStorage = 1000;
+
+  /// Writes "flipkicks: <text>" on standard error.
+  static void PrintRefusal(const std::string& text);
+  /// Told once per refused value, with the warning's text; prints on standard error unless a
+  /// test swaps it.
+  static inline std::function<void(const std::string&)> onRefused = PrintRefusal;
 
   /// Fetches all eleven values from the current engine's publisher the first time it is
   /// called in a run; later calls return at once.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/math.h"
 #include "stage/prefs.h"
@@ -19,6 +20,33 @@ namespace {
 stage::PrefStore& Prefs() { return stage::Engine::current().prefs(); }
 
 int Flag(bool on) { return on ? 1 : 0; }
+
+// A stored count outside [lo, hi] (a hand-edited store, a store from a broken build) is put
+// back in range once, with a warning (to lo, or to aboveHi when too large), so that every later "+ 1" on it
+// stays far from the int limits and every index taken from it stays inside its table.
+int ReadBounded(const std::string& key, int def, int lo, int hi, int aboveHi);
+int ReadBounded(const std::string& key, int def, int lo, int hi) { return ReadBounded(key, def, lo, hi, hi); }
+int ReadBounded(const std::string& key, int def, int lo, int hi, int aboveHi) {
+  const int v = Prefs().GetInt(key, def);
+  if (v >= lo && v <= hi) return v;
+  const int fixed = v < lo ? lo : aboveHi;
+  stage::Debug::LogWarning("prefs: " + key + " = " + std::to_string(v) + " is outside " + std::to_string(lo) +
+                           ".." + std::to_string(hi) + "; using " + std::to_string(fixed));
+  Prefs().SetInt(key, fixed);
+  return fixed;
+}
+
+// The same for a stored amount: NaN reads as `def`, anything beyond +-`limit` (infinities too)
+// as the nearest bound.
+float ReadFinite(const std::string& key, float def, float lo, float hi) {
+  const float v = Prefs().GetFloat(key, def);
+  if (v >= lo && v <= hi) return v;
+  const float fixed = std::isnan(v) ? def : std::clamp(v, lo, hi);
+  stage::Debug::LogWarning("prefs: " + key + " = " + GamePreferences::FloatText(v) +
+                           " is not a sane amount; using " + GamePreferences::FloatText(fixed));
+  Prefs().SetFloat(key, fixed);
+  return fixed;
+}
 
 // Rounds a positive float to one decimal, half away from zero, on its 7-significant-digit
 // decimal form (the digits a player would see), and writes it without a trailing ".0".
@@ -89,9 +117,9 @@ void Shuffle(std::vector<T>& a) {
 }  // namespace
 
 // ---- progression ----
-int GamePreferences::GetLevel() { return Prefs().GetInt(level, 0); }
+int GamePreferences::GetLevel() { return ReadBounded(level, 0, 0, kMaxLevel, kRepairedLevel); }
 void GamePreferences::SetLevel(int Level) { Prefs().SetInt(level, Level); }
-int GamePreferences::GetLevelRetry() { return Prefs().GetInt(levelRetry, 0); }
+int GamePreferences::GetLevelRetry() { return ReadBounded(levelRetry, 0, 0, kMaxLevel, kRepairedLevel); }
 void GamePreferences::SetLevelRetry(int Level) { Prefs().SetInt(levelRetry, Level); }
 
 // ---- switches and volumes ----
@@ -99,8 +127,8 @@ bool GamePreferences::IsVibrationOn() { return Prefs().GetInt(vibration, 1) == 1
 void GamePreferences::SetVibration(bool Vibration) { Prefs().SetInt(vibration, Flag(Vibration)); }
 bool GamePreferences::IsSoundOn() { return Prefs().GetInt(sound, 1) == 1; }
 void GamePreferences::SetSounds(bool Sound) { Prefs().SetInt(sound, Flag(Sound)); }
-float GamePreferences::GetSFxVolume() { return Prefs().GetFloat(sfxVolume, 1); }
-float GamePreferences::GetMusicVolume() { return Prefs().GetFloat(musicVolume, 1); }
+float GamePreferences::GetSFxVolume() { return ReadFinite(sfxVolume, 1, 0, 1); }
+float GamePreferences::GetMusicVolume() { return ReadFinite(musicVolume, 1, 0, 1); }
 void GamePreferences::SetSFxVolume(float level) { Prefs().SetFloat(sfxVolume, level); }
 void GamePreferences::SetMusicVolume(float level) { Prefs().SetFloat(musicVolume, level); }
 
@@ -115,9 +143,12 @@ void GamePreferences::FixGameCoinSystem() {
   Prefs().SetInt(systemChecked, 1);
 }
 
-float GamePreferences::GetGameCoins() { return Prefs().GetFloat(coinsfloat, 0); }
+float GamePreferences::GetGameCoins() { return ReadFinite(coinsfloat, 0, -kMaxCoins, kMaxCoins); }
 
-void GamePreferences::AddGameCoins(float Coins) { Prefs().SetFloat(coinsfloat, GetGameCoins() + Coins); }
+void GamePreferences::AddGameCoins(float Coins) {
+  if (!std::isfinite(Coins)) return;
+  Prefs().SetFloat(coinsfloat, std::clamp(GetGameCoins() + Coins, -kMaxCoins, kMaxCoins));
+}
 
 void GamePreferences::SubtractGameCoins(float Coins) {
   float balance = GetGameCoins();
@@ -127,11 +158,13 @@ void GamePreferences::SubtractGameCoins(float Coins) {
 }
 
 // ---- box, run and forced showroom state ----
-int GamePreferences::GetBoxIDToUseInLevel() { return Prefs().GetInt(boxIDUsedInLevel, 0); }
+int GamePreferences::GetBoxIDToUseInLevel() { return ReadBounded(boxIDUsedInLevel, 0, 0, kMaxBoxID); }
 void GamePreferences::SetBoxIDToUseInLevel(int newValue) { Prefs().SetInt(boxIDUsedInLevel, newValue); }
 int GamePreferences::GetIfExtendedBox() { return Prefs().GetInt(valueExtendedBox, 0); }
 void GamePreferences::SetIfExtendedBox(int newValue) { Prefs().SetInt(valueExtendedBox, newValue); }
-float GamePreferences::GetValueAtEndingBox() { return Prefs().GetFloat(valueAtEndingBox, 0); }
+float GamePreferences::GetValueAtEndingBox() {
+  return ReadFinite(valueAtEndingBox, 0, -kMaxCoins, kMaxCoins);
+}
 void GamePreferences::SetValueAtEndingBox(float newValue) { Prefs().SetFloat(valueAtEndingBox, newValue); }
 int GamePreferences::GetSavedPlayerPrice() { return Prefs().GetInt(playerSaveVal, 0); }
 void GamePreferences::SetSavePlayerPrice(int val) { Prefs().SetInt(playerSaveVal, val); }
@@ -159,8 +192,10 @@ void GamePreferences::SetFirstTimeEntry(int Value) { Prefs().SetInt(firstTimeEnt
 int GamePreferences::GetFirstTimeEntry() { return Prefs().GetInt(firstTimeEntry, 0); }
 
 // ---- per-shoe flags ----
-int GamePreferences::GetShoeDuplicate() { return Prefs().GetInt(ShoeDuplicate, 0); }
-void GamePreferences::AddShoeDuplicate() { Prefs().SetInt(ShoeDuplicate, GetShoeDuplicate() + 1); }
+int GamePreferences::GetShoeDuplicate() { return ReadBounded(ShoeDuplicate, 0, 0, kMaxCount); }
+void GamePreferences::AddShoeDuplicate() {
+  Prefs().SetInt(ShoeDuplicate, std::min(GetShoeDuplicate() + 1, kMaxCount));
+}
 int GamePreferences::GetIfCustum(const std::string& shoesName) {
   return Prefs().GetInt(hasGoldCostom + shoesName, 0);
 }
@@ -183,9 +218,11 @@ void GamePreferences::SetFirstKeep() { Prefs().SetInt(firstKeep, 1); }
 int GamePreferences::GetFirstKeep() { return Prefs().GetInt(firstKeep, 0); }
 
 // ---- upgrades ----
-int GamePreferences::GetAdditionMoneyLevel() { return Prefs().GetInt(additionMoneyLevel, 0); }
+int GamePreferences::GetAdditionMoneyLevel() {
+  return ReadBounded(additionMoneyLevel, 0, 0, kMaxUpgradeLevel);
+}
 void GamePreferences::SetAdditionMoneyLevel(int Level) { Prefs().SetInt(additionMoneyLevel, Level); }
-int GamePreferences::GetResellPriceLevel() { return Prefs().GetInt(resellPriceLevel, 0); }
+int GamePreferences::GetResellPriceLevel() { return ReadBounded(resellPriceLevel, 0, 0, kMaxUpgradeLevel); }
 void GamePreferences::SetResellPriceLevel(int Level) { Prefs().SetInt(resellPriceLevel, Level); }
 
 // ---- utilities ----
@@ -208,6 +245,12 @@ std::string GamePreferences::FormatNumberText(float Value) {
   if (Value < 1000000000.0f) return OneDecimalText(Value / 1000000.0f) + "M";
   float q = Value / 1000000000.0f;
   if (!std::isfinite(q)) return FloatText(q) + "B";  // NaN lands here too
+  // Past ten million billions the digits would overflow the button: the quotient in powers of ten.
+  if (q >= 10000000.0f) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1E", static_cast<double>(q));
+    return std::string(buf) + "B";
+  }
   return OneDecimalText(q) + "B";
 }
 

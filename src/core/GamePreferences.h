@@ -47,6 +47,21 @@ class GamePreferences {
   /// Set to 1 once the legacy integer balance has been moved to the float key.
   static inline const std::string systemChecked = "SystemChecked";
 
+  // ---- bounds of stored values: a read outside them is put back in range, with a warning ----
+  /// Level index and retry level; the displayed number is one more, and the interface looks a
+  /// level or two ahead, so room is left below the int limit. A level beyond it reads as
+  /// kRepairedLevel, so the run still advances the stored level.
+  static constexpr int kMaxLevel = 2147483647 - 1000;
+  static constexpr int kRepairedLevel = kMaxLevel - 1000;
+  /// Far past the level where any upgrade price saturates at the int limit.
+  static constexpr int kMaxUpgradeLevel = 1000000000;
+  /// Counters such as the duplicate-shoe count.
+  static constexpr int kMaxCount = 1000000000;
+  /// Box ids: far more closets than any showroom has.
+  static constexpr int kMaxBoxID = 1000;
+  /// Coin balance and box values: a balance beyond a trillion coins is a damaged store.
+  static constexpr float kMaxCoins = 1e12f;
+
   // ---- progression ----
   static int GetLevel();
   static void SetLevel(int Level);
@@ -67,7 +82,8 @@ class GamePreferences {
   /// One-time move of the legacy integer balance to the float key; safe to call every load.
   static void FixGameCoinSystem();
   static float GetGameCoins();
-  /// No bound either way: a negative amount may take the balance below zero.
+  /// A negative amount may take the balance below zero; the balance stays within
+  /// +-kMaxCoins, and a non-finite amount is ignored.
   static void AddGameCoins(float Coins);
   /// Spends only when the balance covers `Coins`; never leaves the balance below zero.
   static void SubtractGameCoins(float Coins);

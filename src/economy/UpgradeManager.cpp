@@ -1,7 +1,9 @@
 #include "economy/UpgradeManager.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 
 #include "core/GamePreferences.h"
 #include "stage/debug.h"
@@ -15,8 +17,68 @@ STAGE_REGISTER(UpgradeManager);
 namespace {
 
 // Levels past the table's last row; <= 0 means the row `level` is tabulated.
-int LevelsPast(const std::vector<UpgradeComponent>& table, int level) {
-  return level - (static_cast<int>(table.size()) - 1);
+std::int64_t LevelsPast(const std::vector<UpgradeComponent>& table, int level) {
+  return std::int64_t(level) - (std::int64_t(table.size()) - 1);
+}
+
+// x and y share sign and binary exponent, so a sum landing between them is rounded to the
+// same spacing.
+bool SameBinade(float x, float y) {
+  return std::isnormal(x) && std::isnormal(y) && std::signbit(x) == std::signbit(y) &&
+         std::ilogb(x) == std::ilogb(y);
+}
+
+// How many more times `d` can be added to `y` (exactly, in double) before the sum leaves y's
+// binade.
+std::int64_t StepsInBinade(float y, double d) {
+  const double mag = std::fabs(double(y));
+  const double lo = std::ldexp(1.0, std::ilogb(y));
+  const double hi = 2 * lo;
+  const bool growing = (d > 0) == (y > 0);
+  const double step = std::fabs(d);
+  const double room = growing ? std::ceil((hi - mag) / step) - 1 : std::floor((mag - lo) / step);
+  return room <= 0 ? 0 : room >= 9e18 ? INT64_MAX : std::int64_t(room);
+}
+
+// `x` after `k` float additions of `step`, exactly as the loop `for k: x += step` would leave
+// it, without running the loop. Inside one binade every sum is rounded to the same spacing,
+// so once a step began and ended in the binade (which also settles a round-to-even tie) each
+// further step adds the same amount until the sum leaves it; those steps are taken at once.
+float RepeatedSum(float x, float step, std::int64_t k) {
+  bool settled = false;
+  while (k > 0) {
+    const float next = x + step;
+    --k;
+    if (next == x || !std::isfinite(next)) return next;  // nothing moves it any more
+    const bool same = SameBinade(x, next);
+    if (settled && same && k > 0) {
+      const double d = double(next) - double(x);
+      const std::int64_t n = std::min(k, StepsInBinade(next, d));
+      x = float(double(next) + double(n) * d);
+      k -= n;
+    } else {
+      x = next;
+    }
+    settled = same;
+  }
+  return x;
+}
+
+// `x` after `k` float multiplications by `factor`. A geometric value reaches the int limit,
+// zero or a fixed point within a few thousand steps; past the int limit only its sign can
+// still change, and the result is truncated to int anyway.
+float RepeatedProduct(float x, float factor, std::int64_t k) {
+  while (k > 0) {
+    const float next = x * factor;
+    --k;
+    if (next == x || std::isnan(next)) return next;
+    if (next * factor == x) return k % 2 == 0 ? next : x;  // flips between two values
+    if (std::fabs(next) >= 2147483648.0f && std::fabs(factor) >= 1) {
+      return factor > 0 || k % 2 == 0 ? next : -next;
+    }
+    x = next;
+  }
+  return x;
 }
 
 bool TableMissing(const std::vector<UpgradeComponent>& table, const char* name) {
@@ -43,9 +105,10 @@ int TruncToInt(float v) {
   return static_cast<int>(v);
 }
 
-// -1 stands for the stored level; nothing else negative is meaningful.
+// -1 stands for the stored level; nothing else negative is meaningful (nor a negative stored
+// level, which would index before the table).
 int ResolveLevel(int level, int stored) {
-  if (level == -1) return stored;
+  if (level == -1) level = stored;
   return level < 0 ? 0 : level;
 }
 
@@ -53,11 +116,9 @@ int ResolveLevel(int level, int stored) {
 // plus `step` a level (added level by level, as the designers' sheet sums it).
 int PriceAt(const std::vector<UpgradeComponent>& table, const char* name, int level, float step) {
   if (TableMissing(table, name)) return 0;
-  const int k = LevelsPast(table, level);
-  if (k <= 0) return TruncToInt(table[level].price);
-  float price = table.back().price;
-  for (int i = 0; i < k; ++i) price += step;
-  return TruncToInt(price);
+  const std::int64_t k = LevelsPast(table, level);
+  if (k <= 0) return TruncToInt(table[std::size_t(level)].price);
+  return TruncToInt(RepeatedSum(table.back().price, step, k));
 }
 
 }  // namespace
@@ -80,11 +141,9 @@ void UpgradeManager::OnDestroy() {
 int UpgradeManager::GetAdditionMoneyValue(int Level) {
   Level = ResolveLevel(Level, GamePreferences::GetAdditionMoneyLevel());
   if (TableMissing(additionMoney, "additionMoney")) return 0;
-  const int k = LevelsPast(additionMoney, Level);
-  if (k <= 0) return TruncToInt(additionMoney[Level].value);
-  float value = additionMoney.back().value;
-  for (int i = 0; i < k; ++i) value *= additionMoney_Value_Multiplier;
-  return TruncToInt(value);
+  const std::int64_t k = LevelsPast(additionMoney, Level);
+  if (k <= 0) return TruncToInt(additionMoney[std::size_t(Level)].value);
+  return TruncToInt(RepeatedProduct(additionMoney.back().value, additionMoney_Value_Multiplier, k));
 }
 
 int UpgradeManager::GetAdditionMoneyCost(int Level) {
@@ -95,10 +154,9 @@ int UpgradeManager::GetAdditionMoneyCost(int Level) {
 float UpgradeManager::GetResellPriceValue(int Level) {
   Level = ResolveLevel(Level, GamePreferences::GetResellPriceLevel());
   if (TableMissing(resellPrice, "resellPrice")) return 0;
-  const int k = LevelsPast(resellPrice, Level);
-  if (k <= 0) return resellPrice[Level].value;
-  float value = resellPrice.back().value;
-  for (int i = 0; i < k; ++i) value += resellPrice_Value_Multiplier;
+  const std::int64_t k = LevelsPast(resellPrice, Level);
+  if (k <= 0) return resellPrice[std::size_t(Level)].value;
+  const float value = RepeatedSum(resellPrice.back().value, resellPrice_Value_Multiplier, k);
   return RoundHalfEven(value * 100.0f) / 100.0f;
 }
 
@@ -108,11 +166,13 @@ int UpgradeManager::GetResellPriceCost(int Level) {
 }
 
 void UpgradeManager::IncreaseAdditionMoneyLevel() {
-  GamePreferences::SetAdditionMoneyLevel(GamePreferences::GetAdditionMoneyLevel() + 1);
+  GamePreferences::SetAdditionMoneyLevel(
+      std::min(GamePreferences::GetAdditionMoneyLevel() + 1, GamePreferences::kMaxUpgradeLevel));
 }
 
 void UpgradeManager::IncreaseResellPriceLevel() {
-  GamePreferences::SetResellPriceLevel(GamePreferences::GetResellPriceLevel() + 1);
+  GamePreferences::SetResellPriceLevel(
+      std::min(GamePreferences::GetResellPriceLevel() + 1, GamePreferences::kMaxUpgradeLevel));
 }
 
 }  // namespace kicks

@@ -1,7 +1,8 @@
 // Turns the level of each of the two permanent upgrades into its value and its price. Rows
-// come from designer tables; past a table's last row each further level is extrapolated one
-// step at a time in 32-bit floats, so rounding accumulates as repeated float steps do.
-// Every getter takes a level, or -1 for the stored level.
+// come from designer tables; past a table's last row each further level is extrapolated as one
+// step at a time in 32-bit floats would give it, rounding accumulated as repeated float steps
+// do (computed a binade at a time, so any level costs the same). Every getter takes a level,
+// or -1 for the stored level; a negative level reads as 0.
 #pragma once
 
 #include <vector>

@@ -390,6 +390,102 @@ void SqlitePrefs::DeleteAll() {
   if (sqlite3_step(*q) != SQLITE_DONE) impl_->WriteFailed("delete", "*");
 }
 
+namespace {
+
+bool AccessDenied(int code) {
+  switch (code & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True (with the reason) when the existing file at `path` opens but cannot be written. The
+// probe rewrites the header's user version with its own value, which touches the log and the
+// shared-memory file as any real write would.
+bool CannotWrite(const std::string& path, std::string& reason) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  Connection c;
+  if (sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+  sqlite3_extended_result_codes(c.db, 1);
+  sqlite3_busy_timeout(c.db, 2000);
+  if (sqlite3_db_readonly(c.db, "main") == 1) {
+    reason = "the file is read-only";
+    return true;
+  }
+  std::string version, error;
+  if (!QueryText(c.db, "PRAGMA user_version", version, &error)) {
+    if (!AccessDenied(sqlite3_extended_errcode(c.db))) return false;
+    reason = error;
+    return true;
+  }
+  const std::string probe = "PRAGMA user_version = " + (version.empty() ? std::string("0") : version);
+  if (Exec(c.db, probe.c_str(), &error)) return false;
+  if (!AccessDenied(sqlite3_extended_errcode(c.db))) return false;
+  reason = error;
+  return true;
+}
+
+// Every row of the store, read through a read-only connection (or, when even that cannot
+// share the log, the file as it stands).
+bool CopyRows(const std::string& path, bool immutable, MemoryPrefs& into) {
+  Connection c;
+  const std::string name = immutable ? "file:" + path + "?immutable=1" : path;
+  const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
+  if (sqlite3_open_v2(name.c_str(), &c.db, flags, nullptr) != SQLITE_OK) return false;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(c.db, "SELECT key, type, value FROM prefs", -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const void* k = sqlite3_column_blob(stmt, 0);
+    const std::string key(k ? static_cast<const char*>(k) : "", std::size_t(sqlite3_column_bytes(stmt, 0)));
+    switch (sqlite3_column_int(stmt, 1)) {
+      case kInt:
+        into.SetInt(key, sqlite3_column_int(stmt, 2));
+        break;
+      case kFloat:
+        into.SetFloat(key, sqlite3_column_type(stmt, 2) == SQLITE_NULL
+                               ? std::numeric_limits<float>::quiet_NaN()
+                               : float(sqlite3_column_double(stmt, 2)));
+        break;
+      case kString: {
+        const void* v = sqlite3_column_blob(stmt, 2);
+        into.SetString(key, std::string(v ? static_cast<const char*>(v) : "",
+                                        std::size_t(sqlite3_column_bytes(stmt, 2))));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+std::shared_ptr<PrefStore> OpenStore(const std::string& path, Log* log, std::string& unsaved) {
+  unsaved.clear();
+  std::string reason;
+  if (!CannotWrite(path, reason)) return SqlitePrefs::Open(path, log);
+  auto memory = std::make_shared<MemoryPrefs>();
+  if (!CopyRows(path, false, *memory)) {
+    memory->DeleteAll();
+    if (!CopyRows(path, true, *memory)) memory->DeleteAll();
+  }
+  // The caller says it, once, where the player sees it.
+  unsaved = path + " cannot be written (" + reason + ")";
+  return memory;
+}
+
 std::string DefaultDataDir() {
   // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
   const char* xdg = std::getenv("XDG_DATA_HOME");

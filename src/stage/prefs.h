@@ -70,6 +70,14 @@ class SqlitePrefs : public PrefStore {
   std::string path_;
 };
 
+/// Opens the game's store at `path`. SQLite quietly falls back to reading only when the file
+/// (or its -wal/-shm files) cannot be written, and then every later write fails; so a store
+/// that cannot be written is detected here, its contents are copied into memory and play goes
+/// on from there, with `unsaved` set to why nothing will be saved (empty when the file serves;
+/// nothing is logged about it, the caller tells the player).
+/// Returns nullptr, as SqlitePrefs::Open, when no store can be opened at all.
+std::shared_ptr<PrefStore> OpenStore(const std::string& path, Log* log, std::string& unsaved);
+
 /// `$XDG_DATA_HOME/flipkicks` (or `~/.local/share/flipkicks`).
 std::string DefaultDataDir();
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -147,8 +148,22 @@ AnalyticsFile::AnalyticsFile(const std::string& path) : path_(path) {
   std::error_code ec;
   auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  // A write torn by a crash or a full disk leaves a line without its end; the first event of
+  // this run starts on a line of its own instead of being glued onto the broken one.
+  bool endsMidLine = false;
+  {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (in && in.tellg() > 0) {
+      in.seekg(-1, std::ios::end);
+      endsMidLine = in.get() != '\n';
+    }
+  }
   out_.open(path, std::ios::app | std::ios::binary);
-  if (!out_) Debug::LogError("analytics: cannot open " + path + " for appending; events are not recorded");
+  if (!out_) {
+    Debug::LogError("analytics: cannot open " + path + " for appending; events are not recorded");
+    return;
+  }
+  if (endsMidLine) out_ << '\n' << std::flush;
 }
 
 void AnalyticsFile::Design(const std::string& name, float value) {

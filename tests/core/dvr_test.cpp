@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/DVR.h"
@@ -64,6 +69,98 @@ TEST(DVR, RemoteValuesAreFetchedOnceAtFirstUse) {
   DVR::EnsureLoaded();
   EXPECT_EQ(DVR::META_BUTTON, 2);
   EXPECT_EQ(sdk.remoteReads.size(), 11u);
+}
+
+// Every variable against hostile values: in range it is taken, outside it (or the wrong type)
+// the default applies; a refusal is reported once, on the channel that reaches standard error.
+TEST(DVR, ValuesOutsideTheirRangeFallBackToTheDefault) {
+  using Value = std::variant<std::int64_t, double, bool>;
+  using Read = std::function<Value()>;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::int64_t huge = std::int64_t{1} << 40;
+  struct Case {
+    const char* name;
+    Value remote;
+    Value expected;
+    bool refused;  // reported as outside the range
+  };
+  const Case cases[] = {
+      {"I_INT_LEVEL_START", true, std::int64_t{3}, false},  // wrong type: the SDK answers the default
+      {"I_INT_LEVEL_START", std::int64_t{-1}, std::int64_t{3}, true},
+      {"I_INT_LEVEL_START", std::int64_t{0}, std::int64_t{0}, false},
+      {"I_INT_LEVEL_START", huge, std::int64_t{3}, true},
+      {"I_INT_LEVEL_START", nan, std::int64_t{3}, false},
+      {"I_INTERSTITIAL_INTERVAL", 2.5, std::int64_t{45}, false},
+      {"I_INTERSTITIAL_INTERVAL", std::int64_t{-30}, std::int64_t{45}, true},
+      {"I_INTERSTITIAL_INTERVAL", std::int64_t{0}, std::int64_t{45}, true},  // an interstitial every frame
+      {"I_INTERSTITIAL_INTERVAL", std::int64_t{30}, std::int64_t{30}, false},
+      {"I_INTERSTITIAL_INTERVAL", huge, std::int64_t{45}, true},
+      {"F_SPEED_MULTIPLIER", true, 1.0, false},
+      {"F_SPEED_MULTIPLIER", -1.5, 1.0, true},
+      {"F_SPEED_MULTIPLIER", 0.0, 1.0, true},
+      {"F_SPEED_MULTIPLIER", 1e-6, 1.0, true},
+      {"F_SPEED_MULTIPLIER", 1.5, 1.5, false},
+      {"F_SPEED_MULTIPLIER", 1e30, 1.0, true},
+      {"F_SPEED_MULTIPLIER", nan, 1.0, true},
+      {"F_SPEED_MULTIPLIER", inf, 1.0, true},
+      {"I_LEVEL_STORAGE", 2.0, std::int64_t{1}, false},
+      {"I_LEVEL_STORAGE", std::int64_t{-1}, std::int64_t{1}, true},
+      {"I_LEVEL_STORAGE", std::int64_t{0}, std::int64_t{0}, false},
+      {"I_LEVEL_STORAGE", std::int64_t{7}, std::int64_t{7}, false},  // above 5: list 0
+      {"I_LEVEL_STORAGE", huge, std::int64_t{1}, true},
+      {"I_LEVEL_STORAGE", std::int64_t{INT64_MIN}, std::int64_t{1}, true},
+      {"I_META_BUTTON", false, std::int64_t{5}, false},
+      {"I_META_BUTTON", std::int64_t{-5}, std::int64_t{5}, true},
+      {"I_META_BUTTON", std::int64_t{0}, std::int64_t{0}, false},
+      {"I_META_BUTTON", huge, std::int64_t{5}, true},
+      {"I_META_FORCED", nan, std::int64_t{4}, false},
+      {"I_META_FORCED", std::int64_t{-4}, std::int64_t{4}, true},
+      {"I_META_FORCED", std::int64_t{0}, std::int64_t{0}, false},  // never forces
+      {"I_META_FORCED", std::int64_t{INT64_MAX}, std::int64_t{4}, true},
+      {"I_REWIND_RV_BUTTON", true, std::int64_t{3}, false},
+      {"I_REWIND_RV_BUTTON", std::int64_t{-3}, std::int64_t{3}, true},
+      {"I_REWIND_RV_BUTTON", std::int64_t{0}, std::int64_t{0}, false},
+      {"I_REWIND_RV_BUTTON", huge, std::int64_t{3}, true},
+      {"B_ENABLE_IDFA", std::int64_t{0}, true, false},
+      {"B_ENABLE_IDFA", false, false, false},
+      {"B_ENABLE_GDPR", nan, false, false},
+      {"B_ENABLE_GDPR", std::int64_t{-1}, false, false},
+      {"B_BANNER_BOTTOM", std::int64_t{1}, false, false},
+      {"B_BANNER_BOTTOM", huge, false, false},
+      {"B_META_CASH", 1.0, false, false},
+      {"B_META_CASH", std::int64_t{0}, false, false},
+  };
+  const std::map<std::string, Read> fields{
+      {"I_INT_LEVEL_START", [] { return Value(DVR::INT_LEVEL_START); }},
+      {"I_INTERSTITIAL_INTERVAL", [] { return Value(DVR::INTERSTITIAL_INTERVAL); }},
+      {"F_SPEED_MULTIPLIER", [] { return Value(DVR::SPEED_MULTIPLIER); }},
+      {"B_ENABLE_IDFA", [] { return Value(DVR::ENABLE_IDFA); }},
+      {"B_ENABLE_GDPR", [] { return Value(DVR::ENABLE_GDPR); }},
+      {"I_LEVEL_STORAGE", [] { return Value(DVR::LEVEL_STORAGE); }},
+      {"B_BANNER_BOTTOM", [] { return Value(DVR::BANNER_BOTTOM); }},
+      {"I_META_BUTTON", [] { return Value(DVR::META_BUTTON); }},
+      {"I_META_FORCED", [] { return Value(DVR::META_FORCED); }},
+      {"I_REWIND_RV_BUTTON", [] { return Value(DVR::REWIND_RV_BUTTON); }},
+      {"B_META_CASH", [] { return Value(DVR::META_CASH); }},
+  };
+  std::vector<std::string> said;
+  const auto saved = DVR::onRefused;
+  DVR::onRefused = [&](const std::string& text) { said.push_back(text); };
+  for (const Case& c : cases) {
+    DVR::ResetForTests();
+    said.clear();
+    stage::Engine engine;
+    Sdk(engine).remote[c.name] = c.remote;
+    DVR::EnsureLoaded();
+    EXPECT_EQ(fields.at(c.name)(), c.expected) << c.name << " case " << (&c - cases);
+    ASSERT_EQ(said.size(), c.refused ? 1u : 0u) << c.name << " case " << (&c - cases);
+    if (c.refused) {
+      EXPECT_NE(said[0].find(c.name), std::string::npos) << said[0];
+      EXPECT_NE(said[0].find("default"), std::string::npos) << said[0];
+    }
+  }
+  DVR::onRefused = saved;
 }
 
 }  // namespace

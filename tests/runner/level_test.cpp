@@ -64,9 +64,10 @@ TEST_F(LevelTest, TuningValueSelectsTheList) {
                         {1, "L1_0"},
                         {5, "L5_0"},
                         {7, "L0_0"},
-                        {-1, nullptr},
-                        {(std::int64_t{1} << 32) + 5, "L5_0"},  // low 32 bits
-                        {0xFFFFFFFFll, nullptr}};               // low 32 bits are -1
+                        {-1, "L1_0"},                           // refused: the default list
+                        {1000, "L0_0"},                         // the largest accepted
+                        {(std::int64_t{1} << 32) + 5, "L1_0"},  // refused as absurd
+                        {0xFFFFFFFFll, "L1_0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.remote);
     stage::Engine local{stage::EngineOptions::Headless()};
@@ -151,10 +152,10 @@ TEST_F(LevelTest, UnplayableIndexOrListBuildsNothingOrTheLastLevel) {
   LevelGenerator* g = MakeGenerator();
   g->LevelsArray = List("D", 5);
 
-  engine.prefs().SetInt("level", -1);
+  engine.prefs().SetInt("level", -1);  // a damaged store reads as the first level
   g->CreateLevel();
-  EXPECT_EQ(g->currentLevel, nullptr);
-  EXPECT_TRUE(engine.log().Contains("Level is not available"));
+  EXPECT_EQ(Built(g), "D_0");
+  stage::Destroy(g->currentLevel);
 
   engine.prefs().SetInt("level", 7);  // past a list too short to loop over
   g->CreateLevel();

@@ -193,6 +193,57 @@ TEST(SqlitePrefs, UnwritablePlaceGivesNoStore) {
   EXPECT_FALSE(log.lines().empty());
 }
 
+// A store the player cannot write (read-only file in a read-only directory): the game is told
+// why nothing will be saved, plays on what the file holds, and the file is left as it was. Run
+// in a child that gives up root, which would write anyway.
+TEST(SqlitePrefs, StoreThatCannotBeWrittenIsPlayedInMemoryAndSaysSo) {
+  TempDir dir;
+  const std::string path = dir.File("prefs.sqlite");
+  {
+    auto prefs = stage::SqlitePrefs::Open(path, nullptr);
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetInt("level", 7);
+    prefs->SetFloat("coinsfloat", 12.5f);
+    prefs->SetString("name", "kicks");
+  }
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    stage::Log log(false);
+    std::string unsaved;
+    std::shared_ptr<stage::PrefStore> prefs = stage::OpenStore(path, &log, unsaved);
+    if (!prefs) _exit(11);
+    if (unsaved.find(path) == std::string::npos || unsaved.find("cannot be written") == std::string::npos)
+      _exit(12);
+    if (prefs->GetInt("level") != 7 || prefs->GetFloat("coinsfloat") != 12.5f ||
+        prefs->GetString("name") != "kicks")
+      _exit(13);
+    prefs->SetInt("level", 8);
+    if (prefs->GetInt("level") != 8) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(CorruptBackups(dir).empty());
+  auto prefs = stage::SqlitePrefs::Open(path, nullptr);
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ(prefs->GetInt("level"), 7);
+
+  // A writable store serves as it is.
+  stage::Log log(false);
+  std::string unsaved;
+  EXPECT_NE(stage::OpenStore(dir.File("other.sqlite"), &log, unsaved), nullptr);
+  EXPECT_EQ(unsaved, "");
+}
+
 // A child writes keys in a loop and reports each one only after its setter returned; the
 // parent kills it at a random moment and checks that every reported write is there.
 TEST(SqlitePrefs, ReportedWritesSurviveKill) {
