@@ -3,6 +3,7 @@
 //   flipkicks --headless [--frames N] [--autoplay LEVELS]
 //   flipkicks --screenshot FILE [--after SECONDS] [--autoplay LEVELS]
 //   flipkicks validate
+//   flipkicks simulate --players N --levels M --out DIR [--compare FILE] [--jobs J]
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,15 @@ class Engine;
 }
 
 namespace app {
+
+/// `flipkicks simulate`: seeded bot players through whole levels, written up as a balance report.
+struct SimulateOptions {
+  int players = 100;
+  int levels = 100;
+  std::string out;      // the report's directory
+  std::string compare;  // a second remote.json that the same players play through as well
+  int jobs = 0;         // worker processes; 0: one for each core this process may run on
+};
 
 struct Options {
   bool validate = false;
@@ -34,6 +44,8 @@ struct Options {
   /// With --screenshot --autoplay: the place the bot visits first ("showroom", "collection",
   /// "size"), so the picture can show it.
   std::string visit;
+  bool simulate = false;
+  SimulateOptions sim;
 
   static constexpr int kDefaultFrames = 600;
 };
@@ -50,6 +62,8 @@ struct GameHooks {
   std::function<void(stage::Engine&, const Options&)> drive;
   /// Escape in the window (the game opens its settings).
   std::function<void(stage::Engine&)> openSettings;
+  /// `flipkicks simulate`: plays options.sim and writes the report; the exit code.
+  std::function<int(const Options&)> simulate;
 };
 
 /// Parses the command line; -1 to go on, otherwise the exit code (after --help or an error).
