@@ -5,6 +5,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
@@ -37,6 +38,27 @@ constexpr float kLookAhead = 30;  // world units ahead that the bot plans for
 
 const char* const kTrackTags[] = {"Gate", "MultGate", "Yellow",  "Red",    "Pink",    "Obstacle",
                                   "Mud",  "Trush",    "Cleaner", "Perfum", "OffWhite"};
+
+constexpr std::size_t kTrackTagCount = sizeof kTrackTags / sizeof kTrackTags[0];
+const std::string_view kTrackTagViews[kTrackTagCount] = {
+    kTrackTags[0], kTrackTags[1], kTrackTags[2], kTrackTags[3], kTrackTags[4], kTrackTags[5],
+    kTrackTags[6], kTrackTags[7], kTrackTags[8], kTrackTags[9], kTrackTags[10]};
+
+/// The active objects of every track tag, a list per tag in the order of kTrackTags, each in
+/// scene order: what a FindAllWithTag per tag finds, in one walk of the scene rather than one
+/// walk per tag (this runs every frame).
+void CollectTrackObjects(stage::Object* o, std::vector<stage::Object*> (&byTag)[kTrackTagCount]) {
+  if (!o->activeInHierarchy()) return;
+  const std::string_view tag = o->tag();
+  if (!tag.empty())
+    for (std::size_t i = 0; i < kTrackTagCount; ++i)
+      if (tag.size() == kTrackTagViews[i].size() && tag[0] == kTrackTagViews[i][0] &&
+          tag == kTrackTagViews[i]) {
+        byTag[i].push_back(o);
+        break;
+      }
+  for (stage::Object* c : o->children()) CollectTrackObjects(c, byTag);
+}
 
 bool Shown(stage::Object* o) { return o && o->activeInHierarchy(); }
 
@@ -115,8 +137,10 @@ float Bot::PreferredX() {
   // The nearest row ahead: every live track object within a metre of the nearest z.
   float rowZ = std::numeric_limits<float>::max();
   std::vector<stage::Object*> row;
-  for (const char* tag : kTrackTags)
-    for (stage::Object* o : engine_.scene().FindAllWithTag(tag)) {
+  std::vector<stage::Object*> byTag[kTrackTagCount];
+  for (stage::Object* root : engine_.scene().roots()) CollectTrackObjects(root, byTag);
+  for (const std::vector<stage::Object*>& tagged : byTag)
+    for (stage::Object* o : tagged) {
       if (!o->activeInHierarchy() || !LiveVolume(o)) continue;
       const float z = o->transform().position().z;
       if (z < me.z + 0.5f || z > me.z + kLookAhead) continue;

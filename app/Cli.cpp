@@ -15,12 +15,15 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
 
   // The subcommand takes the game's own --seed, --remote and --data-dir too (fallthrough), so a
   // report plays exactly the tuning the game would read.
-  CLI::App* simulate = cli.add_subcommand("simulate", "play seeded bot players headlessly and write a balance report");
+  CLI::App* simulate =
+      cli.add_subcommand("simulate", "play seeded bot players headlessly and write a balance report");
   simulate->fallthrough();
   simulate->add_option("--players", o.sim.players, "bot players, seeded --seed + index (default 100)")
       ->check(CLI::PositiveNumber);
-  simulate->add_option("--levels", o.sim.levels, "levels each player plays (default 100)")->check(CLI::PositiveNumber);
-  simulate->add_option("--out", o.sim.out, "directory for index.html, levels.csv and report.json")->required();
+  simulate->add_option("--levels", o.sim.levels, "levels each player plays (default 100)")
+      ->check(CLI::PositiveNumber);
+  simulate->add_option("--out", o.sim.out, "directory for index.html, levels.csv and report.json")
+      ->required();
   simulate->add_option("--compare", o.sim.compare,
                        "a second remote.json: the same players play it too, side by side on the page");
   simulate->add_option("--jobs", o.sim.jobs, "worker processes (default: one per usable core)")

@@ -72,8 +72,8 @@ json ToJson(const PlayerRun& run) {
                       {"decision", l.decision}});
   json remote = json::array();
   for (const auto& [name, value] : run.remote) remote.push_back({name, value});
-  return {{"tuning", run.tuning}, {"player", run.player},  {"seed", run.seed},
-          {"complete", run.complete}, {"levels", levels}, {"remote", remote}};
+  return {{"tuning", run.tuning},     {"player", run.player}, {"seed", run.seed},
+          {"complete", run.complete}, {"levels", levels},     {"remote", remote}};
 }
 
 PlayerRun FromJson(const json& j) {
@@ -98,7 +98,8 @@ PlayerRun FromJson(const json& j) {
     s.decision = l.at("decision").get<std::string>();
     run.levels.push_back(std::move(s));
   }
-  for (const json& r : j.at("remote")) run.remote.emplace_back(r.at(0).get<std::string>(), r.at(1).get<std::string>());
+  for (const json& r : j.at("remote"))
+    run.remote.emplace_back(r.at(0).get<std::string>(), r.at(1).get<std::string>());
   return run;
 }
 
@@ -229,8 +230,8 @@ json TuningReport(const Tuning& tuning, int index, const std::vector<PlayerRun>&
     perLevel.push_back(std::move(stats));
   }
   json totals = LevelStats(all);
-  return {{"label", tuning.label}, {"source", tuning.source},   {"remote", remote}, {"players", played},
-          {"incomplete", incomplete}, {"levels", perLevel}, {"totals", totals}};
+  return {{"label", tuning.label},    {"source", tuning.source}, {"remote", remote}, {"players", played},
+          {"incomplete", incomplete}, {"levels", perLevel},      {"totals", totals}};
 }
 
 // ---- output ---------------------------------------------------------------------------------
@@ -245,7 +246,8 @@ std::string CsvField(const std::string& s) {
   return q + "\"";
 }
 
-bool WriteCsv(const std::string& path, const std::vector<Tuning>& tunings, const std::vector<PlayerRun>& runs) {
+bool WriteCsv(const std::string& path, const std::vector<Tuning>& tunings,
+              const std::vector<PlayerRun>& runs) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << "tuning,player,seed,level,game_level,coins,price,money_level,income_level,outcome,"
          "rewarded_watched,rewarded_closed,interstitials,completed,shoe,decision\n";
@@ -254,11 +256,11 @@ bool WriteCsv(const std::string& path, const std::vector<Tuning>& tunings, const
       const bool completed = run.complete || &s != &run.levels.back();
       char coins[32];
       std::snprintf(coins, sizeof coins, "%.0f", s.coins);
-      out << tunings[std::size_t(run.tuning)].label << ',' << run.player << ',' << run.seed << ',' << s.level << ','
-          << s.gameLevel << ',' << coins << ',' << s.price << ',' << s.moneyLevel << ',' << s.incomeLevel << ','
-          << OutcomeName(s.outcome) << ',' << s.rewardedWatched << ',' << s.rewardedClosed << ','
-          << s.interstitials << ',' << (completed ? 1 : 0) << ',' << CsvField(s.shoe) << ','
-          << CsvField(s.decision) << '\n';
+      out << tunings[std::size_t(run.tuning)].label << ',' << run.player << ',' << run.seed << ',' << s.level
+          << ',' << s.gameLevel << ',' << coins << ',' << s.price << ',' << s.moneyLevel << ','
+          << s.incomeLevel << ',' << OutcomeName(s.outcome) << ',' << s.rewardedWatched << ','
+          << s.rewardedClosed << ',' << s.interstitials << ',' << (completed ? 1 : 0) << ','
+          << CsvField(s.shoe) << ',' << CsvField(s.decision) << '\n';
     }
   out.flush();
   return bool(out);
@@ -672,12 +674,11 @@ int RunSimulate(const Options& options) {
     std::cerr << "flipkicks simulate: cannot write the report into " << sim.out << "\n";
     return 1;
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char took[32];
   std::snprintf(took, sizeof took, "%.1f", seconds);
-  std::cout << "simulate: wrote " << (out / "index.html").string() << ", levels.csv and report.json in " << took
-            << " s" << std::endl;
+  std::cout << "simulate: wrote " << (out / "index.html").string() << ", levels.csv and report.json in "
+            << took << " s" << std::endl;
   if (!workersOk) return 1;
   if (incomplete > 0) {
     std::cerr << "flipkicks simulate: " << incomplete << " players hung in a level (see the report)\n";

@@ -28,10 +28,10 @@ struct Tuning {
 /// What one player did in one level.
 struct LevelSample {
   enum class Outcome { None, Sold, Kept };
-  int level = 0;      // the player's n-th level, from 1
-  int gameLevel = 0;  // the game's level counter afterwards
-  double coins = 0;   // balance after the level
-  int price = 0;      // price on the tag at the finish
+  int level = 0;        // the player's n-th level, from 1
+  int gameLevel = 0;    // the game's level counter afterwards
+  double coins = 0;     // balance after the level
+  int price = 0;        // price on the tag at the finish
   int moneyLevel = 0;   // "more money at the start" upgrade level afterwards
   int incomeLevel = 0;  // "more income per sale" upgrade level afterwards
   Outcome outcome = Outcome::None;
