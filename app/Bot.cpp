@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -36,13 +37,10 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 constexpr float kLookAhead = 30;  // world units ahead that the bot plans for
 
-const char* const kTrackTags[] = {"Gate", "MultGate", "Yellow",  "Red",    "Pink",    "Obstacle",
-                                  "Mud",  "Trush",    "Cleaner", "Perfum", "OffWhite"};
+constexpr std::string_view kTrackTags[] = {"Gate", "MultGate", "Yellow",  "Red",    "Pink",    "Obstacle",
+                                           "Mud",  "Trush",    "Cleaner", "Perfum", "OffWhite"};
 
-constexpr std::size_t kTrackTagCount = sizeof kTrackTags / sizeof kTrackTags[0];
-const std::string_view kTrackTagViews[kTrackTagCount] = {
-    kTrackTags[0], kTrackTags[1], kTrackTags[2], kTrackTags[3], kTrackTags[4], kTrackTags[5],
-    kTrackTags[6], kTrackTags[7], kTrackTags[8], kTrackTags[9], kTrackTags[10]};
+constexpr std::size_t kTrackTagCount = std::size(kTrackTags);
 
 /// The active objects of every track tag, a list per tag in the order of kTrackTags, each in
 /// scene order: what a FindAllWithTag per tag finds, in one walk of the scene rather than one
@@ -52,8 +50,7 @@ void CollectTrackObjects(stage::Object* o, std::vector<stage::Object*> (&byTag)[
   const std::string_view tag = o->tag();
   if (!tag.empty())
     for (std::size_t i = 0; i < kTrackTagCount; ++i)
-      if (tag.size() == kTrackTagViews[i].size() && tag[0] == kTrackTagViews[i][0] &&
-          tag == kTrackTagViews[i]) {
+      if (tag.size() == kTrackTags[i].size() && tag[0] == kTrackTags[i][0] && tag == kTrackTags[i]) {
         byTag[i].push_back(o);
         break;
       }
