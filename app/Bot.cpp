@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
@@ -35,8 +37,25 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 constexpr float kLookAhead = 30;  // world units ahead that the bot plans for
 
-const char* const kTrackTags[] = {"Gate", "MultGate", "Yellow",  "Red",    "Pink",    "Obstacle",
-                                  "Mud",  "Trush",    "Cleaner", "Perfum", "OffWhite"};
+constexpr std::string_view kTrackTags[] = {"Gate", "MultGate", "Yellow",  "Red",    "Pink",    "Obstacle",
+                                           "Mud",  "Trush",    "Cleaner", "Perfum", "OffWhite"};
+
+constexpr std::size_t kTrackTagCount = std::size(kTrackTags);
+
+/// The active objects of every track tag, a list per tag in the order of kTrackTags, each in
+/// scene order: what a FindAllWithTag per tag finds, in one walk of the scene rather than one
+/// walk per tag (this runs every frame).
+void CollectTrackObjects(stage::Object* o, std::vector<stage::Object*> (&byTag)[kTrackTagCount]) {
+  if (!o->activeInHierarchy()) return;
+  const std::string_view tag = o->tag();
+  if (!tag.empty())
+    for (std::size_t i = 0; i < kTrackTagCount; ++i)
+      if (tag.size() == kTrackTags[i].size() && tag[0] == kTrackTags[i][0] && tag == kTrackTags[i]) {
+        byTag[i].push_back(o);
+        break;
+      }
+  for (stage::Object* c : o->children()) CollectTrackObjects(c, byTag);
+}
 
 bool Shown(stage::Object* o) { return o && o->activeInHierarchy(); }
 
@@ -115,8 +134,10 @@ float Bot::PreferredX() {
   // The nearest row ahead: every live track object within a metre of the nearest z.
   float rowZ = std::numeric_limits<float>::max();
   std::vector<stage::Object*> row;
-  for (const char* tag : kTrackTags)
-    for (stage::Object* o : engine_.scene().FindAllWithTag(tag)) {
+  std::vector<stage::Object*> byTag[kTrackTagCount];
+  for (stage::Object* root : engine_.scene().roots()) CollectTrackObjects(root, byTag);
+  for (const std::vector<stage::Object*>& tagged : byTag)
+    for (stage::Object* o : tagged) {
       if (!o->activeInHierarchy() || !LiveVolume(o)) continue;
       const float z = o->transform().position().z;
       if (z < me.z + 0.5f || z > me.z + kLookAhead) continue;

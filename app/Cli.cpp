@@ -54,6 +54,22 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::App cli("Flip Kicks: run, resell and collect sneakers.", "flipkicks");
   CLI::App* validate = cli.add_subcommand("validate", "check every scene, template and level under assets/");
 
+  // The subcommand takes the game's own --seed, --remote and --data-dir too (fallthrough), so a
+  // report plays exactly the tuning the game would read.
+  CLI::App* simulate =
+      cli.add_subcommand("simulate", "play seeded bot players headlessly and write a balance report");
+  simulate->fallthrough();
+  simulate->add_option("--players", o.sim.players, "bot players, seeded --seed + index (default 100)")
+      ->check(CLI::PositiveNumber);
+  simulate->add_option("--levels", o.sim.levels, "levels each player plays (default 100)")
+      ->check(CLI::PositiveNumber);
+  simulate->add_option("--out", o.sim.out, "directory for index.html, levels.csv and report.json")
+      ->required();
+  simulate->add_option("--compare", o.sim.compare,
+                       "a second remote.json: the same players play it too, side by side on the page");
+  simulate->add_option("--jobs", o.sim.jobs, "worker processes (default: one per usable core)")
+      ->check(CLI::PositiveNumber);
+
   CLI::Option* headless = cli.add_flag("--headless", o.headless, "run without a window or sound");
   CLI::Option* frames =
       cli.add_option("--frames", o.frames, "stop after N frames")->check(WholeNumber(0, Options::kMaxFrames));
@@ -91,6 +107,7 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     std::cerr << "--replay and --autoplay both drive the game; choose one\n";
     return 2;
   }
+  o.simulate = simulate->parsed();
   if (o.autoplayLevels > 0 && !o.headless && o.screenshot.empty()) {
     std::cerr << "--autoplay needs --headless or --screenshot\n";
     return 2;
@@ -121,6 +138,11 @@ int Main(int argc, char** argv, const GameHooks& hooks) {
     options.replayFile = file;
   }
   if (options.validate) return RunValidate(options);
+  if (options.simulate) {
+    if (hooks.simulate) return hooks.simulate(options);
+    std::cerr << "flipkicks: this build has no simulate\n";
+    return 2;
+  }
   if (!options.screenshot.empty()) return RunScreenshot(options, hooks);
   if (options.headless) return RunHeadless(options, hooks);
   return RunDesktop(options, hooks);

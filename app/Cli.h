@@ -5,6 +5,7 @@
 //   flipkicks validate
 //   flipkicks --record FILE | --replay FILE [...]   (see Replay.h)
 //   flipkicks --version
+//   flipkicks simulate --players N --levels M --out DIR [--compare FILE] [--jobs J]
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,15 @@ class Engine;
 }
 
 namespace app {
+
+/// `flipkicks simulate`: seeded bot players through whole levels, written up as a balance report.
+struct SimulateOptions {
+  int players = 100;
+  int levels = 100;
+  std::string out;      // the report's directory
+  std::string compare;  // a second remote.json that the same players play through as well
+  int jobs = 0;         // worker processes; 0: one for each core this process may run on
+};
 
 struct Options {
   bool validate = false;
@@ -41,6 +51,8 @@ struct Options {
   std::string replay;                                   // play this file's input back
   std::shared_ptr<const struct ReplayFile> replayFile;  // read by Main from `replay`
   bool version = false;
+  bool simulate = false;
+  SimulateOptions sim;
 
   static constexpr int kDefaultFrames = 600;
   // Upper bounds of the numeric options (a day of frames, a day of game time before a picture).
@@ -61,6 +73,8 @@ struct GameHooks {
   std::function<void(stage::Engine&, const Options&)> drive;
   /// Escape in the window (the game opens its settings).
   std::function<void(stage::Engine&)> openSettings;
+  /// `flipkicks simulate`: plays options.sim and writes the report; the exit code.
+  std::function<int(const Options&)> simulate;
 };
 
 /// Parses the command line; -1 to go on, otherwise the exit code (after --help or an error).

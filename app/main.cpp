@@ -1,5 +1,6 @@
 #include "Bot.h"
 #include "Cli.h"
+#include "Simulate.h"
 #include "services/SettingsUI.h"
 #include "stage/engine.h"
 #include "stage/scene.h"
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
   app::GameHooks hooks;
   hooks.bot = app::RunAutoplay;
   hooks.drive = app::DriveForScreenshot;
+  hooks.simulate = app::RunSimulate;
   // Escape works the settings cog, where the cog is on screen.
   hooks.openSettings = [](stage::Engine& engine) {
     if (auto* settings = engine.scene().FindBehaviour<kicks::SettingsUI>()) settings->ToggleSettings();
