@@ -21,6 +21,7 @@
 #include "runner/ObstacleController.h"
 #include "runner/PlayerController.h"
 #include "runner/WatchInfo.h"
+#include "services/PexaAdsManager.h"
 #include "stage/engine.h"
 #include "stage/physics.h"
 #include "stage/scene.h"
@@ -227,7 +228,10 @@ void Bot::AtFinish() {
   ++finishFrames_;
   if (finishFrames_ % 45 != 0) return;  // a person looks at the panel before pressing
   if (Shown(ui->spinner)) {
-    if (choice_ == Choice::SellNoSpin || gaveUpOnAd_) {
+    // Without an advertisement to watch (--no-ads) the spin cannot be claimed.
+    const bool adReady =
+        kicks::PexaAdsManager::Instance && kicks::PexaAdsManager::Instance->IsRewardedAdReady();
+    if (choice_ == Choice::SellNoSpin || gaveUpOnAd_ || !adReady) {
       if (ClickIfShown(ui->spinner->Find("NoThanks"))) decision_ = "sell, spin declined";
     } else if (ClickIfShown(ui->spinner->Find("Claim"))) {
       decision_ = "sell, spin claimed";
