@@ -6,6 +6,7 @@
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
 #include "services/PexaAdsManager.h"
+#include "services/RewardId.h"
 #include "services/SoundManager.h"
 #include "stage/actions.h"
 #include "stage/fields.h"
@@ -65,7 +66,7 @@ void SpineTradeValueMultiply::StartSpine(int moneyFromTradeGame) {
 void SpineTradeValueMultiply::OnClickClaimButton() {
   if (PexaAdsManager::Instance)
     PexaAdsManager::Instance->ShowRewardedAd(
-        16, "ClaimInSpinePanel_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+        Reward::SpinMultiplier, "ClaimInSpinePanel_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
 }
 
 int SpineTradeValueMultiply::AreaForAngle(float a, int previous) {

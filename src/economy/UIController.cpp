@@ -1,5 +1,7 @@
 #include "economy/UIController.h"
 
+#include "economy/UIHelpers.h"
+
 #include <cstdint>
 
 #include "core/DVR.h"
@@ -24,38 +26,20 @@
 
 namespace kicks {
 
+using namespace ui;
+
 STAGE_REGISTER(UIController);
 
 namespace {
-
-void Show(stage::Object* o, bool on) {
-  if (o) o->SetActive(on);
-}
 
 void ShowParent(stage::Object* o, bool on) {
   if (o && o->parent()) o->parent()->SetActive(on);
 }
 
-void SetText(stage::Text* t, const std::string& s) {
-  if (t) t->text = s;
-}
-
-int StoredLevel() { return GamePreferences::GetLevel(); }
-
 // Tuning variables are 64-bit; the game compares their low 32 bits with level numbers.
 int Low32(std::int64_t v) { return static_cast<int>(static_cast<std::int32_t>(v)); }
 
-void PlaySound(const std::string& name) {
-  if (SoundManager::instance) SoundManager::instance->PlaySound(name);
-}
-
-// ---- calls into the ad manager and the review prompt ----
-void RequestRewardedAd(int rewardId, const std::string& placement) {
-  if (PexaAdsManager::Instance) PexaAdsManager::Instance->ShowRewardedAd(rewardId, placement);
-}
-void ShowInterstitialAd(const std::string& placement) {
-  if (PexaAdsManager::Instance) PexaAdsManager::Instance->ShowInterstitialAd(placement);
-}
+// ---- the review prompt ----
 /// Displayed level number at which the review prompt shows; -1 when none is scheduled.
 int RateReviewLevel() { return RateReview::instance ? RateReview::instance->showRateReviewLevel : -1; }
 void ShowRateReview() {
@@ -320,12 +304,12 @@ void UIController::OnClickIncomeSellingAtEndButton() {
 }
 
 void UIController::AdditionMoneyAd() {
-  RequestRewardedAd(0, "AdditionMoney_" + std::to_string(StoredLevel()));
+  RequestRewardedAd(Reward::AdditionMoney, "AdditionMoney_" + std::to_string(StoredLevel()));
   if (Analytics::instance) Analytics::instance->TrackAdTaken("AdditionMoney_");
 }
 
 void UIController::IncomeSellingAds() {
-  RequestRewardedAd(1, "SellingIncome_" + std::to_string(StoredLevel()));
+  RequestRewardedAd(Reward::IncomeSelling, "SellingIncome_" + std::to_string(StoredLevel()));
   if (Analytics::instance) Analytics::instance->TrackAdTaken("SellingIncome_");
 }
 

@@ -11,6 +11,7 @@
 #include "core/SaveManager.h"
 #include "economy/SpineTradeValueMultiply.h"
 #include "economy/UIController.h"
+#include "economy/UIHelpers.h"
 #include "economy/UpgradeManager.h"
 #include "economy/WatchOwnPercent.h"
 #include "runner/PlayerController.h"
@@ -26,6 +27,8 @@
 
 namespace kicks {
 
+using namespace ui;
+
 STAGE_ACTION(UIController, OnClickSellWatchButton);
 STAGE_ACTION(UIController, OnClickKeepWatchButton);
 STAGE_ACTION(UIController, FixAndKeepShoes);
@@ -39,27 +42,7 @@ STAGE_ACTION(UIController, ShowConfettiParticles);
 
 namespace {
 
-void Show(stage::Object* o, bool on) {
-  if (o) o->SetActive(on);
-}
-
 stage::Object* ObjectOf(stage::Button* b) { return b ? &b->object() : nullptr; }
-
-int StoredLevel() { return GamePreferences::GetLevel(); }
-
-bool RewardedAdReady() { return PexaAdsManager::Instance && PexaAdsManager::Instance->IsRewardedAdReady(); }
-
-void RequestRewardedAd(int rewardId, const std::string& placement) {
-  if (PexaAdsManager::Instance) PexaAdsManager::Instance->ShowRewardedAd(rewardId, placement);
-}
-
-void PlaySound(const std::string& name) {
-  if (SoundManager::instance) SoundManager::instance->PlaySound(name);
-}
-
-void TrackEvent(const std::string& name, float value) {
-  if (Analytics::instance) Analytics::instance->TrackEvent(name, value);
-}
 
 // Interface elements are placed by their rect; anything else by its transform.
 void SetLocalX(stage::Object* o, float x) {
@@ -90,16 +73,6 @@ void AddCoinsSafely(float coins) {
   GamePreferences::AddGameCoins(coins);
 }
 
-// Resell factor × price, × the spin's multiplier when one was won, truncated at the end; all in
-// 32-bit floats. A sale never takes coins, never pays a non-finite amount and never goes past
-// the whole-number range.
-float SaleCoins(float factor, int money, bool bonus, float mult) {
-  constexpr float kLargestInt = 2147483520.0f;  // the largest float below 2^31
-  float raw = factor * static_cast<float>(money);
-  if (bonus) raw *= mult;
-  if (!std::isfinite(raw) || raw < 0) raw = 0;
-  return static_cast<float>(static_cast<int>(std::min(raw, kLargestInt)));
-}
 
 // ---- money pieces ----
 
@@ -205,7 +178,7 @@ void UIController::OnClickKeepWatchButton() {
 // brings it back (ReopenFinishPanel), and that must not be undone here.
 void UIController::FixAndKeepShoes() {
   Show(finishPanelInGame, false);
-  RequestRewardedAd(17, "FixItButton_Level_" + std::to_string(StoredLevel()));
+  RequestRewardedAd(Reward::Repair, "FixItButton_Level_" + std::to_string(StoredLevel()));
 }
 
 // The bigger box is bought once: after it the offer shows the other ways out of a full box
@@ -242,7 +215,7 @@ void UIController::UnlockNewBoxButton() {
 
 void UIController::OnClickByClosetByAds() {
   Show(finishPanelInGame, false);
-  RequestRewardedAd(21, "Buy_Closet_By_Ads_" + std::to_string(StoredLevel()));
+  RequestRewardedAd(Reward::NewCloset, "Buy_Closet_By_Ads_" + std::to_string(StoredLevel()));
 }
 
 void UIController::BuyClosetByAds() {
@@ -343,7 +316,7 @@ void UIController::SellWatch(float mult) {
   FlyMoney(*this, [this, mult] {
     const int money = PlayerController::instance ? PlayerController::instance->moneyInGame : 0;
     const float factor = UpgradeManager::instance ? UpgradeManager::instance->GetResellPriceValue(-1) : 1.0f;
-    const float coins = SaleCoins(factor, money, isBonusMoney, mult);
+    const float coins = UpgradeManager::SaleCoins(factor, money, isBonusMoney, mult);
     AddCoinsSafely(coins);
     UpdateCoinsUI();
     const std::string level = std::to_string(StoredLevel());

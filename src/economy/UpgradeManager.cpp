@@ -175,4 +175,12 @@ void UpgradeManager::IncreaseResellPriceLevel() {
       std::min(GamePreferences::GetResellPriceLevel() + 1, GamePreferences::kMaxUpgradeLevel));
 }
 
+float UpgradeManager::SaleCoins(float factor, int money, bool bonus, float mult) {
+  constexpr float kLargestInt = 2147483520.0f;  // the largest float below 2^31
+  float raw = factor * static_cast<float>(money);
+  if (bonus) raw *= mult;
+  if (!std::isfinite(raw) || raw < 0) raw = 0;
+  return static_cast<float>(static_cast<int>(std::min(raw, kLargestInt)));
+}
+
 }  // namespace kicks

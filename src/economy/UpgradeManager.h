@@ -40,6 +40,10 @@ class UpgradeManager : public stage::Behaviour {
   /// Factor by which a sale's money becomes coins; extrapolated values are rounded to two
   /// decimals, ties to even.
   float GetResellPriceValue(int Level);
+  /// The coins of a sale: resell factor × price, × the spin's multiplier when one was won
+  /// (`bonus`), truncated at the end; all in 32-bit floats, in that order. A sale never takes
+  /// coins, never pays a non-finite amount and never goes past the whole-number range.
+  static float SaleCoins(float factor, int money, bool bonus, float mult);
   int GetResellPriceCost(int Level);
   /// Store the level plus one; paying is the caller's business.
   void IncreaseAdditionMoneyLevel();

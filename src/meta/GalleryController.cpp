@@ -9,6 +9,7 @@
 
 #include "core/GamePreferences.h"
 #include "services/PexaAdsManager.h"
+#include "services/RewardId.h"
 #include "stage/actions.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
@@ -26,7 +27,6 @@ STAGE_ACTION(GalleryController, Save);
 
 namespace {
 
-constexpr int kShoeSizeRewardId = 14;
 
 stage::Text* EntryText(const stage::Object* entry) {
   const stage::Object* label = entry ? entry->child(0) : nullptr;
@@ -130,7 +130,7 @@ void GalleryController::Save() {
   engine().prefs().SetFloat(currentSizeKey, size);
   if (PexaAdsManager::Instance)
     PexaAdsManager::Instance->ShowRewardedAd(
-        kShoeSizeRewardId, "SizeChange_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+        Reward::ShoeSize, "SizeChange_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
 }
 
 bool GalleryController::ParseSize(const std::string& text, float& size) {

@@ -3,6 +3,7 @@
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
 #include "services/PexaAdsManager.h"
+#include "services/RewardId.h"
 #include "services/SoundManager.h"
 #include "stage/fields.h"
 #include "stage/registry.h"
@@ -63,7 +64,7 @@ void RoomExtraController::ActivateFiller() {
       if (o) o->SetActive(false);
     if (PexaAdsManager::Instance)
       PexaAdsManager::Instance->ShowRewardedAd(
-          kRewardId, "ATMCollected_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+          Reward::CashMachine, "ATMCollected_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
     SetFill(0);  // isFilling stays set until the walker leaves
   });
 }

@@ -31,7 +31,6 @@ class RoomExtraController : public stage::Behaviour {
   int randomPrice = 0;     // the payout of this scene
 
   static inline RoomExtraController* instance = nullptr;
-  static constexpr int kRewardId = 15;
 
   void Fields(stage::FieldSet& f) override;
   /// An empty payout table is a content error.

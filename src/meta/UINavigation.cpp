@@ -5,6 +5,7 @@
 // between two places.
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
+#include "economy/UIHelpers.h"
 #include "meta/CharacterMovement.h"
 #include "runner/CameraController.h"
 #include "runner/PlayerController.h"
@@ -24,26 +25,7 @@ STAGE_ACTION(UIController, GoToCollection);
 STAGE_ACTION(UIController, ExitCollections);
 STAGE_ACTION(UIController, RareShoes);
 
-namespace {
-
-void Show(stage::Object* o, bool on) {
-  if (o) o->SetActive(on);
-}
-
-void PlaySound(const char* name) {
-  if (SoundManager::instance) SoundManager::instance->PlaySound(name);
-}
-
-void StopSound(const char* name) {
-  if (SoundManager::instance) SoundManager::instance->StopSound(name);
-}
-
-void TrackLevelEvent(const char* name) {
-  if (Analytics::instance)
-    Analytics::instance->TrackEvent(name, static_cast<float>(GamePreferences::GetLevel()));
-}
-
-}  // namespace
+using namespace ui;
 
 // ---- the showroom ---------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "meta/RoomExtraController.h"
 #include "runner/PlayerController.h"
 #include "services/Analytics.h"
+#include "services/RewardId.h"
 #include "services/SoundManager.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
@@ -189,24 +190,24 @@ void PexaAdsManager::EndRewardedWithoutReward() {
 
 void PexaAdsManager::DispatchReward(int id) {
   switch (id) {
-    case 0:
+    case Reward::AdditionMoney:
       if (UIController::instance) UIController::instance->OnClickAdditionMoneyAD();
       return;
-    case 1:
+    case Reward::IncomeSelling:
       if (UIController::instance) UIController::instance->OnClickIncomeSellingAtEndADS();
       return;
-    case 14:
+    case Reward::ShoeSize:
       if (SoundManager::instance) SoundManager::instance->PlaySound("Keep");
       if (PlayerController::instance) PlayerController::instance->UpdateShoeSize();
       if (UIController::instance) UIController::instance->CloseShoeSize();
       return;
-    case 16:
+    case Reward::SpinMultiplier:
       if (SpineTradeValueMultiply::instance) SpineTradeValueMultiply::instance->ClaimButtonClicked();
       return;
-    case 17:
+    case Reward::Repair:
       if (PlayerController::instance) PlayerController::instance->FixAndKeepShoes();
       return;
-    case 21:
+    case Reward::NewCloset:
       if (UIController::instance) UIController::instance->BuyClosetByAds();
       return;
     default:
@@ -216,11 +217,11 @@ void PexaAdsManager::DispatchReward(int id) {
 }
 
 void PexaAdsManager::DispatchMetaReward(int id) {
-  if (id >= 2 && id <= 13) {
+  if (id >= Reward::RoomItemFirst && id <= Reward::RoomItemLast) {
     if (RoomController::instance) RoomController::instance->GiveRewarded(id);
-  } else if (id == 15) {
+  } else if (id == Reward::CashMachine) {
     if (RoomExtraController::instance) RoomExtraController::instance->GiveReward();
-  } else if (id >= 18 && id <= 20) {
+  } else if (id >= Reward::RareShoesFirst && id <= Reward::RareShoesLast) {
     if (CollectionController::instance) CollectionController::instance->GiveRewarded(id);
   }
   // Any other id has no handler.
@@ -229,7 +230,7 @@ void PexaAdsManager::DispatchMetaReward(int id) {
 void PexaAdsManager::DispatchNotRewarded(int id) {
   // The repair and the new closet are offered by the finish panel, which hides while the
   // advertisement plays; without a reward the player gets the panel back to retry or sell.
-  if ((id == 17 || id == 21) && UIController::instance) UIController::instance->ReopenFinishPanel();
+  if ((id == Reward::Repair || id == Reward::NewCloset) && UIController::instance) UIController::instance->ReopenFinishPanel();
 }
 
 void PexaAdsManager::SuggestRewardedAd(const std::string& suggestedRVName) {
