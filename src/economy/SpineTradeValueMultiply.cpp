@@ -1,5 +1,7 @@
 #include "economy/SpineTradeValueMultiply.h"
 
+#include "core/Instance.h"
+
 #include <cstdint>
 #include <string>
 
@@ -101,7 +103,7 @@ void SpineTradeValueMultiply::ClaimButtonClicked() {
 
   UIController* ui = UIController::instance;
   if (ui) ui->isBonusMoney = true;
-  if (SoundManager::instance) SoundManager::instance->PlaySound("ClainMoney");
+  Send(&SoundManager::PlaySound, "ClainMoney");
   if (ui) {
     ui->SellWatch(static_cast<float>(sectorValue));
     if (ui->spinner) ui->spinner->SetActive(false);

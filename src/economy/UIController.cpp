@@ -1,5 +1,7 @@
 #include "economy/UIController.h"
 
+#include "core/Instance.h"
+
 #include "economy/UIHelpers.h"
 
 #include <cstdint>
@@ -42,9 +44,7 @@ int Low32(std::int64_t v) { return static_cast<int>(static_cast<std::int32_t>(v)
 // ---- the review prompt ----
 /// Displayed level number at which the review prompt shows; -1 when none is scheduled.
 int RateReviewLevel() { return RateReview::instance ? RateReview::instance->showRateReviewLevel : -1; }
-void ShowRateReview() {
-  if (RateReview::instance) RateReview::instance->ShowRateReview();
-}
+void ShowRateReview() { Send(&RateReview::ShowRateReview); }
 
 }  // namespace
 
@@ -191,12 +191,12 @@ void UIController::StartTheGame() { StartRoutine("StartGameCoroutine", StartGame
 
 stage::Routine UIController::StartGameCoroutine() {
   co_await stage::RealSeconds(0.2f);
-  if (CameraController::instance) CameraController::instance->MoveToIngame();
+  Send(&CameraController::MoveToIngame);
   if (GameManager::instance) GameManager::instance->isGameOn = true;
   Show(mainPanel, false);
   Show(inGamePanel, true);
-  if (Analytics::instance) Analytics::instance->GameStartLevel(StoredLevel());
-  if (PlayerController::instance) PlayerController::instance->StartPlayer();
+  Send(&Analytics::GameStartLevel, StoredLevel());
+  Send(&PlayerController::StartPlayer);
 }
 
 // ======== upgrade buttons ========
@@ -282,7 +282,7 @@ void UIController::OnClickAdditionMoneyAtStartButton() {
     PlayerController::instance->UpdateMoneyInGameUpgrade(upgrades.GetAdditionMoneyValue(-1));
   UpdateAddMoneyButtonTexts(false);
   canClickAddMoneyAtStart = AdditionMoneyAffordable();
-  if (PlayerController::instance) PlayerController::instance->CheckToUpdateWatch(nullptr);
+  Send(&PlayerController::CheckToUpdateWatch, nullptr);
   rewardedAtStartCount++;
   AddMoneyButtonAtStart();
   IncomeSellingAtEnd();
@@ -305,12 +305,12 @@ void UIController::OnClickIncomeSellingAtEndButton() {
 
 void UIController::AdditionMoneyAd() {
   RequestRewardedAd(Reward::AdditionMoney, "AdditionMoney_" + std::to_string(StoredLevel()));
-  if (Analytics::instance) Analytics::instance->TrackAdTaken("AdditionMoney_");
+  Send(&Analytics::TrackAdTaken, "AdditionMoney_");
 }
 
 void UIController::IncomeSellingAds() {
   RequestRewardedAd(Reward::IncomeSelling, "SellingIncome_" + std::to_string(StoredLevel()));
-  if (Analytics::instance) Analytics::instance->TrackAdTaken("SellingIncome_");
+  Send(&Analytics::TrackAdTaken, "SellingIncome_");
 }
 
 void UIController::OnClickAdditionMoneyAD() {
@@ -354,7 +354,7 @@ void UIController::CheckToDisableButtonAtStart() {
     GreyOut(resellPriceImagesList, resellPriceGreySpriteList, incomeAtSellWatchTransform);
     Show(rewardedInComeEnd, true);
     Show(upgradeInComeEnd, false);
-    if (Analytics::instance) Analytics::instance->TrackSuggestedAd("EndSellPriceUpgrade");
+    Send(&Analytics::TrackSuggestedAd, "EndSellPriceUpgrade");
   } else {
     Show(rewardedInComeEnd, false);
     Show(upgradeInComeEnd, true);
@@ -362,7 +362,7 @@ void UIController::CheckToDisableButtonAtStart() {
   const bool addAffordable = AdditionMoneyAffordable();
   if (!addAffordable) {
     GreyOut(addMoneyImagesList, addMoneyGreySpriteList, addMoneyAtStartTransform);
-    if (Analytics::instance) Analytics::instance->TrackSuggestedAd("StartPriceUpgrade");
+    Send(&Analytics::TrackSuggestedAd, "StartPriceUpgrade");
   }
   Show(rewardedMoneyAtStart, !addAffordable);
   Show(upgradeMoneyAtStart, addAffordable);
@@ -477,13 +477,11 @@ void UIController::NextLevel() {
   const int level = StoredLevel();
   // The next level opens the review prompt; no advertisement on the way there.
   if (RateReviewLevel() != level + 2) ShowInterstitialAd("Level_" + std::to_string(level));
-  if (Analytics::instance) Analytics::instance->GameEndLevel(level, 0);
-  if (GameManager::instance) GameManager::instance->NextLevel(0.1f);
+  Send(&Analytics::GameEndLevel, level, 0);
+  Send(&GameManager::NextLevel, 0.1f);
 }
 
-void UIController::RestartLevel() {
-  if (GameManager::instance) GameManager::instance->RestartLevel(0.1f);
-}
+void UIController::RestartLevel() { Send(&GameManager::RestartLevel, 0.1f); }
 
 void UIController::LoadNextLevel() {
   if (GlobalVariables::instance) GlobalVariables::instance->saveLevel = false;

@@ -2,10 +2,12 @@
 // repair, a bigger box or a new closet), the sale through the spin wheel, the money animation
 // that pays coins once, the value display of the kept shoes and the unlock panel.
 #include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include "core/Instance.h"
 
 #include "core/GamePreferences.h"
 #include "core/SaveManager.h"
@@ -73,7 +75,6 @@ void AddCoinsSafely(float coins) {
   GamePreferences::AddGameCoins(coins);
 }
 
-
 // ---- money pieces ----
 
 stage::Vec2 AnchoredPositionAt(stage::UiRect& rect, const stage::Vec2& screenPx) {
@@ -119,7 +120,7 @@ void UIController::TurnOnOffFinishPanelInGame(bool b) {
     } else {
       Show(newWatchBanner, true);
       Show(percentageNewWatch, true);
-      if (WatchOwnPercent::instance) WatchOwnPercent::instance->SetWatchPercentage();
+      Send(&WatchOwnPercent::SetWatchPercentage);
       shoesNotExist = true;
       Show(fixBt, false);
     }
@@ -171,7 +172,7 @@ void UIController::OnClickSellWatchButton() {
 
 void UIController::OnClickKeepWatchButton() {
   Show(finishPanelInGame, false);
-  if (PlayerController::instance) PlayerController::instance->PlayerKeepWatch();
+  Send(&PlayerController::PlayerKeepWatch);
 }
 
 // The panel hides before the request: an advertisement that answers at once without paying
@@ -195,7 +196,7 @@ void UIController::OnClickBuyExtendedBox() {
     GamePreferences::SubtractGameCoins(5000);
   }
   Show(extendedBoxPanel, false);
-  if (PlayerController::instance) PlayerController::instance->NewWatchBoxUnlocked();
+  Send(&PlayerController::NewWatchBoxUnlocked);
   UpdateCoinsUI();
   Show(finishPanelInGame, false);
   TurnOnOffFinishPanelInGame(true);
@@ -219,12 +220,12 @@ void UIController::OnClickByClosetByAds() {
 }
 
 void UIController::BuyClosetByAds() {
-  if (PlayerController::instance) PlayerController::instance->SetNewClosetByAds();
+  Send(&PlayerController::SetNewClosetByAds);
   Show(uHaveItTextObject, false);
   Show(extendedBoxPanel, false);
   Show(finishPanelInGame, false);
   Show(mainPanel, false);
-  if (PlayerController::instance) PlayerController::instance->PlayerKeepWatch();
+  Send(&PlayerController::PlayerKeepWatch);
 }
 
 void UIController::ReopenFinishPanel() {
@@ -312,7 +313,7 @@ void FlyMoney(UIController& ui, std::function<void()> pay) {
 void UIController::SellWatch(float mult) {
   PlaySound("Sell");
   Show(finishPanelInGame, false);
-  if (PlayerController::instance) PlayerController::instance->TurnOnOffWatch(false);
+  Send(&PlayerController::TurnOnOffWatch, false);
   FlyMoney(*this, [this, mult] {
     const int money = PlayerController::instance ? PlayerController::instance->moneyInGame : 0;
     const float factor = UpgradeManager::instance ? UpgradeManager::instance->GetResellPriceValue(-1) : 1.0f;

@@ -1,5 +1,7 @@
 #include "meta/CharacterMovement.h"
 
+#include "core/Instance.h"
+
 #include "core/GameManager.h"
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
@@ -147,7 +149,7 @@ void CharacterMovement::OnTriggerExit(stage::Volume& other) {
   if (o.CompareTag("RoomItem")) {
     if (auto* item = On<RoomItemController>(other)) item->DeactivateFiller();
     roomItem = nullptr;
-    if (SoundManager::instance) SoundManager::instance->ResetPitch(kCashDrop);
+    Send(&SoundManager::ResetPitch, kCashDrop);
   }
   if (o.CompareTag("Extra"))
     if (auto* atm = On<RoomExtraController>(other)) atm->DeactivateFiller();
@@ -169,11 +171,11 @@ stage::Routine CharacterMovement::BuyRoomItem() {
     if (item && item->status == roomItemStatus::CanBuy && balance > 0) {
       // 1.-4. A banknote falls onto the pad: only a picture of the payment.
       stage::Object* note = CreateCash();
-      if (SoundManager::instance) SoundManager::instance->PlaySound_IncreasePitch(kCashDrop, 0.01f);
+      Send(&SoundManager::PlaySound_IncreasePitch, kCashDrop, 0.01f);
       if (note) {
         stage::ScaleTo(note->transform(), 1.0f, 0.25f);
         stage::Jump(note->transform(), item->transform().position(), 3, 1, 0.5f).OnComplete([note] {
-          if (GameManager::instance) GameManager::instance->VibrateMedium();
+          Send(&GameManager::VibrateMedium);
           stage::Destroy(note);
         });
       }

@@ -1,5 +1,7 @@
 #include "meta/CollectionController.h"
 
+#include "core/Instance.h"
+
 #include <string>
 
 #include "meta/ShelfController.h"
@@ -55,7 +57,7 @@ void CollectionController::LoadShoesInCollection() {
 void CollectionController::GiveRewarded(int ADDID) {
   for (ShelfController* shelf : rareItems) {
     if (!shelf || shelf->ADID != ADDID) continue;
-    if (SoundManager::instance) SoundManager::instance->PlaySound("Keep");
+    Send(&SoundManager::PlaySound, "Keep");
     shelf->SetRareOnCollection();
     return;
   }

@@ -1,5 +1,7 @@
 #include "meta/RoomExtraController.h"
 
+#include "core/Instance.h"
+
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
 #include "services/PexaAdsManager.h"
@@ -76,8 +78,8 @@ void RoomExtraController::DeactivateFiller() {
 }
 
 void RoomExtraController::GiveReward() {
-  if (SoundManager::instance) SoundManager::instance->PlaySound("Sell");
-  if (UIController::instance) UIController::instance->AnimateMoney(randomPrice);
+  Send(&SoundManager::PlaySound, "Sell");
+  Send(&UIController::AnimateMoney, randomPrice);
 }
 
 void RoomExtraController::SetFill(float amount) {

@@ -1,5 +1,7 @@
 #include "meta/RoomGate.h"
 
+#include "core/Instance.h"
+
 #include <string>
 
 #include "core/GamePreferences.h"
@@ -44,7 +46,7 @@ void RoomGate::Start() {
 
 void RoomGate::CheckGate() {
   if (GamePreferences::GetLevel() + 1 < unlockAtLevel) return;
-  if (SoundManager::instance) SoundManager::instance->PlaySound("GateOpen");
+  Send(&SoundManager::PlaySound, "GateOpen");
   if (unlock_Info) Hide(&unlock_Info->object());
   Hide(lockObject);
   Hide(door_Collider);

@@ -1,5 +1,7 @@
 #include "meta/RoomItemController.h"
 
+#include "core/Instance.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,9 +28,7 @@ void Show(stage::Object* o, bool on) {
   if (o) o->SetActive(on);
 }
 
-void Play(const std::string& name) {
-  if (SoundManager::instance) SoundManager::instance->PlaySound(name);
-}
+void Play(const std::string& name) { Send(&SoundManager::PlaySound, name); }
 
 }  // namespace
 
@@ -160,8 +160,8 @@ void RoomItemController::RemoveRequired(int moneyDeducted) {
   // 3.
   SetFill(PaidShare());
   // 4.
-  if (SaveManager::instance) SaveManager::instance->SavelockedBoxMoneyStatus(ID, requiredMoney);
-  if (UIController::instance) UIController::instance->UpdateCoinsUI();
+  Send(&SaveManager::SavelockedBoxMoneyStatus, ID, requiredMoney);
+  Send(&UIController::UpdateCoinsUI);
   if (price_Text) price_Text->text = GamePreferences::FormatNumberText(static_cast<float>(requiredMoney));
   // 5.
   if (requiredMoney == 0) BuyObject(true);
@@ -208,7 +208,7 @@ void RoomItemController::SetSelected() {
   Show(ads_Holder, false);
   Show(select_Holder, false);
   Show(selected_Holder, true);
-  if (RoomController::instance) RoomController::instance->CheckSelected(this);
+  Send(&RoomController::CheckSelected, this);
 }
 
 void RoomItemController::BuyObjectAds() {

@@ -1,5 +1,7 @@
 #include "meta/RoomRewardController.h"
 
+#include "core/Instance.h"
+
 #include "core/DVR.h"
 #include "core/GameManager.h"
 #include "core/GamePreferences.h"
@@ -42,9 +44,9 @@ void RoomRewardController::GiveReward() {
   // 2.
   engine().prefs().SetInt(cashCollected, 1);
   // 3.
-  if (SoundManager::instance) SoundManager::instance->PlaySound("Sell");
-  if (UIController::instance) UIController::instance->AnimateMoney(amount);
-  if (GameManager::instance) GameManager::instance->VibrateHeavy();
+  Send(&SoundManager::PlaySound, "Sell");
+  Send(&UIController::AnimateMoney, amount);
+  Send(&GameManager::VibrateHeavy);
   // 4.-5.
   if (!cashPile) {
     object().SetActive(false);

@@ -1,5 +1,7 @@
 #include "meta/ShelfController.h"
 
+#include "core/Instance.h"
+
 #include <string>
 
 #include "core/GamePreferences.h"
@@ -107,7 +109,7 @@ void ShelfController::PlaceQuest(stage::Object& slot) {
 
 void ShelfController::SetRareOnCollection() {
   GamePreferences::SetShoesCollection(shelfId, kRareShape);
-  if (CollectionController::instance) CollectionController::instance->LoadShoesInCollection();
+  Send(&CollectionController::LoadShoesInCollection);
   if (currentCanvs) currentCanvs->SetActive(false);
   // A rare shelf has a fifth slot (checked when the content loads); a shelf built without one
   // still records the variant but has nowhere to put the decoration.

@@ -4,6 +4,8 @@
 // a press during the fade, a showroom press while the collection opens) from leaving the game
 // between two places.
 #include "core/GamePreferences.h"
+
+#include "core/Instance.h"
 #include "economy/UIController.h"
 #include "economy/UIHelpers.h"
 #include "meta/CharacterMovement.h"
@@ -42,7 +44,7 @@ void UIController::GoToShowRoom(bool FromButton) {
   // 4.-5., run once the screen is dark.
   auto arrive = [this, fade] {
     Show(endingPlatformTransform, true);
-    if (CameraController::instance) CameraController::instance->MoveToEndGame();
+    Send(&CameraController::MoveToEndGame);
     Show(mainPanel, false);
     Show(inGamePanel, true);
     Show(exitShowRoomBT, true);
@@ -96,7 +98,7 @@ void UIController::ExitRoomUIPanel() {
     CameraController::instance->MoveCameraToStart();
   }
   // 5.
-  if (PlayerController::instance) PlayerController::instance->CheckTheRightBox();
+  Send(&PlayerController::CheckTheRightBox);
   // 6.-7.
   isFirstTap = true;
   AddMoneyButtonAtStart();
@@ -115,7 +117,7 @@ void UIController::GoToCollection() {
   }
   metaPlace = MetaPlace::Collection;
   // 1.-5.
-  if (CameraController::instance) CameraController::instance->MoveToCollection();
+  Send(&CameraController::MoveToCollection);
   Show(mainPanel, false);
   Show(inGamePanel, false);
   PlaySound("ShopMusic");
@@ -139,7 +141,7 @@ void UIController::ExitCollections() {
   }
   Show(inGamePanel, false);
   // 4.-5.
-  if (CameraController::instance) CameraController::instance->MoveCameraToStart();
+  Send(&CameraController::MoveCameraToStart);
   if (player) player->ExitCollection();
   // 6.-7.
   isFirstTap = true;

@@ -1,5 +1,7 @@
 #include "runner/CameraController.h"
 
+#include "core/Instance.h"
+
 #include <algorithm>
 
 #include "core/GamePreferences.h"
@@ -214,9 +216,9 @@ void CameraController::MoveToEndGame() {
   }
   SetNewTarget(characterEndGame);
   allowFollow = true;
-  if (UIController::instance) UIController::instance->RoomUIPanel();
+  Send(&UIController::RoomUIPanel);
   if (walker) walker->allowMovement = true;
-  if (RoomController::instance) RoomController::instance->LoadAllWatchesInShowRoom();
+  Send(&RoomController::LoadAllWatchesInShowRoom);
   if (GamePreferences::GetIfIsForceMeta() == 1) GamePreferences::SetForceMeta(2);
   axis = CameraAxisFollow::XZ;
 }
@@ -233,7 +235,7 @@ void CameraController::MoveToCollection() {
     transform().SetEulerAngles(player->collection->transform().eulerAngles());
   }
   SetNewTarget(collectionFollow);
-  if (CollectionController::instance) CollectionController::instance->LoadShoesInCollection();
+  Send(&CollectionController::LoadShoesInCollection);
   allowFollow = true;
   if (GamePreferences::GetIfIsForceMeta() == 1) GamePreferences::SetForceMeta(2);
   axis = CameraAxisFollow::Y;

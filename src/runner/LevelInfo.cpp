@@ -1,5 +1,7 @@
 #include "runner/LevelInfo.h"
 
+#include "core/Instance.h"
+
 #include <climits>
 
 #include "economy/UIController.h"
@@ -30,7 +32,7 @@ void LevelInfo::Fields(stage::FieldSet& f) {
 }
 
 void LevelInfo::Start() {
-  if (PlayerController::instance) PlayerController::instance->SetPlayer(watchesBoxTransform);
+  Send(&PlayerController::SetPlayer, watchesBoxTransform);
 
   // A looped level has already been unlocked once.
   if (LevelGenerator::instance && LevelGenerator::instance->startLooping) {

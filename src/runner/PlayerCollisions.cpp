@@ -1,8 +1,10 @@
 // What the runner does when its trigger meets the track's objects, and the price tag: the
 // price never drops below 1, and every change shows in the tag's text, colour and punch.
 #include <climits>
+
 #include <cmath>
 #include <cstdint>
+#include "core/Instance.h"
 
 #include "core/GameManager.h"
 #include "core/GamePreferences.h"
@@ -30,17 +32,11 @@ int ClampPrice(std::int64_t v) {
   return static_cast<int>(v);
 }
 
-void PlaySound(const char* name) {
-  if (SoundManager::instance) SoundManager::instance->PlaySound(name);
-}
+void PlaySound(const char* name) { Send(&SoundManager::PlaySound, name); }
 
-void VibrateMedium() {
-  if (GameManager::instance) GameManager::instance->VibrateMedium();
-}
+void VibrateMedium() { Send(&GameManager::VibrateMedium); }
 
-void VibrateHeavy() {
-  if (GameManager::instance) GameManager::instance->VibrateHeavy();
-}
+void VibrateHeavy() { Send(&GameManager::VibrateHeavy); }
 
 // Mud, trash and the stations are used once.
 void SwitchOff(stage::Volume& volume) {
@@ -101,7 +97,7 @@ void PlayerController::OnGate(stage::Object& obj) {
   if (!gate) return;
   const int v = gate->GetValueFromGate();
   UpdateMoneyInGame(v);
-  if (UIController::instance) UIController::instance->ShowScore(v, ScoreAnchor());
+  Send(&UIController::ShowScore, v, ScoreAnchor());
   CheckToUpdateWatch(&obj);
   ChangeTagColor(v, true);
   if (starsPart) starsPart->Play();
@@ -114,7 +110,7 @@ void PlayerController::OnMultGate(stage::Object& obj) {
   if (!gate) return;
   UpdateMoneyInGameMultGate(gate->gateValue, gate->multGate);
   const float f = gate->GetValueFromGate();
-  if (UIController::instance) UIController::instance->ShowMultScore(f, ScoreAnchor());
+  Send(&UIController::ShowMultScore, f, ScoreAnchor());
   CheckToUpdateWatch(&obj);
   ChangeTagColorMult(f, true);
   if (starsPart) starsPart->Play();
@@ -242,7 +238,7 @@ void PlayerController::PlayerTriggerWithObstacle(int value) {
   const int loss = value == INT_MIN ? INT_MAX : -value;
   ChangeTagColor(loss, false);
   UpdatePriceText();
-  if (UIController::instance) UIController::instance->ShowScore(loss, ScoreAnchor());
+  Send(&UIController::ShowScore, loss, ScoreAnchor());
 
   // A hit during a running shake changes the price but does not shake again.
   if (isShacking || !rotationSkin) return;

@@ -2,6 +2,8 @@
 // the shoes in a slot (with the box's value counting up), repairing them first, and selling.
 #include <string>
 
+#include "core/Instance.h"
+
 #include "core/GameManager.h"
 #include "core/GamePreferences.h"
 #include "core/SaveManager.h"
@@ -45,9 +47,7 @@ int ClosetCount() {
 
 bool IsUnlocked(int box) { return SaveManager::instance && SaveManager::instance->CheckUnlockBox(box); }
 
-void PlaySound(const char* name) {
-  if (SoundManager::instance) SoundManager::instance->PlaySound(name);
-}
+void PlaySound(const char* name) { Send(&SoundManager::PlaySound, name); }
 
 }  // namespace
 
@@ -103,7 +103,7 @@ void PlayerController::CheckTheRightBox() {
   }
   inBoxPosTransform.clear();
   if (const std::vector<stage::Object*>* slots = ClosetSlots(currentBoxID)) inBoxPosTransform = *slots;
-  if (SaveManager::instance) SaveManager::instance->LoadWatchInBox(currentBoxID);
+  Send(&SaveManager::LoadWatchInBox, currentBoxID);
 }
 
 void PlayerController::SetNewClosetByAds() {
@@ -153,12 +153,12 @@ void PlayerController::PlayerReachFinish() {
     CameraController::instance->allowFollow = false;
     CameraController::instance->CenterCameraOnTarget();
   }
-  if (GameManager::instance) GameManager::instance->VibrateHeavy();
+  Send(&GameManager::VibrateHeavy);
 
   auto openPanel = [this] {
     if (watchFinishTransform)
       if (auto* turntable = watchFinishTransform->GetBehaviour<Rotate>()) turntable->SetEnabled(true);
-    if (UIController::instance) UIController::instance->TurnOnOffFinishPanelInGame(true);
+    Send(&UIController::TurnOnOffFinishPanelInGame, true);
   };
   if (watchFinishTransform) {
     stage::Transform& stand = watchFinishTransform->transform();
@@ -192,7 +192,7 @@ void PlayerController::PlayerKeepWatch() {
   const WatchInfo* info = newShoe ? newShoe->GetBehaviour<WatchInfo>() : nullptr;
   if (!info || !SaveManager::instance) {
     stage::Debug::LogWarning("No shoe to keep");
-    if (UIController::instance) UIController::instance->ShowNext();
+    Send(&UIController::ShowNext);
     return;
   }
 
@@ -201,7 +201,7 @@ void PlayerController::PlayerKeepWatch() {
     // Nothing was stored: the shoe is not counted in the box value nor in the collection.
     stage::Debug::LogWarning("Box " + std::to_string(currentBoxID) +
                              " has no free slot; the shoe was not kept");
-    if (UIController::instance) UIController::instance->ShowNext();
+    Send(&UIController::ShowNext);
     return;
   }
   stage::Object* anchor = nullptr;
@@ -235,7 +235,7 @@ void PlayerController::PlayerKeepWatch() {
     ShowValueOfAllWtaches();
   }
 
-  if (CameraController::instance) CameraController::instance->MoveToBox();
+  Send(&CameraController::MoveToBox);
   GamePreferences::SetShoesCollection(info->id, info->shapeValue);
   GamePreferences::SetFirstKeep();
 }
@@ -255,11 +255,9 @@ void PlayerController::ShowValueOfAllWtaches() {
       &object(), [this] { return oldWatchesValue; }, [this](float v) { oldWatchesValue = v; }, newValue, 1.0f)
       .SetEase(stage::Ease::Linear)
       .OnUpdate([this] { UpdateWatchesValueAtEnd(); })
-      .OnComplete([] {
-        if (UIController::instance) UIController::instance->ShowNext();
-      });
+      .OnComplete([] { Send(&UIController::ShowNext); });
 
-  if (WatchValueController::instance) WatchValueController::instance->UpdateArrow(newValue);
+  Send(&WatchValueController::UpdateArrow, newValue);
 }
 
 void PlayerController::UpdateWatchesValueAtEnd() {

@@ -1,7 +1,9 @@
 // The shoe in the runner's box follows the price: after every change the dearest model the
 // price can pay for is shown.
 #include <algorithm>
+
 #include <string>
+#include "core/Instance.h"
 
 #include "core/GamePreferences.h"
 #include "runner/PlayerController.h"
@@ -19,9 +21,7 @@ namespace {
 // The spin of a model swap carries this id, so a new swap can stop the last one.
 constexpr int kSpinTweenId = 0;
 
-void PlayShoeChange() {
-  if (SoundManager::instance) SoundManager::instance->PlaySound("ShoeChange");
-}
+void PlayShoeChange() { Send(&SoundManager::PlaySound, "ShoeChange"); }
 
 }  // namespace
 

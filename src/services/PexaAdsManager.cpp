@@ -1,5 +1,7 @@
 #include "services/PexaAdsManager.h"
 
+#include "core/Instance.h"
+
 #include <cstdint>
 
 #include "core/DVR.h"
@@ -191,24 +193,24 @@ void PexaAdsManager::EndRewardedWithoutReward() {
 void PexaAdsManager::DispatchReward(int id) {
   switch (id) {
     case Reward::AdditionMoney:
-      if (UIController::instance) UIController::instance->OnClickAdditionMoneyAD();
+      Send(&UIController::OnClickAdditionMoneyAD);
       return;
     case Reward::IncomeSelling:
-      if (UIController::instance) UIController::instance->OnClickIncomeSellingAtEndADS();
+      Send(&UIController::OnClickIncomeSellingAtEndADS);
       return;
     case Reward::ShoeSize:
-      if (SoundManager::instance) SoundManager::instance->PlaySound("Keep");
-      if (PlayerController::instance) PlayerController::instance->UpdateShoeSize();
-      if (UIController::instance) UIController::instance->CloseShoeSize();
+      Send(&SoundManager::PlaySound, "Keep");
+      Send(&PlayerController::UpdateShoeSize);
+      Send(&UIController::CloseShoeSize);
       return;
     case Reward::SpinMultiplier:
-      if (SpineTradeValueMultiply::instance) SpineTradeValueMultiply::instance->ClaimButtonClicked();
+      Send(&SpineTradeValueMultiply::ClaimButtonClicked);
       return;
     case Reward::Repair:
-      if (PlayerController::instance) PlayerController::instance->FixAndKeepShoes();
+      Send(&PlayerController::FixAndKeepShoes);
       return;
     case Reward::NewCloset:
-      if (UIController::instance) UIController::instance->BuyClosetByAds();
+      Send(&UIController::BuyClosetByAds);
       return;
     default:
       DispatchMetaReward(id);
@@ -218,11 +220,11 @@ void PexaAdsManager::DispatchReward(int id) {
 
 void PexaAdsManager::DispatchMetaReward(int id) {
   if (id >= Reward::RoomItemFirst && id <= Reward::RoomItemLast) {
-    if (RoomController::instance) RoomController::instance->GiveRewarded(id);
+    Send(&RoomController::GiveRewarded, id);
   } else if (id == Reward::CashMachine) {
-    if (RoomExtraController::instance) RoomExtraController::instance->GiveReward();
+    Send(&RoomExtraController::GiveReward);
   } else if (id >= Reward::RareShoesFirst && id <= Reward::RareShoesLast) {
-    if (CollectionController::instance) CollectionController::instance->GiveRewarded(id);
+    Send(&CollectionController::GiveRewarded, id);
   }
   // Any other id has no handler.
 }
@@ -230,11 +232,12 @@ void PexaAdsManager::DispatchMetaReward(int id) {
 void PexaAdsManager::DispatchNotRewarded(int id) {
   // The repair and the new closet are offered by the finish panel, which hides while the
   // advertisement plays; without a reward the player gets the panel back to retry or sell.
-  if ((id == Reward::Repair || id == Reward::NewCloset) && UIController::instance) UIController::instance->ReopenFinishPanel();
+  if ((id == Reward::Repair || id == Reward::NewCloset) && UIController::instance)
+    UIController::instance->ReopenFinishPanel();
 }
 
 void PexaAdsManager::SuggestRewardedAd(const std::string& suggestedRVName) {
-  if (Analytics::instance) Analytics::instance->TrackEvent("W0:RV:" + suggestedRVName + ":Suggested");
+  With<Analytics>([&](Analytics& a) { a.TrackEvent("W0:RV:" + suggestedRVName + ":Suggested"); });
 }
 
 void PexaAdsManager::ShowGDPR() {}

@@ -1,5 +1,7 @@
 #include "services/SettingsUI.h"
 
+#include "core/Instance.h"
+
 #include "core/GamePreferences.h"
 #include "services/SoundManager.h"
 #include "stage/actions.h"
@@ -71,11 +73,11 @@ void SettingsUI::ToggleVibration() {
 void SettingsUI::ToggleSound() {
   if (GamePreferences::IsSoundOn()) {
     GamePreferences::SetSounds(false);
-    if (SoundManager::instance) SoundManager::instance->MuteAllSound();
+    Send(&SoundManager::MuteAllSound);
     SetSwitchImage(soundBtnImage, soundSettingsSprites, 0);
   } else {
     GamePreferences::SetSounds(true);
-    if (SoundManager::instance) SoundManager::instance->UnmuteAllSound();
+    Send(&SoundManager::UnmuteAllSound);
     SetSwitchImage(soundBtnImage, soundSettingsSprites, 1);
   }
 }
