@@ -26,6 +26,7 @@
 #include "stage/physics.h"
 #include "stage/scene.h"
 #include "stage/services.h"
+#include "stage/services_desktop.h"
 #include "stage/ui.h"
 
 namespace app {

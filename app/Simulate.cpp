@@ -22,6 +22,7 @@
 #include "stage/engine.h"
 #include "stage/prefs.h"
 #include "stage/services.h"
+#include "stage/services_desktop.h"
 
 namespace app {
 

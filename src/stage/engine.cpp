@@ -13,6 +13,7 @@
 #include "stage/scene.h"
 #include "stage/scheduler.h"
 #include "stage/services.h"
+#include "stage/services_scripted.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
 

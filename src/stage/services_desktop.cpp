@@ -14,7 +14,7 @@
 #include "stage/engine.h"
 #include "stage/render.h"
 #include "stage/scene.h"
-#include "stage/services.h"
+#include "stage/services_desktop.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
 
@@ -529,6 +529,78 @@ Future<bool> DesktopReview::LaunchReview(const ReviewInfo&) {
                              {0.55f, 0.55f, 0.62f, 1}, nullptr, 48);
   later->onClick.Connect([this] { Answer(0); });
   return open_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// AnalyticsFile: the field names and their order are read by analysts; keep them as they are.
+
+namespace {
+
+std::string Quoted(const std::string& s) {
+  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A float as the shortest text that reads back to the same float ("4", "0.1", "-2.5e-07");
+// JSON has no NaN or infinity, so those become null.
+std::string Number(float v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : "null";
+}
+
+}  // namespace
+
+AnalyticsFile::AnalyticsFile(const std::string& path) : path_(path) {
+  std::error_code ec;
+  auto parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  // A write torn by a crash or a full disk leaves a line without its end; the first event of
+  // this run starts on a line of its own instead of being glued onto the broken one.
+  bool endsMidLine = false;
+  {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (in && in.tellg() > 0) {
+      in.seekg(-1, std::ios::end);
+      endsMidLine = in.get() != '\n';
+    }
+  }
+  out_.open(path, std::ios::app | std::ios::binary);
+  if (!out_) {
+    Debug::LogError("analytics: cannot open " + path + " for appending; events are not recorded");
+    return;
+  }
+  if (endsMidLine) out_ << '\n' << std::flush;
+}
+
+void AnalyticsFile::Design(const std::string& name, float value) {
+  if (!out_) return;
+  out_ << "{\"type\":\"design\",\"name\":" << Quoted(name) << ",\"value\":" << Number(value) << "}\n";
+  out_.flush();
+}
+
+void AnalyticsFile::Progression(const std::string& status, const std::string& name,
+                                std::optional<int> score) {
+  if (!out_) return;
+  out_ << "{\"type\":\"progression\",\"status\":" << Quoted(status) << ",\"name\":" << Quoted(name);
+  if (score) out_ << ",\"score\":" << *score;
+  out_ << "}\n";
+  out_.flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DesktopAnalytics
+
+void DesktopAnalytics::Start(const std::string& name) {
+  if (file_) file_->Progression("start", name, std::nullopt);
+}
+
+void DesktopAnalytics::Complete(const std::string& name, int score) {
+  if (file_) file_->Progression("complete", name, score);
+}
+
+void DesktopAnalytics::Fail(const std::string& name) {
+  if (file_) file_->Progression("fail", name, std::nullopt);
 }
 
 }  // namespace stage

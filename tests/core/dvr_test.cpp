@@ -11,6 +11,7 @@
 #include "core/DVR.h"
 #include "stage/engine.h"
 #include "stage/services.h"
+#include "stage/services_scripted.h"
 
 using kicks::DVR;
 

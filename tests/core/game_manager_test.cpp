@@ -8,6 +8,7 @@
 #include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/services.h"
+#include "stage/services_scripted.h"
 
 using kicks::GameManager;
 using kicks::GlobalVariables;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "economy/finish_rig.h"
+#include "stage/services_scripted.h"
 
 using kicks::GamePreferences;
 using kicks::test::FinishRig;

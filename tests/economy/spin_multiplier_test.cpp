@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "economy/finish_rig.h"
+#include "stage/services_scripted.h"
 
 using kicks::SpineTradeValueMultiply;
 using kicks::test::FinishRig;

@@ -23,6 +23,7 @@
 #include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/services.h"
+#include "stage/services_scripted.h"
 #include "vec_near.h"
 
 namespace kicks::test {

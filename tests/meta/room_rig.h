@@ -30,6 +30,7 @@
 #include "stage/render.h"
 #include "stage/scene.h"
 #include "stage/services.h"
+#include "stage/services_scripted.h"
 #include "stage/ui.h"
 
 namespace kicks::test {

@@ -28,6 +28,7 @@
 #include "stage/engine.h"
 #include "stage/prefs.h"
 #include "stage/services.h"
+#include "stage/services_desktop.h"
 #include "temp_dir.h"
 
 #include <sys/wait.h>

@@ -16,6 +16,7 @@
 #include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/services.h"
+#include "stage/services_scripted.h"
 
 namespace kicks::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/services.h"
+#include "stage/services_scripted.h"
 #include "stage/time.h"
 
 using kicks::PexaAdsManager;

@@ -4,6 +4,7 @@
 #include "stage/engine.h"
 #include "stage/scene.h"
 #include "stage/services.h"
+#include "stage/services_scripted.h"
 
 using kicks::Analytics;
 

@@ -14,6 +14,7 @@
 #include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/services.h"
+#include "stage/services_scripted.h"
 #include "stage/time.h"
 #include "stage/ui.h"
 

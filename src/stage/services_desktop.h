@@ -1,0 +1,143 @@
+// The desktop implementations of the outside services: an advertisement overlay drawn with the
+// interface tree, remote variables from remote.json and --remote, the analytics file, a camera
+// nudge for haptics and a rating card.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "stage/services.h"
+
+namespace stage {
+
+/// Appends analytics events, one JSON object a line, to a file (analytics.jsonl).
+class AnalyticsFile {
+ public:
+  explicit AnalyticsFile(const std::string& path);
+  void Design(const std::string& name, float value);
+  void Progression(const std::string& status, const std::string& name, std::optional<int> score);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::ofstream out_;
+};
+
+/// Draws its own overlay in the interface: a full-screen advertisement card with a countdown
+/// (watching to the end rewards, the close button ends it early with no reward), an
+/// interstitial card that closes, a banner strip, the consent card. Remote variables come from
+/// remote.json in the data directory and from --remote NAME=VALUE (which wins).
+class DesktopPublisher : public Publisher {
+ public:
+  DesktopPublisher(std::shared_ptr<AnalyticsFile> analytics, std::string dataDir);
+  bool adsAvailable = true;       // --no-ads: IsRewardedAdReady is false and shows fail
+  float rewardedSeconds = 5;      // countdown of a rewarded card
+  float interstitialSeconds = 3;  // after this its close button appears
+  /// Adds a remote override "NAME=VALUE"; false (with `error`) when malformed.
+  bool AddRemoteOverride(const std::string& assignment, std::string* error);
+
+  void Attach(Engine& engine) override;
+  void Tick(float realDt) override;
+  void ShowRewardedAd(const std::string& placement) override;
+  bool IsRewardedAdReady() override;
+  void ShowInterstitial(const std::string& placement) override;
+  void LoadBanner(BannerSize size, bool bottom, const Color& background,
+                  const std::string& placement) override;
+  void ShowBanner(const std::string& placement) override;
+  void HideBanner() override;
+  void TrackDesignEvent(const std::string& name, float value) override;
+  std::int64_t GetRemoteInt(const std::string& name, std::int64_t def) override;
+  double GetRemoteDouble(const std::string& name, double def) override;
+  bool GetRemoteBool(const std::string& name, bool def) override;
+  void ShowConsent() override;
+
+  // What is on screen, for the bot and tests.
+  enum class Card { None, Rewarded, Interstitial, Consent };
+  Card card() const { return card_; }
+  float cardRemaining() const { return remaining_; }
+  /// Presses the card's close button (a rewarded card closed early pays nothing).
+  void PressClose();
+  bool bannerVisible() const { return bannerVisible_; }
+  bool bannerBottom() const { return bannerBottom_; }
+
+ private:
+  void BuildOverlay();
+  void OpenCard(Card c, const std::string& placement);
+  void EndCard(bool rewarded);
+  void LoadRemoteFile();
+  void ShowCardText();
+  using RemoteValue = std::variant<std::int64_t, double, bool>;
+  template <class T>
+  T GetRemote(const std::string& name, T def);
+
+  std::shared_ptr<AnalyticsFile> analytics_;
+  std::string dataDir_;
+  Engine* engine_ = nullptr;
+  std::map<std::string, std::variant<std::int64_t, double, bool>> remote_;
+  std::map<std::string, RemoteValue> overrides_;
+  std::map<std::string, bool> reported_;  // names whose wrong type was already logged
+  bool remoteLoaded_ = false;
+  Card card_ = Card::None;
+  std::string placement_;
+  float remaining_ = 0;
+  bool watchedToEnd_ = false;
+  bool bannerLoaded_ = false, bannerVisible_ = false, bannerBottom_ = false;
+  bool bannerPending_ = false;
+  std::string bannerPlacement_;
+  float bannerHeight_ = 150;
+  Color bannerColor_{0, 0, 0, 0};
+  Object* overlay_ = nullptr;
+  // Parts of the overlay (valid while overlay_ is).
+  Object* cardObject_ = nullptr;
+  Object* bannerObject_ = nullptr;
+  Object* closeObject_ = nullptr;
+  Text* titleText_ = nullptr;
+  Text* placementText_ = nullptr;
+  Text* countdownText_ = nullptr;
+  Text* closeText_ = nullptr;
+};
+
+class DesktopAnalytics : public ProgressionAnalytics {
+ public:
+  explicit DesktopAnalytics(std::shared_ptr<AnalyticsFile> file) : file_(std::move(file)) {}
+  void Initialize() override {}
+  void Start(const std::string& name) override;
+  void Complete(const std::string& name, int score) override;
+  void Fail(const std::string& name) override;
+
+ private:
+  std::shared_ptr<AnalyticsFile> file_;
+};
+
+/// A small nudge of the main camera, stronger for heavier kinds.
+class DesktopHaptics : public Haptics {
+ public:
+  void Attach(Engine& engine) override { engine_ = &engine; }
+  void Play(HapticKind kind) override;
+
+ private:
+  Engine* engine_ = nullptr;
+};
+
+/// A small rating card in the interface.
+class DesktopReview : public ReviewService {
+ public:
+  void Attach(Engine& engine) override { engine_ = &engine; }
+  Future<ReviewInfo> RequestReview() override;
+  Future<bool> LaunchReview(const ReviewInfo& info) override;
+
+ private:
+  Engine* engine_ = nullptr;
+  Future<bool> open_;
+  Object* card_ = nullptr;
+  int nextToken_ = 1;
+  void Answer(int stars);
+};
+
+}  // namespace stage
