@@ -374,8 +374,7 @@ class NullAudio : public AudioBackend {
     Voice* v = Find(voice);
     return v ? int(v->position) : 0;
   }
-  void Update() override {
-    const float dt = Engine::hasCurrent() ? Engine::current().time().unscaledDeltaTime : 0.0f;
+  void Update(float dt) override {
     for (auto& [id, v] : voices_) {
       if (!v.playing || v.length <= 0) continue;
       const double step = double(dt) * v.rate * v.pitch;
@@ -565,13 +564,13 @@ void AudioSystem::Unregister(AudioSource* s) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
 }
 
-void AudioSystem::Update() {
+void AudioSystem::Update(float dt) {
   const float master = mixer_.muted ? 0.0f : mixer_.masterGain();
   for (AudioSource* s : sources_) {
     if (s->voice_ < 0) continue;
     if (s->appliedGain_ != s->volume * master || s->appliedPitch_ != s->pitch) s->Apply(master);
   }
-  backend_->Update();
+  backend_->Update(dt);
 }
 
 // ---------------------------------------------------------------------------------------------

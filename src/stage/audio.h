@@ -56,7 +56,8 @@ class AudioBackend {
   virtual bool IsPlaying(int voice) = 0;
   virtual int SamplePosition(int voice) = 0;
   /// Called once a frame.
-  virtual void Update() {}
+  /// Once a frame, after the frame's work; `dt` is the frame's real (unscaled) time in seconds.
+  virtual void Update(float /*dt*/) {}
 };
 
 std::shared_ptr<AudioBackend> MakeNullAudio();
@@ -124,7 +125,7 @@ class AudioSystem {
   void Register(AudioSource* s);
   void Unregister(AudioSource* s);
   /// Applies the mixer to every source and advances the backend (once a frame).
-  void Update();
+  void Update(float dt);
 
  private:
   std::shared_ptr<AudioBackend> backend_;

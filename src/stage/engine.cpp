@@ -161,7 +161,7 @@ void Engine::Step(float dt) {
     pendingScene_.clear();
     LoadSceneNow(name);
   }
-  audio_->Update();
+  audio_->Update(time_.unscaledDeltaTime);
   if (onFrameEnd) onFrameEnd();
   inStep_ = false;
 }

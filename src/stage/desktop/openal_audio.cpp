@@ -230,11 +230,11 @@ int OpenAlAudio::SamplePosition(int voice) {
   return v->reversed ? std::max(0, v->length - 1 - pos) : pos;
 }
 
-void OpenAlAudio::Update() {
-  if (!loopback_ || !Engine::hasCurrent()) return;
+void OpenAlAudio::Update(float dt) {
+  if (!loopback_) return;
   // Nobody drains a loopback device, so the frame's time is mixed here and dropped; a long
   // frame is cut short like the engine's own clamp.
-  const float dt = std::min(Engine::current().time().unscaledDeltaTime, 0.25f);
+  dt = std::min(dt, 0.25f);
   const int frames = int(dt * kLoopbackRate + 0.5f);
   if (frames <= 0) return;
   if (scratch_.size() < std::size_t(frames) * 2) scratch_.resize(std::size_t(frames) * 2);

@@ -39,7 +39,7 @@ class OpenAlAudio : public AudioBackend {
   bool IsPlaying(int voice) override;
   int SamplePosition(int voice) override;
   /// On the loopback device, mixes (and drops) the real time of this frame.
-  void Update() override;
+  void Update(float dt) override;
 
   bool loopback() const { return loopback_; }
   /// Loopback device only: mixes `frames` stereo frames into `out` (2 floats a frame at
