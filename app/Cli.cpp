@@ -33,6 +33,9 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   cli.add_flag("--no-ads", o.noAds, "advertisements are never available");
   cli.add_option("--scene", o.scene, "scene to start (default: level, else demo)");
   cli.add_flag("--log", o.log, "print the game's debug log");
+  cli.add_option("--msaa", o.msaa,
+                 "samples per pixel (0: off; default 4 on a GPU, off on a software renderer)")
+      ->check(CLI::Range(0, 16));
   cli.add_option("--visit", o.visit, "with --screenshot --autoplay: the bot first visits this place")
       ->check(CLI::IsMember({"showroom", "collection", "size"}))
       ->needs(shot);
