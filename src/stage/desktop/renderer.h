@@ -11,7 +11,8 @@
 // Sphere of diameter 1 about the origin, Cylinder of radius 0.5 and height 2 along y, Plane
 // 10×10 in xz facing +y, Quad 1×1 in xy facing −z.
 // Image sprites are shapes drawn with distance functions: "" or "rect", "rounded", "circle",
-// "ring", "star", "arrow" (pointing up), "coin"; any other name draws as "rounded". A "_grey"
+// "ring", "star", "arrow" (pointing up), "coin", "shadow" (a soft blob, dark where its colour
+// says, for under a character); any other name draws as "rounded". A "_grey"
 // suffix ("rounded_grey", "circle_grey") draws the same shape desaturated and darkened, as a
 // control that cannot be used. Interface text scales with its rect, as images do.
 #pragma once

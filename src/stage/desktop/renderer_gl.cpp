@@ -147,6 +147,14 @@ void main() {
 
   vec2 b = 0.5 * vSize;
   float R = min(b.x, b.y);
+  if (kind == 7) {
+    // A blob shadow: dense in the middle, fading to nothing at the rim of its ellipse.
+    float r = length(p / b);
+    float a = 1.0 - smoothstep(0.15, 1.0, r);
+    if (a <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * a * a);
+    return;
+  }
   vec3 rgb = vColor.rgb;
   float d = -1.0;
   if (kind == 1) {
@@ -370,6 +378,7 @@ QuadKind ShapeForSprite(std::string_view sprite) {
   if (sprite == "star") return QuadKind::Star;
   if (sprite == "arrow") return QuadKind::Arrow;
   if (sprite == "coin") return QuadKind::Coin;
+  if (sprite == "shadow") return QuadKind::Shadow;
   return QuadKind::Rounded;
 }
 

@@ -36,6 +36,7 @@ enum class QuadKind {
   Star = 4,
   Arrow = 5,
   Coin = 6,
+  Shadow = 7,
   Glyph = 10,
   SoftGlyph = 11
 };
