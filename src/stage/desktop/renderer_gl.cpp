@@ -270,7 +270,9 @@ MeshData MakeBox() {
   return m;
 }
 
-MeshData MakeSphere(int slices = 32, int stacks = 18) {
+// Twenty slices keep the outline within about 1% of a circle (under a pixel for a sphere a hundred
+// pixels across) at a fraction of the vertex work a software renderer does on its drawing thread.
+MeshData MakeSphere(int slices = 20, int stacks = 12) {
   MeshData m;
   for (int i = 0; i <= stacks; ++i) {
     float phi = glm::pi<float>() * float(i) / float(stacks);
@@ -288,7 +290,7 @@ MeshData MakeSphere(int slices = 32, int stacks = 18) {
   return m;
 }
 
-MeshData MakeCylinder(int slices = 32) {
+MeshData MakeCylinder(int slices = 20) {
   MeshData m;
   for (int j = 0; j <= slices; ++j) {
     float theta = 2.0f * glm::pi<float>() * float(j) / float(slices);
