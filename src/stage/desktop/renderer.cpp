@@ -1,6 +1,6 @@
 // The frame: offscreen target, the world seen by the main camera (world-space canvases among
-// it), the screen-space interface on top, then the copy to the window. Read-back and screenshots come from
-// the offscreen target.
+// it; what lies outside its view left out), the screen-space interface on top, then the copy
+// to the window. Read-back and screenshots come from the offscreen target.
 #include "stage/desktop/renderer.h"
 
 #include <algorithm>
@@ -90,8 +90,6 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string* error) {
   std::vector<std::uint8_t> pixels = ReadPixels(w, h);
   return WritePng(path, w, h, pixels, error);
 }
-
-// ---- the world ----------------------------------------------------------------------------
 
 // ---- culling and text layouts ------------------------------------------------------------
 
