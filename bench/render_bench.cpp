@@ -34,7 +34,8 @@ void BM_RenderLevelFrame(benchmark::State& state) {
   std::string error;
   std::unique_ptr<stage::Window> window = stage::Window::Open(wo, &error);
   if (!window || window->driver() == "offscreen") {
-    state.SkipWithError(("no display to draw on (run under xvfb-run): " + error).c_str());
+    const std::string why = error.empty() ? "SDL fell back to its offscreen driver" : error;
+    state.SkipWithError(("no display to draw on (run under xvfb-run): " + why).c_str());
     return;
   }
   std::unique_ptr<stage::Renderer> renderer = stage::Renderer::Create(window->gles(), &error);
