@@ -94,6 +94,9 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::Option* record = cli.add_option("--record", o.record, "write the pointer and key input to FILE");
   CLI::Option* replay = cli.add_option("--replay", o.replay, "play the input of FILE back, frame by frame");
   record->excludes(replay);
+  cli.add_option("--msaa", o.msaa,
+                 "samples per pixel (0: off; default 4 on a GPU, off on a software renderer)")
+      ->check(CLI::Range(0, 16));
   cli.add_option("--visit", o.visit, "with --screenshot --autoplay: the bot first visits this place")
       ->check(CLI::IsMember({"showroom", "collection", "size"}))
       ->needs(shot);

@@ -20,7 +20,7 @@ struct Display {
 };
 
 // The renderer must go before the window: it owns objects of the window's GL context.
-bool OpenDisplay(bool hidden, Display& d) {
+bool OpenDisplay(bool hidden, int msaa, Display& d) {
   stage::WindowOptions wo;
   wo.hidden = hidden;
   std::string error;
@@ -29,7 +29,9 @@ bool OpenDisplay(bool hidden, Display& d) {
     std::cerr << "flipkicks: " << error << "\n";
     return false;
   }
-  d.renderer = stage::Renderer::Create(d.window->gles(), &error);
+  stage::RendererOptions ro;
+  ro.samples = msaa;
+  d.renderer = stage::Renderer::Create(d.window->gles(), &error, ro);
   if (!d.renderer) {
     std::cerr << "flipkicks: cannot draw: " << error << "\n";
     d.window.reset();
@@ -47,7 +49,7 @@ void CloseDisplay(Display& d) {
 
 int RunDesktop(const Options& options, const GameHooks& hooks) {
   Display display;
-  if (!OpenDisplay(false, display)) return 1;
+  if (!OpenDisplay(false, options.msaa, display)) return 1;
   stage::Window& window = *display.window;
 
   std::string audioError;
@@ -103,7 +105,7 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
 
 int RunScreenshot(const Options& options, const GameHooks& hooks) {
   Display display;
-  if (!OpenDisplay(true, display)) return 1;
+  if (!OpenDisplay(true, options.msaa, display)) return 1;
   stage::Window& window = *display.window;
   std::unique_ptr<GameSession> session =
       OpenSession(options, nullptr, window.drawableWidth(), window.drawableHeight(), std::cerr);

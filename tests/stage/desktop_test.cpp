@@ -243,6 +243,72 @@ TEST_P(DesktopRender, HiddenCanvasAndInactiveObjectsAreNotDrawnAndScreenshotsAre
   std::filesystem::remove(path);
 }
 
+// Meshes and sprites wholly outside the view are left out; one that reaches into it from
+// beyond the edge is drawn. Drawing the same frame again gives the same picture.
+TEST_P(DesktopRender, LeavesOutWhatTheViewCannotSeeAndRepeatsItsPicture) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  auto addBox = [&](const char* name, stage::Vec3 at, stage::Vec3 scale) {
+    stage::Object* o = engine.scene().CreateObject(name);
+    auto* mesh = o->AddBehaviour<stage::MeshRenderer>();
+    mesh->material.color = stage::Color(1, 1, 0, 1);
+    mesh->material.emission = 1;
+    o->transform().SetPosition(at);
+    o->transform().SetLocalScale(scale);
+  };
+  addBox("Behind", {0, 0, -10}, {1, 1, 1});
+  addBox("FarLeft", {-40, 0, 5}, {1, 1, 1});
+  // Its centre is well left of the view; its right end reaches past the view's centre.
+  addBox("LongBar", {-8, -1.5f, 5}, {16.5f, 0.5f, 0.5f});
+  stage::Object* decal = engine.scene().CreateObject("Decal");
+  decal->AddBehaviour<stage::SpriteRenderer>()->color = stage::Color(1, 1, 1, 1);
+  decal->transform().SetPosition({0, 30, 0});
+
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  EXPECT_EQ(renderer_->stats().meshes, 2);  // the red box and the bar
+  EXPECT_EQ(renderer_->stats().culled, 3);
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  const stage::Vec3 bar = camera_->WorldToScreenPoint({-0.1f, -1.5f, 5});
+  const Pixel p = At(int(bar.x), int(bar.y));
+  EXPECT_GT(p.r, 240);
+  EXPECT_GT(p.g, 240);
+  EXPECT_LT(p.b, 15);
+
+  const std::vector<std::uint8_t> first = pixels_;
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  EXPECT_TRUE(renderer_->ReadPixels(width_, height_) == first);
+}
+
+// Multisampling is off by default on Mesa's software renderer and on when asked for.
+TEST_P(DesktopRender, MultisamplingIsASettingOffByDefaultOnASoftwareRenderer) {
+  if (renderer_->glRenderer().find("llvmpipe") == std::string::npos)
+    GTEST_SKIP() << "not llvmpipe: " << renderer_->glRenderer();
+  EXPECT_EQ(renderer_->samples(), 0);
+  std::string error;
+  stage::RendererOptions options;
+  options.samples = 4;
+  std::unique_ptr<stage::Renderer> sampled = stage::Renderer::Create(window_->gles(), &error, options);
+  ASSERT_TRUE(sampled) << error;
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(sampled->samples(), 4);
+  // The box's edges blend into the background instead of stepping from red to green.
+  auto blendedEdge = [&](stage::Renderer& renderer) {
+    renderer.Render(engine, engine.screenWidth(), engine.screenHeight());
+    pixels_ = renderer.ReadPixels(width_, height_);
+    int blended = 0;
+    for (std::size_t i = 0; i + 2 < pixels_.size(); i += 4) {
+      const int r = pixels_[i], g = pixels_[i + 1];
+      if (r > 60 && r < 200 && g > 30 && g < 130) ++blended;
+    }
+    return blended;
+  };
+  EXPECT_GT(blendedEdge(*sampled), 20);
+  EXPECT_LT(blendedEdge(*renderer_), 5);
+}
+
 // Window events reach the engine's input: pixels from the bottom-left, the keys the game reads,
 // and a focus loss that pauses and lets go of whatever was held.
 TEST(DesktopWindow, FeedsPointerKeysAndFocusToTheEngine) {

@@ -118,7 +118,7 @@ def runner():
         "collectionObjFollow": "@/Collection/Follow",
     }
     return obj("Player", comps=[pc, box_volume((1.4, 3.0, 1.4), (0, 1.5, 0.4), moving=True)],
-               children=[skin, stars])
+               children=[skin, stars, showroom.ground_shadow()])
 
 
 # ---- storage area at the finish -----------------------------------------------------------------

@@ -11,7 +11,7 @@ References are written from the room's root ("@Pads/Closet1Pad"); scene.absolute
 absolute.
 """
 
-from common import BOX, CYLINDER, SPHERE, box_volume, material, obj, part, particles, rgb, text_mesh
+from common import BOX, CYLINDER, SPHERE, box_volume, material, obj, part, particles, rgb, text_mesh, vec
 import closet_parts
 from ui import CENTER, image, node, rect
 
@@ -386,6 +386,13 @@ def volumes():
 
 # ---- walker -------------------------------------------------------------------------------------
 
+def ground_shadow(size=(2.0, 1.6)):
+    """A soft blob on the ground under a character's feet (the runner's and the walker's), wider
+    than deep like the character seen from above."""
+    return obj("Shadow", pos=(0, 0.02, 0), comps=[
+        {"type": "SpriteRenderer", "sprite": "shadow", "color": rgb("#000000", 0.5), "size": vec(*size)}])
+
+
 def walker():
     skin = rgb("#ffcc99")
     shirt = rgb("#3f7cff")
@@ -426,7 +433,7 @@ def walker():
         {"type": "CharacterMover", "radius": 0.5, "height": 2.9},
         box_volume((1.0, 2.8, 1.0), (0, 1.4, 0), moving=True),
         animator,
-    ], children=[body])
+    ], children=[body, ground_shadow()])
 
 
 # ---- the room -----------------------------------------------------------------------------------

@@ -104,11 +104,18 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(int faceIndex, std::uint32_t codepoi
 }
 
 TextBlock FontAtlas::Layout(std::string_view utf8, bool bold, float size, float wrapWidth) {
+  TextBlock block;
+  Layout(utf8, bold, size, wrapWidth, block);
+  return block;
+}
+
+void FontAtlas::Layout(std::string_view utf8, bool bold, float size, float wrapWidth, TextBlock& block) {
   const int faceIndex = bold ? 1 : 0;
   const Face& face = *faces_[faceIndex];
   const float k = size / kBakeSize;   // layout units per baked pixel
   const float unit = face.scale * k;  // layout units per font unit
-  TextBlock block;
+  block.glyphs.clear();
+  block.lines.clear();
   block.ascent = float(face.ascent) * unit;
   block.descent = float(-face.descent) * unit;
   block.lineHeight = float(face.ascent - face.descent + face.lineGap) * unit;
@@ -180,7 +187,6 @@ TextBlock FontAtlas::Layout(std::string_view utf8, bool bold, float size, float 
   }
   line.width = inkEnd;
   endLine(int(block.glyphs.size()));
-  return block;
 }
 
 }  // namespace stage

@@ -47,6 +47,8 @@ class FontAtlas {
   /// Lays out UTF-8 text with a line height of `size`, wrapping at spaces so no line is wider
   /// than `wrapWidth` where it can be helped (0: no wrapping). '\n' breaks lines.
   TextBlock Layout(std::string_view utf8, bool bold, float size, float wrapWidth);
+  /// The same into `out`, whose lists keep their capacity (no allocation when the text fits).
+  void Layout(std::string_view utf8, bool bold, float size, float wrapWidth, TextBlock& out);
 
   const std::uint8_t* pixels() const { return pixels_.data(); }
   /// Rows [dirtyMin, dirtyMax) changed since the last ClearDirty; empty when dirtyMin >= dirtyMax.

@@ -1,6 +1,6 @@
 // The frame: offscreen target, the world seen by the main camera (world-space canvases among
-// it), the screen-space interface on top, then the copy to the window. Read-back and screenshots come from
-// the offscreen target.
+// it; what lies outside its view left out), the screen-space interface on top, then the copy
+// to the window. Read-back and screenshots come from the offscreen target.
 #include "stage/desktop/renderer.h"
 
 #include <algorithm>
@@ -20,20 +20,25 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_-
 
 Renderer::~Renderer() { impl_->Destroy(); }
 
-std::unique_ptr<Renderer> Renderer::Create(bool gles, std::string* error) {
+std::unique_ptr<Renderer> Renderer::Create(bool gles, std::string* error, const RendererOptions& options) {
   auto impl = std::make_unique<Impl>();
   impl->gles = gles;
-  if (!impl->Init(error)) {
+  if (!impl->Init(options.samples, error)) {
     impl->Destroy();
     return nullptr;
   }
   return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
+int Renderer::samples() const { return impl_->samples; }
+
+const std::string& Renderer::glRenderer() const { return impl_->glRenderer; }
+
 void Renderer::Render(Engine& engine, int width, int height) {
   if (width <= 0 || height <= 0) return;
   stats_ = Stats();
   Impl& r = *impl_;
+  ++r.frame;
   r.EnsureTargets(width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, r.msFbo ? r.msFbo : r.fbo);
   glViewport(0, 0, width, height);
@@ -57,6 +62,7 @@ void Renderer::Render(Engine& engine, int width, int height) {
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   r.haveFrame = true;
+  r.DropUnusedText();
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) {
@@ -85,36 +91,97 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string* error) {
   return WritePng(path, w, h, pixels, error);
 }
 
+// ---- culling and text layouts ------------------------------------------------------------
+
+Frustum::Frustum(const Mat4& m) {
+  // Rows of the clip matrix: a point is inside when -w <= x, y, z <= w.
+  auto row = [&m](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  const Vec4 w = row(3);
+  for (int i = 0; i < 3; ++i) {
+    planes[2 * i] = w + row(i);
+    planes[2 * i + 1] = w - row(i);
+  }
+}
+
+bool Frustum::Overlaps(const Mat4& model, const Vec3& centre, const Vec3& halfSize) const {
+  // The world box around the carried one: its centre moved, its extents the absolute axes.
+  const Vec3 c(model * Vec4(centre, 1));
+  const glm::mat3 axes(model);
+  const Vec3 e =
+      glm::abs(axes[0]) * halfSize.x + glm::abs(axes[1]) * halfSize.y + glm::abs(axes[2]) * halfSize.z;
+  for (const Vec4& p : planes) {
+    const Vec3 n(p);
+    if (glm::dot(n, c) + p.w + glm::dot(glm::abs(n), e) < 0) return false;
+  }
+  return true;
+}
+
+const TextBlock& Renderer::Impl::LayoutText(const void* owner, std::string_view text, bool bold, float size,
+                                            float wrapWidth) {
+  CachedText& entry = textCache[owner];
+  if (entry.lastFrame == 0 || entry.text != text || entry.bold != bold || entry.size != size ||
+      entry.wrapWidth != wrapWidth) {
+    entry.text.assign(text);
+    entry.bold = bold;
+    entry.size = size;
+    entry.wrapWidth = wrapWidth;
+    font->Layout(text, bold, size, wrapWidth, entry.block);
+  }
+  entry.lastFrame = frame;
+  return entry.block;
+}
+
+void Renderer::Impl::DropUnusedText() {
+  std::erase_if(textCache, [this](const auto& entry) { return entry.second.lastFrame != frame; });
+}
+
 // ---- the world ----------------------------------------------------------------------------
 
-namespace {
-
-struct WorldLists {
-  std::vector<MeshRenderer*> meshes;
-  std::vector<SpriteRenderer*> sprites;
-  std::vector<TextMesh*> texts;
-  std::vector<ParticleSystem*> particles;
-  Light* light = nullptr;
-};
-
-void Collect(Object& o, WorldLists& out) {
+void Renderer::Impl::CollectWorld(Object& o) {
   if (!o.activeInHierarchy()) return;
   for (const auto& b : o.behaviours()) {
     if (!b->enabled()) continue;
     Behaviour* raw = b.get();
     if (auto* m = dynamic_cast<MeshRenderer*>(raw))
-      out.meshes.push_back(m);
+      meshList.push_back(m);
     else if (auto* s = dynamic_cast<SpriteRenderer*>(raw))
-      out.sprites.push_back(s);
+      spriteList.push_back(s);
     else if (auto* t = dynamic_cast<TextMesh*>(raw))
-      out.texts.push_back(t);
+      textList.push_back(t);
     else if (auto* p = dynamic_cast<ParticleSystem*>(raw))
-      out.particles.push_back(p);
-    else if (auto* l = dynamic_cast<Light*>(raw); l && !out.light)
-      out.light = l;
+      particleList.push_back(p);
+    else if (auto* l = dynamic_cast<Light*>(raw); l && !light)
+      light = l;
   }
-  for (Object* c : o.children()) Collect(*c, out);
+  for (Object* c : o.children()) CollectWorld(*c);
 }
+
+namespace {
+
+// Grows by at least half again, so a scene that gains an object now and then does not
+// reallocate the lists each time.
+template <typename T>
+void ReserveFor(std::vector<T>& v, std::size_t n) {
+  if (v.capacity() < n) v.reserve(std::max(n, v.capacity() + v.capacity() / 2));
+}
+
+MeshInstance MakeInstance(const MeshRenderer& m, const Mat4& model) {
+  MeshInstance out;
+  const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+  std::copy_n(&model[0][0], 16, out.model);
+  std::copy_n(&normal[0][0], 9, out.normal);
+  const Color& c = m.material.color;
+  out.color[0] = c.r;
+  out.color[1] = c.g;
+  out.color[2] = c.b;
+  out.color[3] = c.a;
+  out.emission = std::clamp(m.material.emission, 0.0f, 1.0f);
+  return out;
+}
+
+// Bounds of the primitives about their origin, indexed as Primitive (see the header's sizes).
+constexpr float kMeshHalfSize[5][3] = {
+    {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 1, 0.5f}, {5, 0, 5}, {0.5f, 0.5f, 0}};
 
 // The engine's world is left-handed (+z ahead of a camera); GL's clip space expects a view
 // that looks down −z unless the projection already takes +z ahead. Whichever convention the
@@ -133,20 +200,37 @@ int AlignIndex(TextMesh::Align a) {
 }  // namespace
 
 void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int height) {
-  WorldLists lists;
-  for (Object* root : engine.scene().roots()) Collect(*root, lists);
+  // Room for every object of the scene, so objects that come into play mid-run do not grow
+  // the lists of a frame.
+  const std::size_t room = engine.scene().objectCount();
+  meshList.clear();
+  opaqueList.clear();
+  transparent.clear();
+  spriteList.clear();
+  textList.clear();
+  particleList.clear();
+  ReserveFor(meshList, room);
+  ReserveFor(opaqueList, room);
+  ReserveFor(transparent, room);
+  ReserveFor(instances, room);
+  ReserveFor(instanceRuns, room + 5);
+  ReserveFor(spriteList, room);
+  ReserveFor(textList, room);
+  ReserveFor(particleList, room);
+  light = nullptr;
+  for (Object* root : engine.scene().roots()) CollectWorld(*root);
 
   const Mat4 viewProj = GlProjection(camera, float(width) / float(height)) * camera.viewMatrix();
+  const Frustum frustum(viewProj);
   const Vec3 eye = camera.transform().position();
 
   Vec3 lightDir = glm::normalize(Vec3(-0.3f, -1.0f, 0.6f));
   Vec3 lightColor(1, 1, 1);
   float ambient = 0.45f;
-  if (lists.light) {
-    lightDir = glm::normalize(lists.light->transform().forward());
-    lightColor =
-        Vec3(lists.light->color.r, lists.light->color.g, lists.light->color.b) * lists.light->intensity;
-    ambient = lists.light->ambient;
+  if (light) {
+    lightDir = glm::normalize(light->transform().forward());
+    lightColor = Vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
+    ambient = light->ambient;
   }
 
   glEnable(GL_DEPTH_TEST);
@@ -160,41 +244,58 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   glUniform3f(litLightColor, lightColor.x, lightColor.y, lightColor.z);
   glUniform1f(litAmbient, ambient);
 
-  auto drawMesh = [this](MeshRenderer& m) {
-    const Mat4 model = m.transform().localToWorld();
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-    const Color& c = m.material.color;
-    glUniformMatrix4fv(litModel, 1, GL_FALSE, &model[0][0]);
-    glUniformMatrix3fv(litNormal, 1, GL_FALSE, &normal[0][0]);
-    glUniform4f(litColor, c.r, c.g, c.b, c.a);
-    glUniform1f(litEmission, std::clamp(m.material.emission, 0.0f, 1.0f));
-    const GpuMesh& g = meshes[std::clamp(int(m.mesh), 0, 4)];
-    glBindVertexArray(g.vao);
-    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-    if (stats) {
-      ++stats->meshes;
-      ++stats->drawCalls;
-    }
-  };
-
-  std::vector<std::pair<float, MeshRenderer*>> transparent;
-  for (MeshRenderer* m : lists.meshes) {
+  // Opaque meshes go one instanced draw per primitive, in scene order within each; blended
+  // ones follow farthest first, a draw per run of the same primitive.
+  int perMesh[5] = {};
+  for (MeshRenderer* m : meshList) {
     if (m->material.color.a <= 0) continue;
+    const int mesh = std::clamp(int(m->mesh), 0, 4);
+    const Mat4 model = m->transform().localToWorld();
+    const float* half = kMeshHalfSize[mesh];
+    if (!frustum.Overlaps(model, Vec3(0), Vec3(half[0], half[1], half[2]))) {
+      if (stats) ++stats->culled;
+      continue;
+    }
     if (m->material.color.a < 1) {
-      Vec3 d = m->transform().position() - eye;
+      Vec3 d = Vec3(model[3]) - eye;
       transparent.emplace_back(glm::dot(d, d), m);
       continue;
     }
-    drawMesh(*m);
+    opaqueList.emplace_back(mesh, m);
+    ++perMesh[mesh];
+  }
+  InsertionSort(transparent, [](const auto& a, const auto& b) { return a.first > b.first; });
+
+  // Opaque instances grouped by primitive (a counting sort, so scene order holds within each).
+  instances.resize(opaqueList.size());
+  instanceRuns.clear();
+  int next[5];
+  for (int mesh = 0, first = 0; mesh < 5; first += perMesh[mesh], ++mesh) {
+    next[mesh] = first;
+    if (perMesh[mesh] > 0) instanceRuns.push_back({mesh, first, perMesh[mesh]});
+  }
+  for (const auto& [mesh, m] : opaqueList)
+    instances[std::size_t(next[mesh]++)] = MakeInstance(*m, m->transform().localToWorld());
+  const std::size_t opaqueRuns = instanceRuns.size();
+  for (const auto& [distance, m] : transparent) {
+    const int mesh = std::clamp(int(m->mesh), 0, 4);
+    if (instanceRuns.size() > opaqueRuns && instanceRuns.back().mesh == mesh)
+      ++instanceRuns.back().count;
+    else
+      instanceRuns.push_back({mesh, int(instances.size()), 1});
+    instances.push_back(MakeInstance(*m, m->transform().localToWorld()));
+  }
+  UploadInstances();
+  for (std::size_t i = 0; i < instanceRuns.size(); ++i) {
+    if (i == opaqueRuns) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    }
+    DrawInstances(instanceRuns[i]);
   }
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  if (!transparent.empty()) {
-    std::sort(transparent.begin(), transparent.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
-    glDepthMask(GL_FALSE);
-    for (auto& [dist, m] : transparent) drawMesh(*m);
-  }
   glBindVertexArray(0);
 
   // Sprites, world text and particles: blended over the meshes, depth-tested, pulled a little
@@ -203,10 +304,14 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1, -2);
 
-  for (SpriteRenderer* s : lists.sprites) {
+  for (SpriteRenderer* s : spriteList) {
     if (s->color.a <= 0) continue;
     const Mat4 model = s->transform().localToWorld();
     const float hx = 0.5f * s->size.x, hz = 0.5f * s->size.y;
+    if (!frustum.Overlaps(model, Vec3(0), Vec3(std::abs(hx), 0, std::abs(hz)))) {
+      if (stats) ++stats->culled;
+      continue;
+    }
     Vec3 corners[4] = {Vec3(model * Vec4(-hx, 0, -hz, 1)), Vec3(model * Vec4(hx, 0, -hz, 1)),
                        Vec3(model * Vec4(hx, 0, hz, 1)), Vec3(model * Vec4(-hx, 0, hz, 1))};
     // Shapes are measured in hundredths of a unit so corner radii match the interface's look.
@@ -215,16 +320,16 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
     AddQuad(corners, 0, 0, 1, 1, IsGreySprite(s->sprite) ? GreyedOut(s->color) : s->color, shape, size);
   }
 
-  for (TextMesh* t : lists.texts) {
+  for (TextMesh* t : textList) {
     if (t->text.empty() || t->color.a <= 0 || t->fontSize <= 0) continue;
-    TextBlock block = font->Layout(t->text, t->bold, t->fontSize, 0);
+    const TextBlock& block = LayoutText(t, t->text, t->bold, t->fontSize, 0);
     EmitText(block, AlignIndex(t->alignment), Vec2(0, 0), 0, t->color, 0.12f, false,
              t->transform().localToWorld());
   }
 
   const Vec3 camRight = camera.transform().right();
   const Vec3 camUp = camera.transform().up();
-  for (ParticleSystem* p : lists.particles) {
+  for (ParticleSystem* p : particleList) {
     const Mat4 model = p->transform().localToWorld();
     for (const ParticleSystem::Particle& q : p->particles()) {
       float t = q.life > 0 ? std::clamp(q.age / q.life, 0.0f, 1.0f) : 1.0f;

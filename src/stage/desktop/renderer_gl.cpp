@@ -1,5 +1,6 @@
 // Renderer set-up: shaders, primitive meshes, the font texture, offscreen targets and the quad
 // batch. Shaders are written once for "#version 330 core" and "#version 300 es".
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -19,20 +20,27 @@ constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+// Per instance.
+layout(location = 2) in mat4 aModel;
+layout(location = 6) in mat3 aNormalMatrix;
+layout(location = 9) in vec4 aColor;
+layout(location = 10) in float aEmission;
 uniform mat4 uViewProj;
-uniform mat3 uNormal;
 out vec3 vNormal;
+flat out vec4 vColor;
+flat out float vEmission;
 void main() {
-  vNormal = uNormal * aNormal;
-  gl_Position = uViewProj * (uModel * vec4(aPos, 1.0));
+  vNormal = aNormalMatrix * aNormal;
+  vColor = aColor;
+  vEmission = aEmission;
+  gl_Position = uViewProj * (aModel * vec4(aPos, 1.0));
 }
 )";
 
 constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
-uniform vec4 uColor;
-uniform float uEmission;
+flat in vec4 vColor;
+flat in float vEmission;
 uniform vec3 uLightDir;    // the way the light travels, world space
 uniform vec3 uLightColor;  // colour times intensity
 uniform float uAmbient;
@@ -42,8 +50,8 @@ void main() {
   float diffuse = max(dot(n, -uLightDir), 0.0);
   // Sky-to-ground ambient keeps faces turned away from the light readable.
   float hemi = mix(0.7, 1.1, 0.5 + 0.5 * n.y);
-  vec3 lit = uColor.rgb * (uAmbient * hemi + diffuse * uLightColor);
-  fragColor = vec4(mix(lit, uColor.rgb, uEmission), uColor.a);
+  vec3 lit = vColor.rgb * (uAmbient * hemi + diffuse * uLightColor);
+  fragColor = vec4(mix(lit, vColor.rgb, vEmission), vColor.a);
 }
 )";
 
@@ -139,6 +147,14 @@ void main() {
 
   vec2 b = 0.5 * vSize;
   float R = min(b.x, b.y);
+  if (kind == 7) {
+    // A blob shadow: dense in the middle, fading to nothing at the rim of its ellipse.
+    float r = length(p / b);
+    float a = 1.0 - smoothstep(0.15, 1.0, r);
+    if (a <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * a * a);
+    return;
+  }
   vec3 rgb = vColor.rgb;
   float d = -1.0;
   if (kind == 1) {
@@ -254,7 +270,9 @@ MeshData MakeBox() {
   return m;
 }
 
-MeshData MakeSphere(int slices = 32, int stacks = 18) {
+// Twenty slices keep the outline within about 1% of a circle (under a pixel for a sphere a hundred
+// pixels across) at a fraction of the vertex work a software renderer does on its drawing thread.
+MeshData MakeSphere(int slices = 20, int stacks = 12) {
   MeshData m;
   for (int i = 0; i <= stacks; ++i) {
     float phi = glm::pi<float>() * float(i) / float(stacks);
@@ -272,7 +290,7 @@ MeshData MakeSphere(int slices = 32, int stacks = 18) {
   return m;
 }
 
-MeshData MakeCylinder(int slices = 32) {
+MeshData MakeCylinder(int slices = 20) {
   MeshData m;
   for (int j = 0; j <= slices; ++j) {
     float theta = 2.0f * glm::pi<float>() * float(j) / float(slices);
@@ -332,6 +350,14 @@ GpuMesh Upload(const MeshData& data) {
 
 constexpr std::string_view kGreySuffix = "_grey";
 
+// The lit shader's per-instance attributes: the model matrix (2–5), the normal matrix (6–8),
+// the colour (9) and the emission (10).
+constexpr GLuint kInstanceFirstAttribute = 2, kInstanceLastAttribute = 10;
+
+bool IsSoftwareRenderer(std::string_view name) {
+  return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
+}
+
 }  // namespace
 
 bool IsGreySprite(std::string_view sprite) {
@@ -354,19 +380,18 @@ QuadKind ShapeForSprite(std::string_view sprite) {
   if (sprite == "star") return QuadKind::Star;
   if (sprite == "arrow") return QuadKind::Arrow;
   if (sprite == "coin") return QuadKind::Coin;
+  if (sprite == "shadow") return QuadKind::Shadow;
   return QuadKind::Rounded;
 }
 
-bool Renderer::Impl::Init(std::string* error) {
+bool Renderer::Impl::Init(int requestedSamples, std::string* error) {
+  const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  glRenderer = name ? name : "";
   litProgram = LinkProgram(gles, kLitVertex, kLitFragment, error);
   if (!litProgram) return false;
   quadProgram = LinkProgram(gles, kQuadVertex, kQuadFragment, error);
   if (!quadProgram) return false;
-  litModel = glGetUniformLocation(litProgram, "uModel");
   litViewProj = glGetUniformLocation(litProgram, "uViewProj");
-  litNormal = glGetUniformLocation(litProgram, "uNormal");
-  litColor = glGetUniformLocation(litProgram, "uColor");
-  litEmission = glGetUniformLocation(litProgram, "uEmission");
   litLightDir = glGetUniformLocation(litProgram, "uLightDir");
   litLightColor = glGetUniformLocation(litProgram, "uLightColor");
   litAmbient = glGetUniformLocation(litProgram, "uAmbient");
@@ -379,6 +404,15 @@ bool Renderer::Impl::Init(std::string* error) {
   meshes[2] = Upload(MakeCylinder());
   meshes[3] = Upload(MakePlane(5, Vec3(0, 1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)));
   meshes[4] = Upload(MakePlane(0.5f, Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, 1, 0)));
+  glGenBuffers(1, &instanceVbo);
+  for (const GpuMesh& m : meshes) {
+    glBindVertexArray(m.vao);
+    for (GLuint a = kInstanceFirstAttribute; a <= kInstanceLastAttribute; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+  glBindVertexArray(0);
 
   glGenVertexArrays(1, &quadVao);
   glBindVertexArray(quadVao);
@@ -413,9 +447,12 @@ bool Renderer::Impl::Init(std::string* error) {
                GL_UNSIGNED_BYTE, font->pixels());
   font->ClearDirty();
 
+  // A software renderer shades every sample on the CPU: four samples cost about three frames.
+  if (requestedSamples < 0) requestedSamples = IsSoftwareRenderer(glRenderer) ? 0 : 4;
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  samples = maxSamples >= 4 ? 4 : 0;
+  samples = requestedSamples > 1 ? std::min(requestedSamples, int(maxSamples)) : 0;
+  if (samples < 2) samples = 0;
   if (glGetError() != GL_NO_ERROR) {
     if (error) *error = "GL error while setting up the renderer";
     return false;
@@ -509,7 +546,39 @@ void Renderer::Impl::FlushQuads(const Mat4& viewProj) {
   quads.clear();
 }
 
+void Renderer::Impl::UploadInstances() {
+  if (instances.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(MeshInstance)), instances.data(),
+               GL_STREAM_DRAW);
+}
+
+void Renderer::Impl::DrawInstances(const InstanceRun& run) {
+  const GpuMesh& g = meshes[run.mesh];
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  // No base instance in GL 3.3 or ES 3.0: the run's attributes start at its first instance.
+  const GLsizei stride = sizeof(MeshInstance);
+  const std::size_t base = std::size_t(run.first) * sizeof(MeshInstance);
+  auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
+  for (GLuint column = 0; column < 4; ++column)
+    glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(MeshInstance, model) + column * 4 * sizeof(float)));
+  for (GLuint column = 0; column < 3; ++column)
+    glVertexAttribPointer(6 + column, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(MeshInstance, normal) + column * 3 * sizeof(float)));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
+  glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, emission)));
+  glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, run.count);
+  if (stats) {
+    stats->meshes += run.count;
+    ++stats->drawCalls;
+  }
+}
+
 void Renderer::Impl::Destroy() {
+  if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+  instanceVbo = 0;
   for (GpuMesh& m : meshes) {
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
     if (m.vbo) glDeleteBuffers(1, &m.vbo);

@@ -4,9 +4,11 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,11 @@ namespace stage {
 class Canvas;
 class Object;
 class Camera;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+class SpriteRenderer;
+class TextMesh;
 
 /// Kinds of the quad shader: interface shapes, then glyphs.
 enum class QuadKind {
@@ -29,9 +36,22 @@ enum class QuadKind {
   Star = 4,
   Arrow = 5,
   Coin = 6,
+  Shadow = 7,
   Glyph = 10,
   SoftGlyph = 11
 };
+
+/// A stable sort that takes no buffer (std::stable_sort allocates one) and is quick on the short,
+/// nearly sorted lists of a frame: canvases by sort order, blended things by distance.
+template <typename T, typename Less>
+void InsertionSort(std::vector<T>& v, Less less) {
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    T item = v[i];
+    std::size_t j = i;
+    for (; j > 0 && less(item, v[j - 1]); --j) v[j] = v[j - 1];
+    v[j] = item;
+  }
+}
 
 /// The shape a sprite name draws; a "_grey" suffix names the same shape greyed out.
 QuadKind ShapeForSprite(std::string_view sprite);
@@ -48,23 +68,71 @@ struct QuadVertex {
   float size[2];   // the quad's size in the units its shape is measured in
 };
 
+/// Per-instance attributes of the lit shader: where a mesh is, how its normals turn, its look.
+struct MeshInstance {
+  float model[16];
+  float normal[9];
+  float color[4];
+  float emission;
+};
+
+/// Consecutive instances of one primitive drawn with one call.
+struct InstanceRun {
+  int mesh, first, count;
+};
+
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
 };
 
+/// The six planes of a view's frustum (normals inwards), for leaving out what it cannot see.
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& viewProj);
+  /// False when the box of half extents `halfSize` about `centre`, carried by `model`, lies
+  /// wholly outside one plane.
+  bool Overlaps(const Mat4& model, const Vec3& centre, const Vec3& halfSize) const;
+};
+
+/// A layout kept for the text of one component until its text, face, size or wrap changes.
+struct CachedText {
+  std::string text;
+  bool bold = false;
+  float size = 0, wrapWidth = 0;
+  TextBlock block;
+  std::uint64_t lastFrame = 0;
+};
+
 struct Renderer::Impl {
   bool gles = false;
+  std::string glRenderer;
   GLuint litProgram = 0, quadProgram = 0;
-  GLint litModel = -1, litViewProj = -1, litNormal = -1, litColor = -1, litEmission = -1, litLightDir = -1,
-        litLightColor = -1, litAmbient = -1;
+  GLint litViewProj = -1, litLightDir = -1, litLightColor = -1, litAmbient = -1;
   GLint quadViewProj = -1, quadAtlas = -1;
   GpuMesh meshes[5];
+  GLuint instanceVbo = 0;
   GLuint quadVao = 0, quadVbo = 0;
   std::vector<QuadVertex> quads;
-  std::vector<std::pair<float, Canvas*>> worldCanvases;  // kept for its capacity
   std::unique_ptr<FontAtlas> font;
   GLuint fontTexture = 0;
+
+  // Per-frame lists, members so they keep their capacity from frame to frame.
+  std::vector<MeshRenderer*> meshList;
+  std::vector<SpriteRenderer*> spriteList;
+  std::vector<TextMesh*> textList;
+  std::vector<ParticleSystem*> particleList;
+  Light* light = nullptr;
+  std::vector<std::pair<float, MeshRenderer*>> transparent;
+  std::vector<std::pair<int, MeshRenderer*>> opaqueList;  // primitive, renderer
+  std::vector<MeshInstance> instances;                    // what is uploaded, in drawing order
+  std::vector<InstanceRun> instanceRuns;
+  std::vector<std::pair<float, Canvas*>> worldCanvases;
+  std::vector<Canvas*> screenCanvases;
+
+  // Text layouts by the component that shows them; one not drawn in a frame is forgotten.
+  std::unordered_map<const void*, CachedText> textCache;
+  std::uint64_t frame = 0;
 
   // Offscreen targets: a multisampled one drawn into, resolved into a plain one that is read
   // back and copied to the window.
@@ -75,7 +143,8 @@ struct Renderer::Impl {
 
   Stats* stats = nullptr;
 
-  bool Init(std::string* error);
+  /// `requestedSamples` as RendererOptions::samples.
+  bool Init(int requestedSamples, std::string* error);
   void Destroy();
   void EnsureTargets(int width, int height);
   void UploadFont();
@@ -85,7 +154,17 @@ struct Renderer::Impl {
   void AddQuad(const Vec3 corners[4], float u0, float v0, float u1, float v1, const Color& c,
                const float shape[4], const Vec2& size);
   void FlushQuads(const Mat4& viewProj);
+  /// Sends `instances` to the GPU, for the runs of this frame.
+  void UploadInstances();
+  void DrawInstances(const InstanceRun& run);
 
+  /// The layout of `text` for `owner`, laid out again only when something it depends on changed.
+  const TextBlock& LayoutText(const void* owner, std::string_view text, bool bold, float size,
+                              float wrapWidth);
+  /// Forgets the layouts of texts that were not drawn this frame.
+  void DropUnusedText();
+
+  void CollectWorld(Object& o);
   void DrawWorld(Engine& engine, Camera& camera, int width, int height);
   void DrawInterface(Engine& engine, int width, int height);
   /// Queues the world-space canvases, farthest from `eye` first, for the world pass's batch.

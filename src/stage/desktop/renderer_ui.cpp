@@ -32,12 +32,12 @@ Vec2 RectScale(const Object& obj) {
 }  // namespace
 
 void Renderer::Impl::DrawInterface(Engine& engine, int width, int height) {
-  std::vector<Canvas*> canvases;
+  std::vector<Canvas*>& canvases = screenCanvases;
+  canvases.clear();
   for (Canvas* c : engine.ui().canvases())
     if (c && c->isActiveAndEnabled() && !c->worldSpace()) canvases.push_back(c);
   if (canvases.empty()) return;
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  InsertionSort(canvases, [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
 
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -58,8 +58,7 @@ void Renderer::Impl::AddWorldCanvases(Engine& engine, const Vec3& eye) {
       worldCanvases.emplace_back(glm::dot(d, d), c);
     }
   // Blended panels draw farthest first, so a nearer one shows over a farther one.
-  std::stable_sort(worldCanvases.begin(), worldCanvases.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  InsertionSort(worldCanvases, [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [distance, c] : worldCanvases)
     DrawCanvasTree(c->object(), 1, c->transform().localToWorld());
 }
@@ -98,7 +97,7 @@ void Renderer::Impl::DrawCanvasTree(Object& obj, float pixelsPerUnit, const Mat4
         AddQuad(corners, 0, 0, 1, 1, color, shape, Vec2(w, h));
         if (kind == QuadKind::Coin && std::min(w, h) >= 12 && !filled) {
           const Color& c = color;
-          TextBlock mark = font->Layout("$", true, std::min(w, h) * 0.62f, 0);
+          const TextBlock& mark = LayoutText(image, "$", true, std::min(w, h) * 0.62f, 0);
           EmitText(mark, 1, Vec2(x + 0.5f * w, y + 0.5f * h), w,
                    Color(c.r * 0.55f, c.g * 0.5f, c.b * 0.4f, c.a), 0, false, local);
         }
@@ -117,7 +116,8 @@ void Renderer::Impl::DrawCanvasTree(Object& obj, float pixelsPerUnit, const Mat4
         const Mat4 scaled = local * glm::translate(Mat4(1), centre) * glm::scale(Mat4(1), Vec3(k, 1)) *
                             glm::translate(Mat4(1), -centre);
         const float boxWidth = w / k.x;
-        TextBlock block = font->Layout(text->text, text->bold, text->fontSize * pixelsPerUnit, boxWidth);
+        const TextBlock& block =
+            LayoutText(text, text->text, text->bold, text->fontSize * pixelsPerUnit, boxWidth);
         EmitText(block, AlignIndex(text->alignment), Vec2(centre), boxWidth, text->color,
                  text->outline ? 0.22f : 0.0f, text->outline, scaled);
       }

@@ -249,23 +249,27 @@ void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
 
 float Window::PaceFrame(int targetFrameRate) {
   const double fps = targetFrameRate > 0 ? targetFrameRate : 60;
-  const double period = 1.0 / fps;
   const double freq = double(SDL_GetPerformanceFrequency());
+  const auto period = std::uint64_t(freq / fps);
   std::uint64_t now = SDL_GetPerformanceCounter();
   if (lastCounter_ == 0) {
     lastCounter_ = now;
-    return float(period);
+    nextDeadline_ = now + period;
+    return float(1.0 / fps);
   }
-  // Sleep away what is left of the period when vsync was refused or runs faster than the
-  // target; with working vsync at the target rate the swap has already waited.
-  double elapsed = double(now - lastCounter_) / freq;
-  if (elapsed < period) {
-    double waitMs = (period - elapsed) * 1000.0;
-    if (waitMs >= 1.0) SDL_Delay(Uint32(waitMs));
+  // Sleep to the frame's deadline when vsync was refused or runs faster than the target; with
+  // working vsync at the target rate the swap has already waited. Deadlines follow each other a
+  // period apart, so the millisecond grain of the sleep evens out instead of slowing the game;
+  // a frame that overran starts the schedule again from now.
+  if (now < nextDeadline_) {
+    const auto waitMs = Uint32(double(nextDeadline_ - now) * 1000.0 / freq + 0.5);
+    if (waitMs > 0) SDL_Delay(waitMs);
     now = SDL_GetPerformanceCounter();
-    while (double(now - lastCounter_) / freq < period) now = SDL_GetPerformanceCounter();
+    nextDeadline_ += period;
+  } else {
+    nextDeadline_ = now + period;
   }
-  double dt = double(now - lastCounter_) / freq;
+  const double dt = double(now - lastCounter_) / freq;
   lastCounter_ = now;
   return float(std::min(dt, 0.1));
 }

@@ -50,8 +50,8 @@ class Window {
   const std::string& glVersion() const { return glVersion_; }
 
   void SwapBuffers();
-  /// Seconds since the last call (0 on the first), clamped to 0.1 s; sleeps first when the
-  /// frame came early for `targetFrameRate` (-1 means 60).
+  /// Seconds since the last call (one period on the first), clamped to 0.1 s; first sleeps
+  /// (never spins) to the frame's deadline when it came early for `targetFrameRate` (-1: 60).
   float PaceFrame(int targetFrameRate);
   /// Forgets the time spent paused so the next frame is not one long step.
   void ResetFrameClock();
@@ -72,6 +72,7 @@ class Window {
   bool vsync_ = false;
   std::string driver_, glVersion_;
   std::uint64_t lastCounter_ = 0;
+  std::uint64_t nextDeadline_ = 0;   // performance counter
   std::int64_t primaryFinger_ = -1;  // the touch that acts as the pointer, -1 when none
   bool mouseHeld_ = false;
 };

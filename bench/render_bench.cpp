@@ -1,0 +1,87 @@
+// One drawn frame of a running level at 540 × 960 (budget: 8.3 ms, 120 frames a second, on
+// Mesa's software renderer pinned to two cores): the world, its canvases and the interface,
+// the copy to the window and the swap, unpaced. The engine's step is not timed; the level
+// frame benchmark measures it.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/DVR.h"
+#include "runner/PlayerController.h"
+#include "stage/desktop/renderer.h"
+#include "stage/desktop/window.h"
+#include "stage/engine.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+// Loads the level, taps away from the buttons and steps until the runner runs.
+bool StartRun(stage::Engine& engine) {
+  if (!engine.LoadSceneNow("level")) return false;
+  for (int i = 0; i < 5; ++i) engine.Step(kFrame);
+  engine.input().PointerDown({engine.screenWidth() * 0.5f, engine.screenHeight() * 0.55f});
+  engine.Step(kFrame);
+  engine.input().PointerUp();
+  for (int i = 0; i < 20; ++i) engine.Step(kFrame);
+  return kicks::PlayerController::instance != nullptr;
+}
+
+void BM_RenderLevelFrame(benchmark::State& state) {
+  // A real window on a real display: SDL's offscreen fallback has no swap worth measuring.
+  stage::WindowOptions wo;
+  wo.title = "kicks_bench";
+  std::string error;
+  std::unique_ptr<stage::Window> window = stage::Window::Open(wo, &error);
+  if (!window || window->driver() == "offscreen") {
+    const std::string why = error.empty() ? "SDL fell back to its offscreen driver" : error;
+    state.SkipWithError(("no display to draw on (run under xvfb-run): " + why).c_str());
+    return;
+  }
+  std::unique_ptr<stage::Renderer> renderer = stage::Renderer::Create(window->gles(), &error);
+  if (!renderer) {
+    state.SkipWithError(("cannot draw: " + error).c_str());
+    return;
+  }
+
+  kicks::DVR::ResetForTests();
+  stage::Engine engine(stage::EngineOptions::Headless());  // 540 × 960, the window's size
+  if (!StartRun(engine)) {
+    state.SkipWithError("the level scene did not load");
+    return;
+  }
+  const int width = engine.screenWidth(), height = engine.screenHeight();
+  // The first frames bake glyphs and size the batches.
+  for (int i = 0; i < 3; ++i) {
+    renderer->Render(engine, width, height);
+    window->SwapBuffers();
+  }
+
+  long runs = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window->PumpEvents(engine);
+    engine.Step(kFrame);
+    if (kicks::PlayerController::instance->IsGamePaused()) {
+      if (!StartRun(engine)) {
+        state.SkipWithError("the level scene did not reload");
+        break;
+      }
+      ++runs;
+    }
+    state.ResumeTiming();
+    renderer->Render(engine, width, height);
+    window->SwapBuffers();
+  }
+  const stage::Renderer::Stats& stats = renderer->stats();
+  state.counters["meshes"] = double(stats.meshes);
+  state.counters["culled"] = double(stats.culled);
+  state.counters["drawCalls"] = double(stats.drawCalls);
+  state.counters["quads"] = double(stats.quads);
+  state.counters["samples"] = double(renderer->samples());
+  state.counters["runs"] = double(runs);
+  state.SetLabel(renderer->glRenderer());
+}
+BENCHMARK(BM_RenderLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
