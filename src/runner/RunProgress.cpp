@@ -1,5 +1,7 @@
 #include "runner/RunProgress.h"
 
+#include "runner/PlayerController.h"
+
 #include <algorithm>
 
 #include "core/GameManager.h"
@@ -29,6 +31,13 @@ float RunProgress::Fraction(float start, float end, float z) {
 // The bar holds still between runs: before the first step it shows the start, after the
 // finish it keeps showing the whole way while the finish panel is up.
 void RunProgress::Update() {
+  // The in-run panel also stands over the showroom, where a track's progress means nothing.
+  const PlayerController* runner = PlayerController::instance;
+  const bool atTrack = !runner || !(runner->isShowRoom || runner->isCollectionView);
+  if (atTrack != shown_) {
+    shown_ = atTrack;
+    for (stage::Object* part : object().children()) part->SetActive(atTrack);
+  }
   if (!fillImage || !player) return;
   if (!GameManager::instance || !GameManager::instance->isGameOn) return;
   stage::Object* end = FinishObject();

@@ -28,6 +28,7 @@ class RunProgress : public stage::Behaviour {
 
  private:
   stage::Object* FinishObject();
+  bool shown_ = true;  // the bar's parts are shown (not in the showroom)
 };
 
 }  // namespace kicks

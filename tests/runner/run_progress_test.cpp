@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/GameManager.h"
+#include "runner/PlayerController.h"
 #include "runner/RunProgress.h"
 #include "stage/engine.h"
 #include "stage/object.h"
@@ -95,6 +96,29 @@ TEST(RunProgressFraction, TrackWithNoLengthOrLaidBackwards) {
   // A track laid the other way round still fills from its start.
   EXPECT_FLOAT_EQ(RunProgress::Fraction(50, 20, 35), 0.5f);
   EXPECT_FLOAT_EQ(RunProgress::Fraction(50, 20, 10), 1.0f);
+}
+
+}  // namespace
+}  // namespace kicks::test
+
+namespace kicks::test {
+namespace {
+
+// The in-run panel stands over the showroom too; the bar is not shown there.
+TEST(RunProgressInTheShowRoom, TheBarHidesWhileTheRunnerIsInTheShowRoom) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  auto* player = engine.scene().CreateObject("Player")->AddBehaviour<PlayerController>();
+  stage::Object* bar = engine.scene().CreateObject("Progress");
+  stage::Object* track = engine.scene().CreateObject("Track", bar);
+  bar->AddBehaviour<RunProgress>();
+  engine.Step(kDt);
+  EXPECT_TRUE(track->activeSelf());
+  player->isShowRoom = true;
+  engine.Step(kDt);
+  EXPECT_FALSE(track->activeSelf());
+  player->isShowRoom = false;
+  engine.Step(kDt);
+  EXPECT_TRUE(track->activeSelf());
 }
 
 }  // namespace
