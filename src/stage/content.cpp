@@ -871,6 +871,13 @@ Template Content::LoadTemplateFromText(const std::string& file, const std::strin
   return LoadFromText(name, text, false, error);
 }
 
+Template Content::LoadSceneTemplateFromText(const std::string& file, const std::string& text,
+                                            ContentError* error) {
+  std::string name = file;
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);
+  return LoadFromText(name, text, true, error);
+}
+
 Template Content::LoadSceneTemplate(const std::string& name, ContentError* error) {
   std::string key = "scenes/" + name;
   if (auto it = cache_.find(key); it != cache_.end()) return Template(it->second);

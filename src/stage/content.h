@@ -55,6 +55,8 @@ class Content {
   Template LoadTemplateFromText(const std::string& file, const std::string& json, ContentError* error);
   /// The parsed scene assets/scenes/NAME.json: its root's children are the scene's roots.
   Template LoadSceneTemplate(const std::string& name, ContentError* error);
+  /// Builds a scene from JSON text (tests, fuzzing); `file` ("scenes/town.json") names it.
+  Template LoadSceneTemplateFromText(const std::string& file, const std::string& json, ContentError* error);
   /// Instantiates every root of a scene template into the live scene (with Awake).
   void InstantiateScene(const Template& sceneTemplate, Scene& scene);
 
