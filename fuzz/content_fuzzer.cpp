@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stage::Engine engine(stage::EngineOptions::Headless());
   stage::Content& content = engine.content();
   stage::ContentError error;
-  if (!content.LoadTemplateFromText("templates/fuzz_input.json", text, &error) && error.file.empty()) std::abort();
+  if (!content.LoadTemplateFromText("templates/fuzz_input.json", text, &error) && error.file.empty())
+    std::abort();
   error = {};
   if (!content.LoadSceneTemplateFromText("scenes/fuzz_input.json", text, &error) && error.file.empty())
     std::abort();
