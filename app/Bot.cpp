@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/GamePreferences.h"
+#include "core/SaveManager.h"
 #include "economy/UIController.h"
 #include "meta/CharacterMovement.h"
 #include "meta/GalleryController.h"
@@ -24,6 +25,7 @@
 #include "services/PexaAdsManager.h"
 #include "stage/engine.h"
 #include "stage/physics.h"
+#include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/services.h"
 #include "stage/services_desktop.h"
@@ -768,6 +770,29 @@ bool Bot::PlayLevel(Choice choice, int maxFrames) {
   return false;
 }
 
+namespace {
+
+// What the store holds right now, in raw numbers, so a run killed and started again can be
+// checked against what it last reported: "stored level L coins C upgrades A/R slots S".
+std::string StoredState(stage::Engine& engine) {
+  int slots = 0;
+  stage::PrefStore& prefs = engine.prefs();
+  for (int b = 0; b < 16; ++b)
+    for (int s = 0; s < 32; ++s) {
+      const int k = prefs.GetInt(kicks::SaveManager::PosIndexKey(b, s), -1);
+      if (k != -1 && prefs.GetInt(kicks::SaveManager::SlotKey(b, s, k, "_activated"), 0) == 1) ++slots;
+    }
+  std::ostringstream out;
+  out.precision(9);
+  out << "stored level " << kicks::GamePreferences::GetLevel() << " coins "
+      << kicks::GamePreferences::GetGameCoins() << " upgrades "
+      << kicks::GamePreferences::GetAdditionMoneyLevel() << "/"
+      << kicks::GamePreferences::GetResellPriceLevel() << " slots " << slots;
+  return out.str();
+}
+
+}  // namespace
+
 std::string Bot::Summary() const {
   std::ostringstream s;
   s << "level " << (startLevel_ + 1) << ": price " << lastPrice_ << "$, shoe "
@@ -781,6 +806,7 @@ std::string Bot::Summary() const {
     s << "; between runs:";
     for (const std::string& e : metaEvents_) s << " " << e;
   }
+  s << "; " << StoredState(engine_);
   return s.str();
 }
 
@@ -815,6 +841,7 @@ Bot::Visit VisitForLevel(int index) {
 
 int RunAutoplay(stage::Engine& engine, int levels, std::ostream& out) {
   Bot bot(engine);
+  out << "autoplay: start, " << StoredState(engine) << std::endl;
   for (int i = 0; i < levels; ++i) {
     bot.closeAdsEarly = i % 7 == 6;  // now and then a player gives up on an advertisement
     bot.plannedVisit = VisitForLevel(i);

@@ -97,6 +97,191 @@ Object* CopyPrototypeTree(Scene& scene, Object& src, Object* parent, CloneMap& m
   return o;
 }
 
+// One step of the way from a document's root to a value: a key or an array index.
+struct JsonStep {
+  std::string key;
+  std::size_t index = 0;
+  bool isIndex = false;
+};
+
+std::string JoinSteps(const std::vector<JsonStep>& steps, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < steps.size(); ++i) {
+    if (steps[i].isIndex)
+      out += "[" + std::to_string(steps[i].index) + "]";
+    else
+      out += (out.empty() ? "" : ".") + steps[i].key;
+  }
+  return out;
+}
+
+// Builds the document from the parser's events, so a value the parser refuses (a number beyond
+// the double range) or a document nested too deep can still be placed: the steps to it are
+// known, and so is everything read before it.
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(json& root) : root_(root) {}
+
+  bool null() { return Put(nullptr); }
+  bool boolean(bool v) { return Put(v); }
+  bool number_integer(json::number_integer_t v) { return Put(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return Put(v); }
+  bool number_float(json::number_float_t v, const std::string&) { return Put(v); }
+  bool string(std::string& v) { return Put(std::move(v)); }
+  bool binary(json::binary_t& v) { return Put(json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return Open(json::object()); }
+  bool start_array(std::size_t) { return Open(json::array()); }
+  bool key(std::string& k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const json::exception& e) {
+    if (e.id == 406) {
+      overflow = true;
+      steps = Here();
+    } else {
+      message = JsonMessage(e);
+    }
+    return false;
+  }
+
+  bool overflow = false;  // a number beyond the double range, at `steps`
+  bool tooDeep = false;   // nested deeper than kMaxJsonDepth, at `steps`
+  std::vector<JsonStep> steps;
+  std::string message;  // any other parse error
+
+ private:
+  std::vector<JsonStep> Here() const {
+    std::vector<JsonStep> here = path_;
+    if (!open_.empty()) here.push_back(Next());
+    return here;
+  }
+  JsonStep Next() const {
+    const json& top = *open_.back();
+    if (top.is_array()) return {"", top.size(), true};
+    return {key_, 0, false};
+  }
+  json* Place(json&& v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    json& top = *open_.back();
+    if (top.is_array()) {
+      top.push_back(std::move(v));
+      return &top.back();
+    }
+    json& slot = top[key_];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool Put(json&& v) {
+    Place(std::move(v));
+    return true;
+  }
+  bool Open(json&& container) {
+    if (open_.size() >= Content::kMaxJsonDepth) {
+      tooDeep = true;
+      steps = Here();
+      return false;
+    }
+    if (!open_.empty()) path_.push_back(Next());
+    open_.push_back(Place(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    if (!path_.empty()) path_.pop_back();
+    return true;
+  }
+
+  json& root_;
+  std::vector<json*> open_;  // the containers being filled; only the innermost is ever appended to
+  std::vector<JsonStep> path_;
+  std::string key_;
+};
+
+// The object path and field a file names at `steps`, as the loader would name them, from what
+// of the document was read before it.
+void Locate(const json& doc, const std::vector<JsonStep>& steps, bool isScene, const std::string& defaultName,
+            std::string& objectPath, std::string& field) {
+  auto nameOf = [](const json& o, const std::string& fallback) {
+    if (!o.is_object()) return fallback;
+    if (auto n = o.find("name"); n != o.end() && n->is_string()) return n->get<std::string>();
+    if (auto t = o.find("template"); t != o.end() && t->is_string()) return BaseName(t->get<std::string>());
+    return fallback;
+  };
+  auto childAt = [](const json* node, const std::string& key, std::size_t index) -> const json* {
+    if (!node->is_object()) return nullptr;
+    auto it = node->find(key);
+    if (it == node->end() || !it->is_array() || index >= it->size()) return nullptr;
+    return &(*it)[index];
+  };
+  std::size_t i = 0;
+  const json* node = &doc;
+  objectPath.clear();
+  if (isScene) {
+    if (steps.size() < 2 || steps[0].key != "objects" || !steps[1].isIndex) {
+      field = JoinSteps(steps, 0);
+      return;
+    }
+    node = childAt(node, "objects", steps[1].index);
+    if (!node || !node->is_object()) {
+      field = JoinSteps(steps, 0);
+      return;
+    }
+    objectPath = nameOf(*node, "Object");
+    i = 2;
+  } else {
+    objectPath = nameOf(doc, defaultName);
+  }
+  while (i < steps.size()) {
+    const JsonStep& s = steps[i];
+    const bool indexed = i + 1 < steps.size() && steps[i + 1].isIndex;
+    if (s.key == "children" && indexed) {
+      const json* child = childAt(node, "children", steps[i + 1].index);
+      if (!child || !child->is_object()) break;
+      objectPath = Join(objectPath, nameOf(*child, "Object"));
+      node = child;
+      i += 2;
+      continue;
+    }
+    if (s.key == "overrides" && i + 1 < steps.size() && !steps[i + 1].isIndex && node->is_object()) {
+      auto ov = node->find("overrides");
+      if (ov == node->end() || !ov->is_object()) break;
+      auto target = ov->find(steps[i + 1].key);
+      if (target == ov->end()) break;
+      objectPath = Join(objectPath, steps[i + 1].key);
+      node = &*target;
+      i += 2;
+      continue;
+    }
+    if (s.key == "components" && i + 2 < steps.size()) {
+      // A component's fields are named by its type, as the loader names them.
+      std::string type = steps[i + 1].key;
+      if (steps[i + 1].isIndex) {
+        const json* c = childAt(node, "components", steps[i + 1].index);
+        auto t = c && c->is_object() ? c->find("type") : json::const_iterator();
+        if (!c || !c->is_object() || t == c->end() || !t->is_string()) break;
+        type = t->get<std::string>();
+      }
+      field = type + "." + JoinSteps(steps, i + 2);
+      return;
+    }
+    break;
+  }
+  field = JoinSteps(steps, i);
+}
+
+// How many levels a prototype tree spans, itself included.
+int TreeHeight(const Object& o) {
+  int below = 0;
+  for (const Object* c : o.children()) below = std::max(below, TreeHeight(*c));
+  return below + 1;
+}
+
 }  // namespace
 
 std::string ContentError::ToString() const {
@@ -153,16 +338,16 @@ class Content::Loader : public ContentReader {
   /// A template file: one object. Returns its root, or nullptr (everything built destroyed).
   Object* LoadTemplateFile(const std::string& text, const std::string& defaultName) {
     json doc;
-    if (!Parse(text, doc)) return nullptr;
+    if (!Parse(text, doc, defaultName)) return nullptr;
     // BuildObject sets root_ as soon as the root exists, so a failure can still remove it.
-    Guard([&] { BuildObject(doc, nullptr, "", "", defaultName); });
+    Guard([&] { BuildObject(doc, nullptr, "", "", defaultName, 1); });
     return Finish();
   }
 
   /// A scene file, {"objects": [...]}: a root named after the scene holds the scene's roots.
   Object* LoadSceneFile(const std::string& text, const std::string& sceneName) {
     json doc;
-    if (!Parse(text, doc)) return nullptr;
+    if (!Parse(text, doc, sceneName)) return nullptr;
     if (!doc.is_object()) {
       FailAt("", "", "a scene file is an object with \"objects\"");
       return nullptr;
@@ -180,7 +365,7 @@ class Content::Loader : public ContentReader {
     root_ = content_.prototypes_->CreateObject(sceneName);
     Guard([&] {
       for (std::size_t i = 0; i < objects->size() && !failed_; ++i)
-        BuildObject((*objects)[i], root_, "", "objects[" + std::to_string(i) + "]", "Object");
+        BuildObject((*objects)[i], root_, "", "objects[" + std::to_string(i) + "]", "Object", 1);
     });
     return Finish();
   }
@@ -192,14 +377,19 @@ class Content::Loader : public ContentReader {
     std::function<bool(Object*, std::string&)> resolve;
   };
 
-  bool Parse(const std::string& text, json& doc) {
-    try {
-      doc = json::parse(text);
-      return true;
-    } catch (const json::parse_error& e) {
-      FailAt("", "", JsonMessage(e));
-      return false;
+  bool Parse(const std::string& text, json& doc, const std::string& defaultName) {
+    DocumentBuilder builder(doc);
+    if (json::sax_parse(text, &builder)) return true;
+    if (builder.overflow || builder.tooDeep) {
+      std::string path, field;
+      Locate(doc, builder.steps, isScene_, defaultName, path, field);
+      FailAt(path, field,
+             builder.overflow ? "number out of range"
+                              : "nested deeper than " + std::to_string(Content::kMaxJsonDepth) + " levels");
+    } else {
+      FailAt("", "", builder.message);
     }
+    return false;
   }
 
   // Field readers may throw nlohmann's type errors; they become content errors at the field
@@ -298,11 +488,17 @@ class Content::Loader : public ContentReader {
     return true;
   }
 
+  // `depth`: the level `j` lands on, 1 for a root.
   Object* BuildObject(const json& j, Object* parent, const std::string& parentPath, const std::string& where,
-                      const std::string& defaultName) {
+                      const std::string& defaultName, int depth) {
     if (failed_) return nullptr;
     if (!j.is_object()) {
       FailAt(parentPath, where, "expected an object");
+      return nullptr;
+    }
+    if (depth > Content::kMaxObjectDepth) {
+      FailAt(parentPath, where,
+             "objects nest deeper than " + std::to_string(Content::kMaxObjectDepth) + " levels");
       return nullptr;
     }
     std::string name = defaultName;
@@ -313,7 +509,7 @@ class Content::Loader : public ContentReader {
     std::string path = Join(parentPath, name);
     objectPath_ = path;
     field_.clear();
-    if (j.contains("template")) return BuildInstance(j, parent, parentPath, path);
+    if (j.contains("template")) return BuildInstance(j, parent, parentPath, path, depth);
 
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!IsKey(it.key(), {"name", "tag", "active", "transform", "components", "children"})) {
@@ -330,11 +526,11 @@ class Content::Loader : public ContentReader {
       }
       if (!AddComponents(*o, *comps, path, "components")) return nullptr;
     }
-    if (!BuildChildren(*o, j, path)) return nullptr;
+    if (!BuildChildren(*o, j, path, depth)) return nullptr;
     return ApplyActive(*o, j, path) ? o : nullptr;
   }
 
-  bool BuildChildren(Object& o, const json& j, const std::string& path) {
+  bool BuildChildren(Object& o, const json& j, const std::string& path, int depth) {
     auto children = j.find("children");
     if (children == j.end()) return true;
     if (!children->is_array()) {
@@ -342,15 +538,15 @@ class Content::Loader : public ContentReader {
       return false;
     }
     for (std::size_t i = 0; i < children->size(); ++i)
-      if (!BuildObject((*children)[i], &o, path, "children[" + std::to_string(i) + "]", "Object"))
+      if (!BuildObject((*children)[i], &o, path, "children[" + std::to_string(i) + "]", "Object", depth + 1))
         return false;
     return true;
   }
 
   // {"template": "templates/x", name, tag, active, transform, "components": {Type: {fields}} or
   // [extra components], "overrides": {"Child/Path": {...}}, "children": [extra children]}.
-  Object* BuildInstance(const json& j, Object* parent, const std::string& parentPath,
-                        const std::string& path) {
+  Object* BuildInstance(const json& j, Object* parent, const std::string& parentPath, const std::string& path,
+                        int depth) {
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!IsKey(it.key(),
                  {"template", "name", "tag", "active", "transform", "components", "overrides", "children"})) {
@@ -366,6 +562,13 @@ class Content::Loader : public ContentReader {
     field_ = "template";
     Template t = content_.LoadNamed(ref.get<std::string>(), this, nullptr);
     if (failed_ || !t) return nullptr;
+    // Templates within templates stack up; the limit holds for the tree they make together.
+    if (depth - 1 + TreeHeight(*t.root()) > Content::kMaxObjectDepth) {
+      FailAt(path, "template",
+             "objects nest deeper than " + std::to_string(Content::kMaxObjectDepth) + " levels with '" +
+                 ref.get<std::string>() + "' here");
+      return nullptr;
+    }
 
     CloneMap map;
     std::vector<std::pair<Behaviour*, Behaviour*>> pairs;
@@ -389,7 +592,7 @@ class Content::Loader : public ContentReader {
       for (auto it = ov->begin(); it != ov->end(); ++it)
         if (!ApplyOverride(*o, it.key(), it.value(), shownPath)) return nullptr;
     }
-    if (!BuildChildren(*o, j, shownPath)) return nullptr;
+    if (!BuildChildren(*o, j, shownPath, depth)) return nullptr;
     return ApplyActive(*o, j, shownPath) ? o : nullptr;
   }
 
@@ -666,6 +869,13 @@ Template Content::LoadTemplateFromText(const std::string& file, const std::strin
   std::string name = file;
   if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);
   return LoadFromText(name, text, false, error);
+}
+
+Template Content::LoadSceneTemplateFromText(const std::string& file, const std::string& text,
+                                            ContentError* error) {
+  std::string name = file;
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);
+  return LoadFromText(name, text, true, error);
 }
 
 Template Content::LoadSceneTemplate(const std::string& name, ContentError* error) {

@@ -7,9 +7,11 @@
 //        "Text": { "components": { "TextMesh": { "text": "+5$" } } } } }.
 // References: "@A/B" from the root of the file's template, "@/A/B" from the scene root, "@"
 // the root itself. A scene file is { "objects": [ ... ] }. Every error names the file, the
-// object path and the field, and stops the load; nothing half-loaded runs.
+// object path and the field, and stops the load; nothing half-loaded runs. A number beyond the
+// double range is an error at its field; nesting is limited (kMaxObjectDepth, kMaxJsonDepth).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +37,12 @@ struct ContentError {
 
 class Content {
  public:
+  /// Objects nest at most this deep, counting the trees of the templates they use; deeper
+  /// content is an error (every walk of a tree recurses).
+  static constexpr int kMaxObjectDepth = 64;
+  /// A file's JSON nests at most this deep (objects, arrays and the values inside them).
+  static constexpr std::size_t kMaxJsonDepth = 256;
+
   /// `prototypes` is the asset scene that holds loaded templates.
   Content(Engine& engine, std::string assetDir);
   ~Content();
@@ -47,6 +55,8 @@ class Content {
   Template LoadTemplateFromText(const std::string& file, const std::string& json, ContentError* error);
   /// The parsed scene assets/scenes/NAME.json: its root's children are the scene's roots.
   Template LoadSceneTemplate(const std::string& name, ContentError* error);
+  /// Builds a scene from JSON text (tests, fuzzing); `file` ("scenes/town.json") names it.
+  Template LoadSceneTemplateFromText(const std::string& file, const std::string& json, ContentError* error);
   /// Instantiates every root of a scene template into the live scene (with Awake).
   void InstantiateScene(const Template& sceneTemplate, Scene& scene);
 

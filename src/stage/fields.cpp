@@ -5,7 +5,10 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -59,19 +62,30 @@ std::string Demangle(const char* name) {
   return s;
 }
 
+// A float field takes any JSON number a float can hold: a double beyond the float range would
+// not convert (it is undefined, and in practice an infinity).
+bool ToFloat(const json& j, float& out) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  if (!(std::fabs(d) <= double(FLT_MAX))) return false;
+  out = float(d);
+  return true;
+}
+
 template <int N>
 void ReadFloats(float* out, const json& j, ContentReader& r, const char* what) {
   if (!j.is_array() || j.size() != std::size_t(N)) {
     r.Fail(std::string("expected ") + what);
     return;
   }
-  for (int i = 0; i < N; ++i) {
-    if (!j[std::size_t(i)].is_number()) {
-      r.Fail(std::string("expected ") + what);
+  float read[N];
+  for (int i = 0; i < N; ++i)
+    if (!ToFloat(j[std::size_t(i)], read[i])) {
+      r.Fail(j[std::size_t(i)].is_number() ? std::string("number out of range")
+                                           : std::string("expected ") + what);
       return;
     }
-    out[i] = j[std::size_t(i)].get<float>();
-  }
+  std::copy(read, read + N, out);
 }
 
 int HexDigit(char c) {
@@ -139,8 +153,9 @@ void ReadInt64(std::int64_t& v, const json& j, ContentReader& r) {
 }
 
 void ReadFloat(float& v, const json& j, ContentReader& r) {
-  if (!j.is_number()) return r.Fail("expected a number");
-  v = j.get<float>();
+  float f = 0;
+  if (!ToFloat(j, f)) return r.Fail(j.is_number() ? "number out of range" : "expected a number");
+  v = f;
 }
 
 void ReadDouble(double& v, const json& j, ContentReader& r) {
@@ -188,10 +203,8 @@ void ReadColor(Color& v, const json& j, ContentReader& r) {
   }
   if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return r.Fail(kExpected);
   float c[4] = {1, 1, 1, 1};
-  for (std::size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number()) return r.Fail(kExpected);
-    c[i] = j[i].get<float>();
-  }
+  for (std::size_t i = 0; i < j.size(); ++i)
+    if (!ToFloat(j[i], c[i])) return r.Fail(j[i].is_number() ? "number out of range" : kExpected);
   v = {c[0], c[1], c[2], c[3]};
 }
 

@@ -253,6 +253,33 @@ TEST_F(ContentTest, ErrorsNameFileObjectAndFieldAndLeaveNothingBehind) {
        "templates/broken_leaf.json", "Leaf/Stem", "ContentProbe.count", ""},
       {"template cycle", nullptr, "templates/cycle_a", "templates/cycle_b.json", "B/A", "template",
        "templates/cycle_a -> templates/cycle_b -> templates/cycle_a"},
+      {"number beyond the double range",
+       R"({ "name": "Gate", "children": [ { "name": "Text",
+            "components": [ { "type": "ContentProbe", "label": "x", "speed": 1e400 } ] } ] })",
+       nullptr, "templates/gate.json", "Gate/Text", "ContentProbe.speed", "number out of range"},
+      {"negative number beyond the double range in a transform",
+       R"({ "name": "Gate", "transform": { "position": [0, -2e308, 0] } })", nullptr, "templates/gate.json",
+       "Gate", "transform.position[1]", "number out of range"},
+      {"number beyond the double range in a record",
+       R"({ "name": "Gate", "components": [ { "type": "ContentProbe", "spots": [ {}, { "at": [1e999, 0, 0] } ] } ] })",
+       nullptr, "templates/gate.json", "Gate", "ContentProbe.spots[1].at[0]", "number out of range"},
+      {"number beyond the double range in an override",
+       R"({ "name": "Gate", "children": [ { "template": "templates/spark2",
+            "components": { "ContentTarget": { "id": 1e400 } } } ] })",
+       // Read before the template is, so the instance goes by the template's file name.
+       nullptr, "templates/gate.json", "Gate/spark2", "ContentTarget.id", "number out of range"},
+      {"number beyond the float range",
+       R"({ "name": "Gate", "components": [ { "type": "ContentProbe", "speed": 1e300 } ] })", nullptr,
+       "templates/gate.json", "Gate", "ContentProbe.speed", "number out of range"},
+      {"colour beyond the float range",
+       R"({ "name": "Gate", "components": [ { "type": "ContentProbe", "tint": [1, -1e39, 0] } ] })", nullptr,
+       "templates/gate.json", "Gate", "ContentProbe.tint", "number out of range"},
+      {"integer given a fraction",
+       R"({ "name": "Gate", "components": [ { "type": "ContentProbe", "count": 3.5 } ] })", nullptr,
+       "templates/gate.json", "Gate", "ContentProbe.count", "expected an integer"},
+      {"integer given 1e12",
+       R"({ "name": "Gate", "components": [ { "type": "ContentProbe", "count": 1000000000000 } ] })", nullptr,
+       "templates/gate.json", "Gate", "ContentProbe.count", "integer out of range"},
       {"template field cycle",
        R"({ "name": "Gate", "components": [ { "type": "ContentProbe", "spawn": "templates/gate" } ] })",
        nullptr, "templates/gate.json", "Gate", "ContentProbe.spawn", "cycle"},
@@ -276,6 +303,56 @@ TEST_F(ContentTest, ErrorsNameFileObjectAndFieldAndLeaveNothingBehind) {
                         : content.LoadTemplate(c.diskName, &again))
         << "a failed load was cached";
   }
+}
+
+// "children": [ { "name": "L1", "children": [ ... ] } ], `levels` deep under the root.
+std::string Nested(int levels) {
+  std::string open, close;
+  for (int i = 1; i <= levels; ++i) {
+    open += R"(, "children": [ { "name": "L)" + std::to_string(i) + "\"";
+    close += " } ]";
+  }
+  return R"({ "name": "Gate")" + open + close + " }";
+}
+
+TEST_F(ContentTest, NestingPastTheLimitIsAnErrorNotACrash) {
+  Load("templates/fits.json", Nested(Content::kMaxObjectDepth - 1));
+
+  struct Case {
+    const char* what;
+    int levels;
+    const char* path;  // the start of the object path named
+    const char* field;
+    const char* message;
+  } cases[] = {
+      {"one level past the object limit", Content::kMaxObjectDepth, "Gate/L1/L2/L3", "children[0]",
+       "objects nest deeper than 64 levels"},
+      // A deep document is refused while it is read, before anything walks it.
+      {"fifteen thousand levels", 15000, "Gate/L1/L2/L3", "", "nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t before = content.prototypes().objectCount();
+    ContentError error;
+    EXPECT_FALSE(content.LoadTemplateFromText("templates/deep.json", Nested(c.levels), &error));
+    EXPECT_EQ(error.file, "templates/deep.json");
+    EXPECT_EQ(error.objectPath.rfind(c.path, 0), 0u) << error.objectPath;
+    EXPECT_NE(error.field.find(c.field), std::string::npos) << error.field;
+    EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+    EXPECT_EQ(content.prototypes().objectCount(), before);
+  }
+
+  // Templates used inside templates count with the levels they bring.
+  ContentError error;
+  EXPECT_TRUE(content.LoadTemplateFromText("templates/holder.json",
+                                           R"({ "template": "templates/fits", "name": "Holder" })", &error))
+      << "an instance's root takes the level of the object it stands for: " << error.ToString();
+  EXPECT_FALSE(content.LoadTemplateFromText(
+      "templates/tower.json", R"({ "name": "Tower", "children": [ { "template": "templates/fits" } ] })",
+      &error));
+  EXPECT_EQ(error.ToString(),
+            "templates/tower.json: Tower/fits: template: objects nest deeper than 64 levels with "
+            "'templates/fits' here");
 }
 
 TEST(ContentErrorTest, ToStringJoinsFileObjectFieldAndMessage) {
@@ -357,9 +434,14 @@ TEST_F(ContentTest, ValidateAllReportsEachBrokenFileOnce) {
                 "scenes/self_ref.json: Looker: ContentProbe.target: reference '@/' names the scene itself, "
                 "not an object in it");
     }
+    if (e.file == "scenes/huge_number.json") {
+      EXPECT_EQ(e.ToString(),
+                "scenes/huge_number.json: Street/Lamp: ContentProbe.offset[1]: number out of range");
+    }
   }
-  EXPECT_EQ(files, (std::set<std::string>{"scenes/self_ref.json", "templates/broken_leaf.json",
-                                          "templates/cycle_a.json", "templates/cycle_b.json"}));
+  EXPECT_EQ(files, (std::set<std::string>{"scenes/huge_number.json", "scenes/self_ref.json",
+                                          "templates/broken_leaf.json", "templates/cycle_a.json",
+                                          "templates/cycle_b.json"}));
   ContentError error;
   EXPECT_TRUE(content.LoadTemplate("levels/level1", &error)) << error.ToString();
   EXPECT_TRUE(content.LoadSceneTemplate("town", &error)) << error.ToString();

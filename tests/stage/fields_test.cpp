@@ -53,6 +53,18 @@ TEST(FieldReaders, AcceptTheirJsonTypeOnly) {
   float f = 0;
   EXPECT_TRUE(Read(f, 2).empty()) << "an integer is a fine float";
   EXPECT_EQ(Read(f, true).size(), 1u);
+  // A double a float cannot hold would convert to nothing defined; it is refused instead.
+  f = 1;
+  EXPECT_EQ(Read(f, 1e300), (std::vector<std::string>{"number out of range"}));
+  EXPECT_EQ(Read(f, -3.5e38), (std::vector<std::string>{"number out of range"}));
+  EXPECT_EQ(f, 1);
+  EXPECT_TRUE(Read(f, 3.4e38).empty());
+  double d = 0;
+  EXPECT_TRUE(Read(d, 1e300).empty());
+  EXPECT_EQ(d, 1e300);
+  std::int64_t big = 0;
+  EXPECT_EQ(Read(big, 1e12), (std::vector<std::string>{"expected an integer"}));
+  EXPECT_EQ(Read(big, std::uint64_t(1) << 63), (std::vector<std::string>{"integer out of range"}));
   bool b = false;
   EXPECT_EQ(Read(b, 1).size(), 1u);
   std::string s;
@@ -63,6 +75,8 @@ TEST(FieldReaders, AcceptTheirJsonTypeOnly) {
   EXPECT_EQ(v, stage::Vec3(1, 2, 3));
   EXPECT_EQ(Read(v, json::array({1, 2})).size(), 1u);
   EXPECT_EQ(Read(v, json::array({1, "2", 3})).size(), 1u);
+  EXPECT_EQ(Read(v, json::array({4, 5, 1e39})), (std::vector<std::string>{"number out of range"}));
+  EXPECT_EQ(v, stage::Vec3(1, 2, 3)) << "a vector is read whole or not at all";
 
   stage::Color c;
   EXPECT_TRUE(Read(c, json::array({1, 0, 0.5})).empty());
