@@ -624,7 +624,7 @@ void Bot::ShoeSizeStep() {
     const stage::Vec2 at = rect->screenPosition();
     if (metaFrames_ == kSeconds / 2) in.PointerDown(at);
     if (metaFrames_ > kSeconds / 2 && metaFrames_ <= kSeconds)
-      in.PointerMove(at - stage::Vec2(6.0f * float(metaFrames_ - kSeconds / 2), 0));
+      in.PointerMove(at - stage::Vec2(6.0f * (float(metaFrames_) - float(kSeconds) / 2), 0));
     if (metaFrames_ == kSeconds + 1) in.PointerUp();
   }
   if (metaFrames_ == 3 * kSeconds) ClickIfShown(FindNamed(ui->shoesSize_Panel, "Save"));

@@ -21,7 +21,7 @@ CLI::Validator WholeNumber(unsigned long long lo, unsigned long long hi) {
   const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
   return CLI::Validator(
       [lo, hi, range](std::string& text) -> std::string {
-        const std::string wanted = "expected a whole number from " + range;
+        std::string wanted = "expected a whole number from " + range;
         if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
           return wanted;
         const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
@@ -35,7 +35,7 @@ CLI::Validator Seconds(double hi) {
   const std::string range = "0 to " + std::to_string(static_cast<int>(hi));
   return CLI::Validator(
       [hi, range](std::string& text) -> std::string {
-        const std::string wanted = "expected seconds from " + range + ", such as 2 or 0.5";
+        std::string wanted = "expected seconds from " + range + ", such as 2 or 0.5";
         const std::size_t dot = text.find('.');
         const std::string whole = text.substr(0, dot);
         const std::string part = dot == std::string::npos ? "0" : text.substr(dot + 1);

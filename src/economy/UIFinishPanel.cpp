@@ -243,7 +243,7 @@ namespace {
 
 // Every piece scatters, then flies to the coin counter; the first one to arrive pays, once
 // for this animation, whichever animation the later pieces belong to.
-void FlyMoney(UIController& ui, std::function<void()> pay) {
+void FlyMoney(UIController& ui, const std::function<void()>& pay) {
   ui.lastPieceOfMoney = true;
   const int serial = ++ui.moneyAnimationSerial;
   auto owed = std::make_shared<bool>(true);

@@ -84,9 +84,9 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::stri
     float sum = 0;
     for (int c = 0; c < channels; ++c) {
       if (pcm16) {
-        sum += float(std::int16_t(U16(frame + 2 * c))) / 32768.0f;
+        sum += float(std::int16_t(U16(frame + 2 * std::ptrdiff_t(c)))) / 32768.0f;
       } else {
-        std::uint32_t u = U32(frame + 4 * c);
+        std::uint32_t u = U32(frame + 4 * std::ptrdiff_t(c));
         float v;
         std::memcpy(&v, &u, sizeof v);
         sum += std::isfinite(v) ? v : 0.0f;

@@ -25,6 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "Type.field": where an error is, inside an object.
+std::string Dotted(const std::string& a, const std::string& b) {
+  std::string out = a;
+  out += '.';
+  out += b;
+  return out;
+}
+
 const std::string kNoName;
 
 // Template names are relative paths of plain segments; content is ours, but a name never gets
@@ -709,7 +717,7 @@ class Content::Loader : public ContentReader {
         continue;
       }
       if (!fields.Seen(key)) {
-        FailAt(path, type + "." + key, "unknown field");
+        FailAt(path, Dotted(type, key), "unknown field");
         return false;
       }
     }
@@ -760,11 +768,11 @@ class Content::Loader : public ContentReader {
           break;
         }
       if (!target) {
-        FailAt(path, where + "." + type, "the object has no " + type + " to override");
+        FailAt(path, Dotted(where, type), "the object has no " + type + " to override");
         return false;
       }
       if (!it->is_object()) {
-        FailAt(path, where + "." + type, "expected an object of fields");
+        FailAt(path, Dotted(where, type), "expected an object of fields");
         return false;
       }
       if (!ReadFields(*target, type, it.value(), path, false)) return false;

@@ -88,7 +88,7 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(int faceIndex, std::uint32_t codepoi
   if (sdf) {
     if (Allocate(w, h, g.x, g.y)) {
       for (int row = 0; row < h; ++row)
-        std::copy_n(sdf + row * w, w, pixels_.begin() + std::ptrdiff_t(g.y + row) * kAtlasSize + g.x);
+        std::copy_n(sdf + std::ptrdiff_t(row) * w, w, pixels_.begin() + std::ptrdiff_t(g.y + row) * kAtlasSize + g.x);
       g.w = w;
       g.h = h;
       g.xoff = float(xoff);

@@ -5,6 +5,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include <spdlog/spdlog.h>
@@ -235,7 +236,7 @@ void OpenAlAudio::Update(float dt) {
   // Nobody drains a loopback device, so the frame's time is mixed here and dropped; a long
   // frame is cut short like the engine's own clamp.
   dt = std::min(dt, 0.25f);
-  const int frames = int(dt * kLoopbackRate + 0.5f);
+  const int frames = int(std::lround(dt * kLoopbackRate));
   if (frames <= 0) return;
   if (scratch_.size() < std::size_t(frames) * 2) scratch_.resize(std::size_t(frames) * 2);
   RenderSamples(scratch_.data(), frames);

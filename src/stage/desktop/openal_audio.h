@@ -56,7 +56,7 @@ class OpenAlAudio : public AudioBackend {
   struct BufferKey {
     const AudioClip* clip;
     bool reversed;
-    auto operator<=>(const BufferKey&) const = default;
+    auto operator<=>(const BufferKey&) const = default;  // NOLINT(modernize-use-nullptr): a false alarm
   };
   struct Buffer {
     unsigned id = 0;

@@ -98,8 +98,8 @@ Frustum::Frustum(const Mat4& m) {
   auto row = [&m](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
   const Vec4 w = row(3);
   for (int i = 0; i < 3; ++i) {
-    planes[2 * i] = w + row(i);
-    planes[2 * i + 1] = w - row(i);
+    planes[2 * std::size_t(i)] = w + row(i);
+    planes[2 * std::size_t(i) + 1] = w - row(i);
   }
 }
 

@@ -563,10 +563,10 @@ void Renderer::Impl::DrawInstances(const InstanceRun& run) {
   auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
   for (GLuint column = 0; column < 4; ++column)
     glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
-                          at(offsetof(MeshInstance, model) + column * 4 * sizeof(float)));
+                          at(offsetof(MeshInstance, model) + std::size_t(column) * 4 * sizeof(float)));
   for (GLuint column = 0; column < 3; ++column)
     glVertexAttribPointer(6 + column, 3, GL_FLOAT, GL_FALSE, stride,
-                          at(offsetof(MeshInstance, normal) + column * 3 * sizeof(float)));
+                          at(offsetof(MeshInstance, normal) + std::size_t(column) * 3 * sizeof(float)));
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
   glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, emission)));
   glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, run.count);
