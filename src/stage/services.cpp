@@ -1,10 +1,10 @@
 // The scripted service twins used by tests, and the analytics file of the desktop.
 #include "stage/services.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "stage/debug.h"
@@ -136,9 +136,8 @@ std::string Quoted(const std::string& s) {
 // JSON has no NaN or infinity, so those become null.
 std::string Number(float v) {
   if (!std::isfinite(v)) return "null";
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : "null";
+  // fmt rather than std::to_chars: libc++ 13 has no floating-point to_chars.
+  return fmt::format("{}", v);
 }
 
 }  // namespace

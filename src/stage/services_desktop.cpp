@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -350,9 +351,13 @@ bool DesktopPublisher::AddRemoteOverride(const std::string& assignment, std::str
     overrides_[name] = i;
     return true;
   }
-  double d = 0;
-  if (auto [p, ec] = std::from_chars(begin, end, d);
-      ec == std::errc() && p == end && !value.empty() && std::isfinite(d)) {
+  // A plain decimal number (no sign '+', blanks, hexadecimal or words), read with strtod, as
+  // libc++ 13 has no floating-point from_chars.
+  const bool plain = !value.empty() && value.find_first_not_of("0123456789.eE-+") == std::string::npos &&
+                     value.front() != '+';
+  char* parsed = nullptr;
+  const double d = plain ? std::strtod(begin, &parsed) : 0.0;
+  if (plain && parsed == end && std::isfinite(d)) {
     overrides_[name] = d;
     return true;
   }
