@@ -103,7 +103,8 @@ if(KICKS_BUILD_TESTS)
   target_include_directories(kicks_tests PRIVATE tests)
   target_compile_definitions(kicks_tests PRIVATE KICKS_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(kicks_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kicks_app>" kicks_gtest)
-  target_link_options(kicks_tests PRIVATE -lopenal -lidbfs.js -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
+  target_link_options(kicks_tests PRIVATE -lopenal -lidbfs.js -sNODERAWFS=1 --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_env.js -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
                       -sTOTAL_STACK=4194304 -sEXIT_RUNTIME=1)
   set_target_properties(kicks_tests PROPERTIES SUFFIX ".js")
+  set_property(TARGET kicks_tests APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_env.js)
 endif()

@@ -18,7 +18,7 @@ EM_JS(void, kicks_dir_mount, (const char* path), {
     FS.mkdirTree(dir);
   } catch (e) {
   }
-  if (typeof indexedDB == = 'undefined' || typeof IDBFS == = 'undefined') {
+  if (typeof indexedDB == 'undefined' || typeof IDBFS == 'undefined') {
     Module.kicksDir.state = 2;
     return;
   }

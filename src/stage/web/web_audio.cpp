@@ -6,10 +6,10 @@ namespace stage {
 
 namespace {
 EM_JS(void, kicks_resume_audio, (), {
-  if (typeof AL == = 'undefined' || !AL.contexts) return;
+  if (typeof AL == 'undefined' || !AL.contexts) return;
   for (var id in AL.contexts) {
     var c = AL.contexts[id];
-    if (c&& c.audioCtx&& c.audioCtx.state != = 'running') c.audioCtx.resume();
+    if (c&& c.audioCtx&& c.audioCtx.state != 'running') c.audioCtx.resume();
   }
 });
 }  // namespace
