@@ -9,6 +9,8 @@ namespace stage {
 
 namespace {
 
+// clang-format off (it would split the JavaScript's operators)
+
 // Module.kicksDir holds the state shared with the JavaScript side: 0 loading, 1 ready, 2 memory
 // only; saving, again (another save asked while one runs) and saves (finished).
 EM_JS(void, kicks_dir_mount, (const char* path), {
@@ -63,6 +65,8 @@ EM_JS(void, kicks_dir_save, (), {
   };
   run();
 });
+
+// clang-format on
 
 }  // namespace
 
