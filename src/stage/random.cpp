@@ -1,6 +1,8 @@
-// The engine's random numbers. The float range maps the generator's full 32-bit output onto
-// [min, max] itself rather than through std::uniform_real_distribution, whose upper bound is
-// exclusive and whose algorithm differs between standard libraries.
+// The engine's random numbers. Both ranges map the generator's 32-bit output themselves rather
+// than through std::uniform_*_distribution: those algorithms differ between standard libraries,
+// so a seeded run (and every replay file) would differ between the native and the browser
+// build. std::mt19937's own output is fixed by the standard, so everything drawn from it here is
+// the same on every build.
 #include "stage/random.h"
 
 #include <cmath>
@@ -9,8 +11,15 @@ namespace stage {
 
 int Random::Range(int min, int maxExclusive) {
   if (maxExclusive <= min) return min;
-  std::uniform_int_distribution<int> dist(min, maxExclusive - 1);
-  return dist(gen_);
+  // Unbiased: draws that fall in the incomplete last copy of the span are drawn again, so each
+  // value keeps exactly floor(2^32 / span) preimages. At most one draw in two is refused.
+  const std::uint32_t span = std::uint32_t(maxExclusive) - std::uint32_t(min);
+  const std::uint32_t refused = std::uint32_t(-span) % span;  // 2^32 mod span
+  std::uint32_t x = 0;
+  do {
+    x = std::uint32_t(gen_());
+  } while (x < refused);
+  return int(std::uint32_t(min) + x % span);
 }
 
 float Random::Range(float min, float max) {

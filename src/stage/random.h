@@ -1,4 +1,5 @@
-// The one seeded random generator of an engine (--seed). Deterministic for a given seed.
+// The one seeded random generator of an engine (--seed). Deterministic for a given seed, and
+// the same numbers on every standard library (the ranges are the engine's own rule).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class Random {
  public:
   explicit Random(std::uint32_t seed = 1) : gen_(seed) {}
   void Seed(std::uint32_t seed) { gen_.seed(seed); }
-  /// Integer in [min, maxExclusive); min when the range is empty.
+  /// Integer in [min, maxExclusive), unbiased; min when the range is empty.
   int Range(int min, int maxExclusive);
   /// Float in [min, max], both inclusive.
   float Range(float min, float max);

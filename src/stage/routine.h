@@ -3,11 +3,12 @@
 // scale 0), RealSeconds, NextFrame, Until(predicate) and any Future<T> of a service.
 #pragma once
 
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include "stage/coroutine.h"
 
 namespace stage {
 
@@ -22,13 +23,13 @@ class Routine {
  public:
   struct promise_type {
     RoutineWait wait;
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(co::coroutine_handle<promise_type>::from_promise(*this)); }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : handle_(h) {}

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "stage/behaviour.h"
@@ -350,9 +352,13 @@ bool DesktopPublisher::AddRemoteOverride(const std::string& assignment, std::str
     overrides_[name] = i;
     return true;
   }
-  double d = 0;
-  if (auto [p, ec] = std::from_chars(begin, end, d);
-      ec == std::errc() && p == end && !value.empty() && std::isfinite(d)) {
+  // A plain decimal number (no sign '+', blanks, hexadecimal or words), read with strtod, as
+  // libc++ 13 has no floating-point from_chars.
+  const bool plain = !value.empty() && value.find_first_not_of("0123456789.eE-+") == std::string::npos &&
+                     value.front() != '+';
+  char* parsed = nullptr;
+  const double d = plain ? std::strtod(begin, &parsed) : 0.0;
+  if (plain && parsed == end && std::isfinite(d)) {
     overrides_[name] = d;
     return true;
   }
@@ -544,9 +550,8 @@ std::string Quoted(const std::string& s) {
 // JSON has no NaN or infinity, so those become null.
 std::string Number(float v) {
   if (!std::isfinite(v)) return "null";
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : "null";
+  // fmt rather than std::to_chars: libc++ 13 has no floating-point to_chars.
+  return fmt::format("{}", v);
 }
 
 }  // namespace

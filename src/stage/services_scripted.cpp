@@ -1,11 +1,11 @@
 // The scripted service twins used by tests.
 #include "stage/services_scripted.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "stage/debug.h"

@@ -137,8 +137,11 @@ TEST_F(MetaPlay, KeepPayAClosetAcrossARestartSelectItFillItAndSeeTheCollection) 
 
   // Pay part of the closet: the coins run out before the price.
   auto thumb = std::make_unique<app::Bot>(*engine);
+  // What four levels earn depends on the seeded draws (the spin, the tracks); the payment must
+  // stop half way whatever they were.
+  ASSERT_GT(GamePreferences::GetGameCoins(), 10);
+  GamePreferences::SubtractGameCoins(GamePreferences::GetGameCoins() - float(closet->price / 2));
   const float coins = GamePreferences::GetGameCoins();
-  ASSERT_GT(coins, 10);
   ASSERT_LT(coins, float(closet->price)) << "the test wants a payment that stops half way";
   ASSERT_TRUE(WalkInto(*thumb, closet->object()));
   ASSERT_TRUE(StepUntil([&] { return GamePreferences::GetGameCoins() < 1; }, 20));

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,22 @@ TEST(RandomNumbers, RangesAndSeeds) {
   EXPECT_EQ(a.Range(5, 5), 5);
   EXPECT_EQ(a.Range(5, 2), 5);
   EXPECT_FLOAT_EQ(a.Range(2.0f, 2.0f), 2.0f);
+}
+
+// The engine's own rule on the standard generator: these numbers are what every build (g++ and
+// libstdc++, clang and libc++ in the browser) must draw for seed 7.
+TEST(RandomNumbers, SameDrawsOnEveryStandardLibrary) {
+  stage::Random r(7);
+  std::vector<int> small;
+  for (int i = 0; i < 8; ++i) small.push_back(r.Range(0, 10));
+  EXPECT_EQ(small, (std::vector<int>{5, 2, 1, 6, 3, 7, 7, 9}));
+  EXPECT_EQ(r.Range(-1000000, 2000000000), 197432988);
+  EXPECT_EQ(r.Range(-1000000, 2000000000), 1321904761);
+  EXPECT_EQ(r.Range(-1000000, 2000000000), 310822158);
+  EXPECT_FLOAT_EQ(r.Range(-1.5f, 2.5f), -0.444516629f);
+  // The whole int range is one span and must not overflow.
+  const int wide = r.Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  EXPECT_LT(wide, std::numeric_limits<int>::max());
 }
 
 }  // namespace

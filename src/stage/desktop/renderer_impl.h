@@ -2,7 +2,11 @@
 // interface pass). Not part of the engine's interface.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // WebGL 2
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <cstdint>
 #include <memory>

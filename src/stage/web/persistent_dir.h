@@ -1,0 +1,36 @@
+// The data directory of the browser build: a directory of emscripten's file system kept in the
+// page's IndexedDB (IDBFS). The store and the analytics file write to it as to any directory;
+// this class loads it once at start-up and saves it back. Save policy: after every frame in
+// which a file under it changed (by size or modification time), one save in flight at a time
+// with another run after it when more changed meanwhile, and at once when the page is hidden.
+// Where there is no IndexedDB (Node, a private window refusing it) it stays in memory.
+#pragma once
+
+#include <string>
+
+namespace stage {
+
+class PersistentDir {
+ public:
+  enum class State { Loading, Ready, MemoryOnly };
+
+  /// Creates `path`, mounts IndexedDB there and starts loading what an earlier visit saved.
+  explicit PersistentDir(std::string path);
+  /// Loading until the saved files are in place (the store must not open before).
+  State state() const;
+  const std::string& path() const { return path_; }
+
+  /// Saves when a file under the directory changed since the last save; call once a frame.
+  void SaveIfChanged();
+  /// Saves now (page hidden, or closing).
+  void Save();
+  /// Saves finished so far (tests wait on it before a reload).
+  int savesDone() const;
+
+ private:
+  std::string Signature() const;
+  std::string path_;
+  std::string saved_;  // the signature of the files as last saved
+};
+
+}  // namespace stage

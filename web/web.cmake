@@ -1,0 +1,110 @@
+# The browser build: the engine and the game compiled by em++ (clang 14, libc++ 13) into
+# build/web/: index.html (the page), flipkicks.js, flipkicks.wasm and flipkicks.data (the assets
+# and the fonts), plus kicks_tests.js, the unit tests run by Node.
+#
+# Debian's header-only libraries are reached through an include directory of their own:
+# -isystem /usr/include would put glibc's headers ahead of emscripten's.
+set(KICKS_SQLITE_DIR "" CACHE PATH "directory of the SQLite amalgamation (sqlite3.c, sqlite3.h)")
+if(NOT EXISTS "${KICKS_SQLITE_DIR}/sqlite3.c")
+  message(FATAL_ERROR "KICKS_SQLITE_DIR (${KICKS_SQLITE_DIR}) holds no sqlite3.c; scripts/web fetches it")
+endif()
+
+set(KICKS_WEB_INCLUDE ${CMAKE_BINARY_DIR}/include)
+file(MAKE_DIRECTORY ${KICKS_WEB_INCLUDE})
+foreach(dir glm nlohmann spdlog fmt CLI stb gtest gmock)
+  if(NOT EXISTS ${KICKS_WEB_INCLUDE}/${dir})
+    file(CREATE_LINK /usr/include/${dir} ${KICKS_WEB_INCLUDE}/${dir} SYMBOLIC)
+  endif()
+endforeach()
+
+# CMake 3.25 knows no whole-archive feature for emscripten; its linker is wasm-ld.
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+
+# The game's content errors and the store's failures travel as exceptions inside the engine.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+add_library(kicks_web_deps INTERFACE)
+target_include_directories(kicks_web_deps SYSTEM INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/web/include ${KICKS_WEB_INCLUDE} ${KICKS_WEB_INCLUDE}/stb
+                                                           ${KICKS_SQLITE_DIR})
+target_compile_definitions(kicks_web_deps INTERFACE FMT_HEADER_ONLY SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL)
+
+# SQLite in one thread; exclusive locking keeps the write-ahead log's index in the heap, as a
+# browser has no shared memory between pages to offer it.
+add_library(kicks_sqlite STATIC ${KICKS_SQLITE_DIR}/sqlite3.c)
+target_compile_definitions(kicks_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
+                                                SQLITE_DEFAULT_LOCKING_MODE=1 SQLITE_DQS=0)
+target_compile_options(kicks_sqlite PRIVATE -w)
+
+set(KICKS_ASSET_DIR "/assets")
+
+file(GLOB STAGE_SOURCES CONFIGURE_DEPENDS src/stage/*.cpp src/stage/detail/*.cpp)
+add_library(stage STATIC ${STAGE_SOURCES})
+target_include_directories(stage PUBLIC src)
+target_compile_definitions(stage PUBLIC KICKS_ASSET_DIR="${KICKS_ASSET_DIR}")
+target_link_libraries(stage PUBLIC kicks_web_deps kicks_sqlite kicks_warnings)
+
+# The desktop renderer and OpenAL audio run as they are on WebGL 2 and emscripten's OpenAL; the
+# SDL window is replaced by the canvas.
+file(GLOB STAGE_WEB_SOURCES CONFIGURE_DEPENDS src/stage/web/*.cpp)
+add_library(stage_web STATIC ${STAGE_WEB_SOURCES} src/stage/desktop/renderer.cpp src/stage/desktop/renderer_gl.cpp
+                             src/stage/desktop/renderer_ui.cpp src/stage/desktop/font_atlas.cpp
+                             src/stage/desktop/png_file.cpp src/stage/desktop/openal_audio.cpp)
+target_link_libraries(stage_web PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,stage>")
+
+file(GLOB_RECURSE KICKS_SOURCES CONFIGURE_DEPENDS src/core/*.cpp src/runner/*.cpp src/economy/*.cpp
+     src/meta/*.cpp src/services/*.cpp)
+add_library(kicks STATIC ${KICKS_SOURCES})
+target_link_libraries(kicks PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,stage>")
+set(KICKS_WHOLE_LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,kicks>" "$<LINK_LIBRARY:WHOLE_ARCHIVE,stage>")
+
+# The app's front ends but the SDL one; web/WebFrontEnd.cpp plays in the canvas instead.
+file(GLOB APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
+list(REMOVE_ITEM APP_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/app/DesktopFrontEnd.cpp)
+add_library(kicks_app STATIC ${APP_SOURCES} web/WebFrontEnd.cpp)
+target_include_directories(kicks_app PUBLIC app)
+target_compile_definitions(kicks_app PRIVATE KICKS_VERSION="${PROJECT_VERSION}")
+target_link_libraries(kicks_app PUBLIC ${KICKS_WHOLE_LIBS} "$<LINK_LIBRARY:WHOLE_ARCHIVE,stage_web>")
+
+set(KICKS_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+add_executable(flipkicks app/main.cpp)
+target_link_libraries(flipkicks PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kicks_app>")
+set(KICKS_WEB_LINK
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576
+    -sMODULARIZE=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web,node
+    "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']" "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
+    "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/assets@/assets")
+foreach(font ${KICKS_FONTS})
+  list(APPEND KICKS_WEB_LINK "SHELL:--preload-file ${font}@${font}")
+endforeach()
+target_link_options(flipkicks PRIVATE ${KICKS_WEB_LINK})
+set_target_properties(flipkicks PROPERTIES SUFFIX ".js")
+set_property(TARGET flipkicks APPEND PROPERTY LINK_DEPENDS ${KICKS_FONTS})
+# The page is the project's own: emscripten's html output cannot be minified at -O2 here.
+add_custom_command(TARGET flipkicks POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js ${CMAKE_BINARY_DIR}/page.js
+                   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js)
+
+if(KICKS_BUILD_TESTS)
+  # The unit tests as WebAssembly under Node, reading the real file system (NODERAWFS) for the
+  # assets, the fixtures and temporary directories. The window, OpenAL-device and fork tests
+  # stay native.
+  add_library(kicks_gtest STATIC /usr/src/googletest/googletest/src/gtest-all.cc
+                                 /usr/src/googletest/googlemock/src/gmock-all.cc)
+  target_include_directories(kicks_gtest PRIVATE /usr/src/googletest/googletest /usr/src/googletest/googlemock)
+  target_link_libraries(kicks_gtest PUBLIC kicks_web_deps)
+  target_compile_options(kicks_gtest PRIVATE -w)
+  file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
+  list(REMOVE_ITEM TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/desktop_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/openal_test.cpp)
+  add_executable(kicks_tests ${TEST_SOURCES} /usr/src/googletest/googletest/src/gtest_main.cc)
+  target_include_directories(kicks_tests PRIVATE tests)
+  target_compile_definitions(kicks_tests PRIVATE KICKS_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
+  target_link_libraries(kicks_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kicks_app>" kicks_gtest)
+  target_link_options(kicks_tests PRIVATE -lopenal -lidbfs.js -sNODERAWFS=1 --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_env.js -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
+                      -sTOTAL_STACK=4194304 -sEXIT_RUNTIME=1)
+  set_target_properties(kicks_tests PROPERTIES SUFFIX ".js")
+  set_property(TARGET kicks_tests APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_env.js)
+endif()
