@@ -6,7 +6,7 @@
 //
 // The file is text, one record a line:
 //   flipkicks-replay 1            format
-//   version 0.8.0                 the game that recorded it
+//   version 0.9.0                 the game that recorded it
 //   seed 1 / scene level / screen 540 960 / noads 0 / remote NAME=VALUE (repeatable)
 //   f FRAME down|move|up X Y      pointer, pixels from the bottom-left
 //   f FRAME key NAME 0|1          a key (Left, Right, Up, Down, W, A, S, D, Space, Escape, Enter)

@@ -10,21 +10,22 @@ import sys
 # be there, in this order among the others.
 EXPECT = {
     "first_level_keep": {
-        "prefs": {"level": 1, "0_boxID_0_posIndex": 1, "0_boxID_0_1_activated": 1, "0_boxID_0_1_shapeType": 3,
-                  "firstKeep": 1, "shoesCollection13": 1, "valueAtEndingBox": 62.0},
+        "prefs": {"level": 1, "0_boxID_0_posIndex": 1, "0_boxID_0_1_activated": 1, "0_boxID_0_1_shapeType": 1,
+                  "firstKeep": 1, "shoesCollection11": 1, "valueAtEndingBox": 42.0},
         "absent": ["coinsfloat"],
         "events": [("progression", "start", "Level0"), ("progression", "complete", "Level0")],
     },
     "sale_spin_ad": {
-        "prefs": {"level": 1, "coinsfloat": 117.0},
+        "prefs": {"level": 1, "coinsfloat": 168.0},
         "absent": ["0_boxID_0_posIndex"],
-        "events": [("progression", "start", "Level0"), ("design", "MoneyCollected_NoBonus:level_0", 39),
-                   ("design", "MoneyCollected:level_0", 117), ("progression", "complete", "Level0")],
+        "events": [("progression", "start", "Level0"), ("design", "MoneyCollected_NoBonus:level_0", 42),
+                   ("design", "MoneyCollected:level_0", 168), ("progression", "complete", "Level0")],
     },
+    # The sale's X5 pays 210; the plant (150) is paid in full on its pad, and 60 are left.
     "showroom_pay_pad": {
-        "prefs": {"level": 1, "coinsfloat": 0.0, "11_BoxDeductedPrice": 33},
-        "absent": ["11_WallWatchUnlock"],
-        "events": [("design", "MoneyCollected:level_0", 117), ("progression", "complete", "Level0"),
+        "prefs": {"level": 1, "coinsfloat": 60.0, "11_BoxDeductedPrice": 0, "11_WallWatchUnlock": 1},
+        "absent": ["0_boxID_0_posIndex"],
+        "events": [("design", "MoneyCollected:level_0", 210), ("progression", "complete", "Level0"),
                    ("design", "Shop_Clicked", 1)],
     },
 }
