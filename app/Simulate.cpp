@@ -133,10 +133,14 @@ struct Job {
 
 /// How many cores this process may run on (taskset narrows it).
 int UsableCores() {
+#ifdef __EMSCRIPTEN__
+  return 1;  // the browser's build has one thread and no affinity
+#else
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1, int(sysconf(_SC_NPROCESSORS_ONLN)));
+#endif
 }
 
 /// The body of a worker process: its players one after another, a JSON line each, written as

@@ -82,10 +82,12 @@ target_link_options(flipkicks PRIVATE ${KICKS_WEB_LINK})
 set_target_properties(flipkicks PROPERTIES SUFFIX ".js")
 set_property(TARGET flipkicks APPEND PROPERTY LINK_DEPENDS ${KICKS_FONTS})
 # The page is the project's own: emscripten's html output cannot be minified at -O2 here.
-add_custom_command(TARGET flipkicks POST_BUILD
+# A build-time copy of its own, so a change to the page alone is picked up too.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/page.js
                    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
                    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js ${CMAKE_BINARY_DIR}/page.js
                    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js)
+add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/page.js)
 
 if(KICKS_BUILD_TESTS)
   # The unit tests as WebAssembly under Node, reading the real file system (NODERAWFS) for the
@@ -98,12 +100,13 @@ if(KICKS_BUILD_TESTS)
   target_compile_options(kicks_gtest PRIVATE -w)
   file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
   list(REMOVE_ITEM TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/desktop_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/openal_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/openal_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/render_alloc_test.cpp)  # they open a desktop window
   add_executable(kicks_tests ${TEST_SOURCES} /usr/src/googletest/googletest/src/gtest_main.cc)
   target_include_directories(kicks_tests PRIVATE tests)
   target_compile_definitions(kicks_tests PRIVATE KICKS_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(kicks_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kicks_app>" kicks_gtest)
-  target_link_options(kicks_tests PRIVATE -lopenal -lidbfs.js -sNODERAWFS=1 --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_env.js -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
+  target_link_options(kicks_tests PRIVATE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js -sNODERAWFS=1 --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_env.js -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
                       -sTOTAL_STACK=4194304 -sEXIT_RUNTIME=1)
   set_target_properties(kicks_tests PROPERTIES SUFFIX ".js")
   set_property(TARGET kicks_tests APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_env.js)

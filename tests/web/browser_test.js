@@ -39,6 +39,7 @@ async function main() {
   try {
     const page = await browser.newPage();
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('response', (r) => { if (r.status() >= 400) errors.push(`${r.status()} ${r.url()}`); });
     page.on('pageerror', (e) => errors.push(String(e)));
     const url = `http://127.0.0.1:${port}/?seed=1`;
     for (let i = 0; i < 50; ++i) {  // the server takes a moment to listen
@@ -90,12 +91,21 @@ async function main() {
     await new Promise((r) => setTimeout(r, 1500));  // the panel's buttons come in with a tween
     button = (await locate('/Canvas/FinishPanel/Keep')) || (await locate('/Canvas/FinishPanel/Sell'));
     await page.mouse.click(box.x + button[0], box.y + button[1]);
-    await page.waitForFunction((l) => Module.ccall('kicks_web_pref_int', 'number', ['string', 'number'], ['level', -1]) > l,
-                               { timeout: 60000 }, level0);
+    // The level's unlock step comes before the next level: its NEXT button goes on.
+    const advanced = () => page.evaluate((l) =>
+        Module.ccall('kicks_web_pref_int', 'number', ['string', 'number'], ['level', -1]) > l, level0);
+    for (const end = Date.now() + 60000; Date.now() < end && !(await advanced());) {
+      const next = await locate('/Canvas/UnlockPanel/Card/Next');
+      if (next) await page.mouse.click(box.x + next[0], box.y + next[1]);
+      await new Promise((r) => setTimeout(r, 500));
+    }
+    if (!(await advanced())) fail('the level did not advance after the finish');
     const level1 = await pref('level');
-    // Every write is followed by a save to IndexedDB; wait for the one after the last write.
-    const saves = await page.evaluate('Module._kicks_web_saves()');
-    await page.waitForFunction((s) => Module._kicks_web_saves() > s, { timeout: 30000 }, saves);
+    // Every frame with a write starts a save to IndexedDB: a few frames on, wait until no save
+    // runs or waits, so the last write is on disk.
+    await new Promise((r) => setTimeout(r, 1000));
+    await page.waitForFunction(() => Module._kicks_web_saves() > 0 && !Module.kicksDir.saving && !Module.kicksDir.again,
+                               { timeout: 30000 });
 
     await page.reload({ waitUntil: 'load' });
     await ready();
