@@ -79,7 +79,8 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
   if (!options.mute) {
     std::string audioError;
     audio = stage::OpenAlAudio::Create(&BootLog(), false, &audioError);
-    if (!audio) BootLog().Write(stage::Log::Level::Warning, "audio: " + audioError + "; playing without sound");
+    if (!audio)
+      BootLog().Write(stage::Log::Level::Warning, "audio: " + audioError + "; playing without sound");
   }
 
   Options windowOptions = options;

@@ -39,7 +39,8 @@ std::string DefaultAssetDir() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "flipkicks" / "assets";
+    const std::filesystem::path installed =
+        exe.parent_path().parent_path() / "share" / "flipkicks" / "assets";
     if (std::filesystem::is_directory(installed, ec)) return installed.string();
   }
   return KICKS_ASSET_DIR;

@@ -146,7 +146,8 @@ bool ReadWindowGeometry(const std::string& path, WindowGeometry& out, std::strin
   }
   if (g.width < WindowGeometry::kMinSize || g.height < WindowGeometry::kMinSize ||
       g.width > WindowGeometry::kMaxSize || g.height > WindowGeometry::kMaxSize) {
-    why = path + ": a size of " + std::to_string(g.width) + "x" + std::to_string(g.height) + " is out of range";
+    why =
+        path + ": a size of " + std::to_string(g.width) + "x" + std::to_string(g.height) + " is out of range";
     return false;
   }
   out = g;
@@ -159,7 +160,8 @@ bool GeometryOnScreen(const WindowGeometry& g, const std::vector<IntRect>& displ
     const long long right = std::min<long long>(0LL + g.x + g.width, 0LL + d.x + d.width);
     const long long top = std::max<long long>(g.y, d.y);
     const long long bottom = std::min<long long>(0LL + g.y + g.height, 0LL + d.y + d.height);
-    if (right - left >= WindowGeometry::kMinVisible && bottom - top >= WindowGeometry::kMinVisible) return true;
+    if (right - left >= WindowGeometry::kMinVisible && bottom - top >= WindowGeometry::kMinVisible)
+      return true;
   }
   why = "the window at " + std::to_string(g.x) + "," + std::to_string(g.y) + " (" + std::to_string(g.width) +
         "x" + std::to_string(g.height) + ") would be off screen";
@@ -303,14 +305,22 @@ void Window::RefreshDrawableSize() {
   }
   // A window the player shaped shows the game in all of it, as before; a whole screen of
   // another shape would stretch the portrait game out of recognition.
-  view_ = fullscreen_ ? FitAspect(drawableWidth_, drawableHeight_, options_.aspectWidth, options_.aspectHeight)
-                      : IntRect{0, 0, drawableWidth_, drawableHeight_};
+  view_ = fullscreen_
+              ? FitAspect(drawableWidth_, drawableHeight_, options_.aspectWidth, options_.aspectHeight)
+              : IntRect{0, 0, drawableWidth_, drawableHeight_};
 }
 
 WindowGeometry Window::CurrentGeometry() const {
   WindowGeometry g;
   SDL_GetWindowPosition(window_, &g.x, &g.y);
   SDL_GetWindowSize(window_, &g.width, &g.height);
+  // The place kept is the frame's: a window manager puts the frame where a new window asks to
+  // be, so the window's own corner would walk down by a title bar at every start.
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+    g.x -= left;
+    g.y -= top;
+  }
   return g;
 }
 
@@ -325,7 +335,8 @@ void Window::SetFullscreen(bool on) {
 bool Window::SaveGeometry(std::string* error) const {
   if (options_.geometryFile.empty() || options_.hidden) return true;
   std::string why;
-  if (WriteWindowGeometry(options_.geometryFile, fullscreen_ ? windowed_ : CurrentGeometry(), why)) return true;
+  if (WriteWindowGeometry(options_.geometryFile, fullscreen_ ? windowed_ : CurrentGeometry(), why))
+    return true;
   if (error) *error = why;
   return false;
 }

@@ -52,7 +52,7 @@ bool WriteWindowGeometry(const std::string& path, const WindowGeometry& geometry
 
 struct WindowOptions {
   std::string title = "Flip Kicks";
-  int width = 540, height = 960;  // window points; the drawable may hold more pixels (high DPI)
+  int width = 540, height = 960;              // window points; the drawable may hold more pixels (high DPI)
   int aspectWidth = 540, aspectHeight = 960;  // the game's shape, kept in full screen
   bool hidden = false;                        // screenshots and tests: nothing appears on screen
   bool forceOffscreen = false;                // use SDL's offscreen driver even when a display exists
