@@ -201,11 +201,14 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   };
   // Over SSH and the like SDL would quietly take its offscreen driver and play to nobody. A
   // driver named in SDL_VIDEODRIVER (kmsdrm on a console, say) is the user's call.
-  if (needDisplay && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("SDL_VIDEODRIVER"))
-    return noScreen("DISPLAY and WAYLAND_DISPLAY are not set");
+  const bool noScreenNamed = !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("SDL_VIDEODRIVER");
+  if (needDisplay && noScreenNamed) return noScreen("DISPLAY and WAYLAND_DISPLAY are not set");
 
+  // With nothing to show on, a hidden window goes straight to offscreen rather than have every
+  // other driver print why it could not start.
   std::vector<const char*> drivers;
-  if (!options.forceOffscreen) drivers.push_back(nullptr);  // SDL's choice (SDL_VIDEODRIVER honoured)
+  if (!options.forceOffscreen && !(options.hidden && noScreenNamed))
+    drivers.push_back(nullptr);  // SDL's choice (SDL_VIDEODRIVER honoured)
   if (!needDisplay) drivers.push_back("offscreen");
 
   std::string failures;
