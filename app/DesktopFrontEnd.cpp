@@ -1,6 +1,7 @@
 #include "DesktopFrontEnd.h"
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 
 #include "GameSession.h"
@@ -9,6 +10,7 @@
 #include "stage/desktop/renderer.h"
 #include "stage/desktop/window.h"
 #include "stage/engine.h"
+#include "stage/prefs.h"
 
 namespace app {
 
@@ -19,15 +21,22 @@ struct Display {
   std::unique_ptr<stage::Renderer> renderer;
 };
 
-// The renderer must go before the window: it owns objects of the window's GL context.
-bool OpenDisplay(bool hidden, int msaa, Display& d) {
-  stage::WindowOptions wo;
-  wo.hidden = hidden;
+constexpr int kNoDisplay = 2;
+
+// The renderer must go before the window: it owns objects of the window's GL context. The exit
+// code on failure, -1 when open.
+int OpenDisplay(const stage::WindowOptions& wo, int msaa, Display& d) {
   std::string error;
-  d.window = stage::Window::Open(wo, &error);
+  bool noDisplay = false;
+  d.window = stage::Window::Open(wo, &error, &noDisplay);
+  if (!d.window && noDisplay) {
+    std::cerr << "flipkicks: no display found; to play without a window run: flipkicks --headless "
+                 "--autoplay 10\n";
+    return kNoDisplay;
+  }
   if (!d.window) {
     std::cerr << "flipkicks: " << error << "\n";
-    return false;
+    return 1;
   }
   stage::RendererOptions ro;
   ro.samples = msaa;
@@ -35,9 +44,16 @@ bool OpenDisplay(bool hidden, int msaa, Display& d) {
   if (!d.renderer) {
     std::cerr << "flipkicks: cannot draw: " << error << "\n";
     d.window.reset();
-    return false;
+    return 1;
   }
-  return true;
+  return -1;
+}
+
+// The game fills the window, or in full screen the portrait rectangle between the bars.
+void Draw(Display& d, stage::Engine& engine) {
+  const stage::Window& w = *d.window;
+  const stage::IntRect& v = w.view();
+  d.renderer->Render(engine, v.width, v.height, {v.x, v.y, w.drawableWidth(), w.drawableHeight()});
 }
 
 void CloseDisplay(Display& d) {
@@ -49,17 +65,28 @@ void CloseDisplay(Display& d) {
 
 int RunDesktop(const Options& options, const GameHooks& hooks) {
   Display display;
-  if (!OpenDisplay(false, options.msaa, display)) return 1;
+  stage::WindowOptions wo;
+  wo.requireDisplay = true;
+  // The window opens where it was left; the data directory may not exist yet on a first run.
+  const std::string dataDir = options.dataDir.empty() ? stage::DefaultDataDir() : options.dataDir;
+  wo.geometryFile = (std::filesystem::path(dataDir) / "window.json").string();
+  if (int code = OpenDisplay(wo, options.msaa, display); code >= 0) return code;
   stage::Window& window = *display.window;
+  for (const std::string& note : window.notes()) BootLog().Write(stage::Log::Level::Warning, note);
 
-  std::string audioError;
-  std::shared_ptr<stage::AudioBackend> audio = stage::OpenAlAudio::Create(&BootLog(), false, &audioError);
-  if (!audio) BootLog().Write(stage::Log::Level::Warning, "audio: " + audioError + "; playing without sound");
+  // Muted, the game opens no sound device at all.
+  std::shared_ptr<stage::AudioBackend> audio;
+  if (!options.mute) {
+    std::string audioError;
+    audio = stage::OpenAlAudio::Create(&BootLog(), false, &audioError);
+    if (!audio)
+      BootLog().Write(stage::Log::Level::Warning, "audio: " + audioError + "; playing without sound");
+  }
 
   Options windowOptions = options;
   windowOptions.log = true;  // a developer at the window wants to see the game's log
   std::unique_ptr<GameSession> session =
-      OpenSession(windowOptions, audio, window.drawableWidth(), window.drawableHeight(), std::cerr);
+      OpenSession(windowOptions, audio, window.view().width, window.view().height, std::cerr);
   if (!session) {
     CloseDisplay(display);
     return 1;
@@ -84,7 +111,7 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
     if (events.escape && hooks.openSettings) hooks.openSettings(engine);
     if (window.paused) {
       // Out of focus the game stands still; keep the picture up for expose events.
-      display.renderer->Render(engine, window.drawableWidth(), window.drawableHeight());
+      Draw(display, engine);
       window.SwapBuffers();
       window.WaitEvent(100);
       continue;
@@ -93,11 +120,14 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
     const float dt = window.PaceFrame(engine.time().targetFrameRate);
     tape.BeforeStep(engine);
     engine.Step(tape.fixedStep() ? 1.0f / 60 : dt);
-    display.renderer->Render(engine, window.drawableWidth(), window.drawableHeight());
+    Draw(display, engine);
     window.SwapBuffers();
     ++frames;
   }
   tape.Finish(engine);
+  std::string geometryError;
+  if (!window.SaveGeometry(&geometryError))
+    engine.log().Write(stage::Log::Level::Warning, "window: its place is not remembered: " + geometryError);
   session.reset();
   CloseDisplay(display);
   return 0;
@@ -105,7 +135,9 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
 
 int RunScreenshot(const Options& options, const GameHooks& hooks) {
   Display display;
-  if (!OpenDisplay(true, options.msaa, display)) return 1;
+  stage::WindowOptions wo;
+  wo.hidden = true;  // and offscreen when there is no display
+  if (int code = OpenDisplay(wo, options.msaa, display); code >= 0) return code;
   stage::Window& window = *display.window;
   std::unique_ptr<GameSession> session =
       OpenSession(options, nullptr, window.drawableWidth(), window.drawableHeight(), std::cerr);

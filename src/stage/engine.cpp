@@ -2,6 +2,8 @@
 #include "stage/engine.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <spdlog/spdlog.h>
 
@@ -25,11 +27,24 @@ Engine* gCurrent = nullptr;
 
 std::string ResolveAssetDir(const EngineOptions& options) {
   if (!options.assetDir.empty()) return options.assetDir;
-  if (const char* env = std::getenv("FLIPKICKS_ASSETS"); env && *env) return env;
-  return KICKS_ASSET_DIR;
+  return DefaultAssetDir();
 }
 
 }  // namespace
+
+std::string DefaultAssetDir() {
+  if (const char* env = std::getenv("FLIPKICKS_ASSETS"); env && *env) return env;
+  // An installed game keeps its assets beside its executable: PREFIX/bin/flipkicks and
+  // PREFIX/share/flipkicks/assets, wherever PREFIX was moved to.
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path installed =
+        exe.parent_path().parent_path() / "share" / "flipkicks" / "assets";
+    if (std::filesystem::is_directory(installed, ec)) return installed.string();
+  }
+  return KICKS_ASSET_DIR;
+}
 
 EngineOptions EngineOptions::Headless() { return EngineOptions(); }
 

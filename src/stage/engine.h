@@ -37,7 +37,7 @@ class Camera;
 class Object;
 
 struct EngineOptions {
-  std::string assetDir;  // empty: FLIPKICKS_ASSETS, else the source tree's assets/
+  std::string assetDir;  // empty: DefaultAssetDir()
   std::string dataDir;   // where the desktop services keep their files; empty: none
   std::uint32_t seed = 1;
   int screenWidth = 540, screenHeight = 960;
@@ -55,6 +55,10 @@ struct EngineOptions {
   /// Memory prefs, scripted services, null audio, the source tree's assets.
   static EngineOptions Headless();
 };
+
+/// The game's assets: FLIPKICKS_ASSETS when set, else PREFIX/share/flipkicks/assets beside an
+/// installed PREFIX/bin/ executable, else the source tree's assets/.
+std::string DefaultAssetDir();
 
 class Engine {
  public:

@@ -4,9 +4,14 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include <spdlog/spdlog.h>
 
@@ -43,12 +48,32 @@ void Note(Log* log, Log::Level level, const std::string& text) {
     spdlog::warn("{}", text);
 }
 
+// Opening the default device on a machine without a sound card has OpenAL Soft and the ALSA
+// library under it print a screenful of their own errors; the game says it in one line
+// instead. Someone who sets ALSOFT_LOGLEVEL is debugging the sound and sees everything.
+ALCdevice* OpenDefaultDevice() {
+  if (std::getenv("ALSOFT_LOGLEVEL")) return alcOpenDevice(nullptr);
+  setenv("ALSOFT_LOGLEVEL", "0", 0);  // read once, at the library's first call
+  std::fflush(stderr);
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (saved >= 0 && null >= 0) {
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+  }
+  if (null >= 0) close(null);
+  if (saved >= 0) close(saved);
+  return device;
+}
+
 }  // namespace
 
 std::shared_ptr<OpenAlAudio> OpenAlAudio::Create(Log* log, bool forceLoopback, std::string* error) {
   auto dev = std::make_unique<Device>();
   bool loopback = false;
-  if (!forceLoopback) dev->device = alcOpenDevice(nullptr);
+  if (!forceLoopback) dev->device = OpenDefaultDevice();
   if (dev->device) {
     dev->context = alcCreateContext(dev->device, nullptr);
   } else {

@@ -34,7 +34,7 @@ int Renderer::samples() const { return impl_->samples; }
 
 const std::string& Renderer::glRenderer() const { return impl_->glRenderer; }
 
-void Renderer::Render(Engine& engine, int width, int height) {
+void Renderer::Render(Engine& engine, int width, int height, const Placement& placement) {
   if (width <= 0 || height <= 0) return;
   stats_ = Stats();
   Impl& r = *impl_;
@@ -59,7 +59,12 @@ void Renderer::Render(Engine& engine, int width, int height) {
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const int x = placement.x, y = placement.y;
+  if (x != 0 || y != 0 || placement.surfaceWidth > width || placement.surfaceHeight > height) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glBlitFramebuffer(0, 0, width, height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   r.haveFrame = true;
   r.DropUnusedText();

@@ -32,6 +32,13 @@ struct RendererOptions {
   int samples = -1;
 };
 
+/// Where a frame goes in the window's framebuffer: its bottom-left corner at (x, y) of a
+/// surfaceWidth×surfaceHeight framebuffer whose rest is cleared to black (full screen's bars).
+/// A surface of 0×0 is the frame's own size.
+struct Placement {
+  int x = 0, y = 0, surfaceWidth = 0, surfaceHeight = 0;
+};
+
 class Renderer {
  public:
   /// Compiles the shaders, builds the meshes and loads the fonts into the current GL context;
@@ -43,7 +50,7 @@ class Renderer {
 
   /// Draws one frame of `engine` at `width`×`height` pixels and copies it to the window's
   /// framebuffer (the caller swaps).
-  void Render(Engine& engine, int width, int height);
+  void Render(Engine& engine, int width, int height, const Placement& placement = {});
   /// The last frame drawn, RGBA with the top row first (alpha forced opaque).
   std::vector<std::uint8_t> ReadPixels(int& width, int& height);
   /// Writes the last frame drawn as a PNG; false with `error` on failure.

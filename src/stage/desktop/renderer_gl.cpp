@@ -7,13 +7,15 @@
 #include <glm/gtc/constants.hpp>
 
 #include "stage/desktop/renderer_impl.h"
+#include "stage/engine.h"
 
 namespace stage {
 
 namespace {
 
-constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The fonts ship with the assets, so an installed or moved game draws the same letters.
+constexpr const char* kFontRegular = "fonts/DejaVuSans.ttf";
+constexpr const char* kFontBold = "fonts/DejaVuSans-Bold.ttf";
 
 // ---- shaders ------------------------------------------------------------------------------
 
@@ -434,8 +436,12 @@ bool Renderer::Impl::Init(int requestedSamples, std::string* error) {
                         reinterpret_cast<void*>(offsetof(QuadVertex, size)));
   glBindVertexArray(0);
 
-  font = FontAtlas::Load(kFontRegular, kFontBold, error);
-  if (!font) return false;
+  const std::string assets = DefaultAssetDir();
+  font = FontAtlas::Load(assets + "/" + kFontRegular, assets + "/" + kFontBold, error);
+  if (!font) {
+    if (error) *error += " (the game's fonts live in " + assets + "/fonts/)";
+    return false;
+  }
   glGenTextures(1, &fontTexture);
   glBindTexture(GL_TEXTURE_2D, fontTexture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
