@@ -442,14 +442,12 @@ void Tweens::KillAll(bool complete) {
   Collect();
 }
 
+// A query by identity: the object may be gone already (a caller asking whether its destroy
+// took the tweens along), so it is compared, never read.
 bool Tweens::IsTweening(const Object* target) const {
-  if (!target || target->tweens_ == Object::kNoTween) return false;
-  std::uint32_t slot = target->tweens_;
-  do {
-    const Data& d = *slots_[slot];
-    if (d.alive && d.target == target) return true;
-    slot = d.nextOfTarget;
-  } while (slot != target->tweens_);
+  if (!target) return false;
+  for (std::uint32_t slot : live_)
+    if (slot != kGone && slots_[slot]->alive && slots_[slot]->target == target) return true;
   return false;
 }
 
