@@ -116,7 +116,8 @@ std::function<void()> ActionRegistry::Bind(Object* target, const std::string& me
     return {};
   }
   for (const auto& b : target->behaviours()) {
-    auto it = actions_.find(std::type_index(typeid(*b)));
+    const Behaviour& behaviour = *b;
+    auto it = actions_.find(std::type_index(typeid(behaviour)));
     if (it == actions_.end()) continue;
     for (const Action& action : it->second) {
       if (action.name != method) continue;

@@ -118,10 +118,13 @@ Behaviour* CloneMap::MapBehaviour(Behaviour* b) const {
   int index = 0;
   for (const auto& other : from->behaviours()) {
     if (other.get() == b) break;
-    if (typeid(*other) == type) ++index;
+    const Behaviour& candidate = *other;
+    if (typeid(candidate) == type) ++index;
   }
-  for (const auto& other : to->behaviours())
-    if (typeid(*other) == type && index-- == 0) return other.get();
+  for (const auto& other : to->behaviours()) {
+    const Behaviour& candidate = *other;
+    if (typeid(candidate) == type && index-- == 0) return other.get();
+  }
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -478,7 +479,7 @@ float Window::PaceFrame(int targetFrameRate) {
   // period apart, so the millisecond grain of the sleep evens out instead of slowing the game;
   // a frame that overran starts the schedule again from now.
   if (now < nextDeadline_) {
-    const auto waitMs = Uint32(double(nextDeadline_ - now) * 1000.0 / freq + 0.5);
+    const auto waitMs = Uint32(std::lround(double(nextDeadline_ - now) * 1000.0 / double(freq)));
     if (waitMs > 0) SDL_Delay(waitMs);
     now = SDL_GetPerformanceCounter();
     nextDeadline_ += period;
