@@ -101,7 +101,8 @@ if(KICKS_BUILD_TESTS)
   file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
   list(REMOVE_ITEM TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/desktop_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/openal_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/render_alloc_test.cpp)  # they open a desktop window
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/render_alloc_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/window_test.cpp)  # the desktop window and its helpers
   add_executable(kicks_tests ${TEST_SOURCES} /usr/src/googletest/googletest/src/gtest_main.cc)
   target_include_directories(kicks_tests PRIVATE tests)
   target_compile_definitions(kicks_tests PRIVATE KICKS_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
