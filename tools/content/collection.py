@@ -86,7 +86,7 @@ def collection_room():
              rgb("#f0e6da")),
         part("Stripe", BOX, (0, (wall_top + wall_bottom) / 2, WALL_Z - 0.16), (7.9, wall_top - wall_bottom, 0.02),
              rgb("#e4d4c2")),
-        obj("Title", pos=(0, 6.1, SHELF_Z - 0.2), comps=[text_mesh("MY COLLECTION", rgb("#ff3f8e"), 0.7)]),
+        obj("Title", pos=(0, 6.1, SHELF_Z - 0.2), comps=[text_mesh("MY COLLECTION", rgb("#ff3f8e"), 0.5)]),
     ] + rows)
 
 
