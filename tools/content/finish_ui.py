@@ -54,8 +54,10 @@ def full_box_offer():
         label("Title", "CLOSET FULL!", TOP, (0, -95), (800, 120), 88, color=INK),
         label("Info", "no free slot for these shoes", TOP, (0, -195), (820, 80), 48, color=rgb("#555555"),
               bold=False),
-        push_button("BuyBigBox", "BIGGER BOX", [(CANVAS, "OnClickBuyExtendedBox")], CENTER, (0, 170), (660, 160),
+        # The caption keeps to the left of the price chip.
+        push_button("BuyBigBox", "", [(CANVAS, "OnClickBuyExtendedBox")], CENTER, (0, 170), (660, 160),
                     PURPLE, 56, children=[
+                        label("Caption", "BIGGER BOX", STRETCH, (-75, 0), (-150, 0), 56),
                         node("Price", ((1, 0.5), (1, 0.5)), (-80, 0), (130, 64), [image("rounded", SHADE)],
                              children=[coin_icon(10, 46),
                                        label("Amount", "5K", STRETCH, (18, 0), (-40, 0), 42)])]),
