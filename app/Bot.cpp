@@ -19,6 +19,7 @@
 #include "meta/RoomItemController.h"
 #include "runner/GateController.h"
 #include "runner/GateMultController.h"
+#include "runner/LevelGenerator.h"
 #include "runner/ObstacleController.h"
 #include "runner/PlayerController.h"
 #include "runner/WatchInfo.h"
@@ -139,7 +140,12 @@ float Bot::PreferredX() {
   float rowZ = std::numeric_limits<float>::max();
   std::vector<stage::Object*> row;
   std::vector<stage::Object*> byTag[kTrackTagCount];
-  for (stage::Object* root : engine_.scene().roots()) CollectTrackObjects(root, byTag);
+  // The track is the level the generator built; the rest of the scene (the showroom, the
+  // collection, the interface) holds nothing to steer for.
+  if (kicks::LevelGenerator::instance && kicks::LevelGenerator::instance->currentLevel)
+    CollectTrackObjects(kicks::LevelGenerator::instance->currentLevel, byTag);
+  else
+    for (stage::Object* root : engine_.scene().roots()) CollectTrackObjects(root, byTag);
   for (const std::vector<stage::Object*>& tagged : byTag)
     for (stage::Object* o : tagged) {
       if (!o->activeInHierarchy() || !LiveVolume(o)) continue;

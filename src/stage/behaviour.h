@@ -27,9 +27,11 @@ class Behaviour {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  virtual void FixedUpdate() {}
+  // The base versions only note that this type has nothing to do at that tick, so the scene
+  // stops calling it there (most behaviours of a scene override none of the three).
+  virtual void Update() { idle_ |= kIdleUpdate; }
+  virtual void LateUpdate() { idle_ |= kIdleLateUpdate; }
+  virtual void FixedUpdate() { idle_ |= kIdleFixedUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Volume&) {}
@@ -84,6 +86,8 @@ class Behaviour {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
   bool destroyed_ = false;
+  static constexpr unsigned char kIdleUpdate = 1, kIdleLateUpdate = 2, kIdleFixedUpdate = 4;
+  unsigned char idle_ = 0;  // the ticks whose base (empty) version ran: not called again
 };
 
 }  // namespace stage

@@ -234,19 +234,21 @@ void Scene::RunStarts() {
   Compact();
 }
 
-void Scene::RunStarted(void (Behaviour::*fn)(), const char* what) {
+void Scene::RunStarted(void (Behaviour::*fn)(), const char* what, unsigned char idle) {
   ++busy_;
   for (std::size_t i = 0; i < behaviours_.size(); ++i) {
     Behaviour* b = behaviours_[i];
-    if (b && b->started_ && b->enabledCalled_) Call(*b, fn, what);
+    if (b && b->started_ && b->enabledCalled_ && !(b->idle_ & idle)) Call(*b, fn, what);
   }
   --busy_;
   Compact();
 }
 
-void Scene::RunFixedUpdate() { RunStarted(&Behaviour::FixedUpdate, "FixedUpdate"); }
-void Scene::RunUpdate() { RunStarted(&Behaviour::Update, "Update"); }
-void Scene::RunLateUpdate() { RunStarted(&Behaviour::LateUpdate, "LateUpdate"); }
+void Scene::RunFixedUpdate() {
+  RunStarted(&Behaviour::FixedUpdate, "FixedUpdate", Behaviour::kIdleFixedUpdate);
+}
+void Scene::RunUpdate() { RunStarted(&Behaviour::Update, "Update", Behaviour::kIdleUpdate); }
+void Scene::RunLateUpdate() { RunStarted(&Behaviour::LateUpdate, "LateUpdate", Behaviour::kIdleLateUpdate); }
 
 void Scene::Compact() {
   if (!dirty_ || busy_ > 0) return;

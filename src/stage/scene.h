@@ -93,7 +93,7 @@ class Scene {
   void ReleaseGone();
   void Compact();
   /// Calls `fn` on every started, enabled behaviour, in creation order.
-  void RunStarted(void (Behaviour::*fn)(), const char* what);
+  void RunStarted(void (Behaviour::*fn)(), const char* what, unsigned char idle);
   /// Builds a copy of `src`'s tree under `parent` without waking it; `map` gathers every copied
   /// object. Field values are copied by the next AwakeTree, once every tree sharing `map`
   /// exists, so references between those trees land on the copies.
