@@ -166,7 +166,8 @@ void Scene::OnBehaviourAdded(Behaviour& b) {
   // Plain volumes have no per-frame callbacks: a scene of thousands of them would otherwise pay
   // three empty calls each a frame. A type derived from them may have some, so it is listed.
   const std::type_info& type = typeid(b);
-  if (type != typeid(BoxVolume) && type != typeid(SphereVolume)) behaviours_.push_back(&b);
+  if (type != typeid(BoxVolume) && type != typeid(SphereVolume))
+    for (auto& list : ticks_) list.push_back(&b);
   if (building_ > 0) return;
   ++busy_;
   SyncBehaviour(b);
@@ -234,25 +235,35 @@ void Scene::RunStarts() {
   Compact();
 }
 
-void Scene::RunStarted(void (Behaviour::*fn)(), const char* what, unsigned char idle) {
+void Scene::RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, unsigned char idle) {
   ++busy_;
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->started_ && b->enabledCalled_ && !(b->idle_ & idle)) Call(*b, fn, what);
+  std::vector<Behaviour*>& list = ticks_[tick];
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Behaviour* b = list[i];
+    if (!b || !b->started_ || !b->enabledCalled_) continue;
+    Call(*b, fn, what);
+    // Its type has nothing to do at this tick: it leaves the list (a destroy in the call may
+    // have cleared the entry already).
+    if ((b->idle_ & idle) && i < list.size() && list[i] == b) {
+      list[i] = nullptr;
+      dirty_ = true;
+    }
   }
   --busy_;
   Compact();
 }
 
 void Scene::RunFixedUpdate() {
-  RunStarted(&Behaviour::FixedUpdate, "FixedUpdate", Behaviour::kIdleFixedUpdate);
+  RunStarted(kFixedTick, &Behaviour::FixedUpdate, "FixedUpdate", Behaviour::kIdleFixedUpdate);
 }
-void Scene::RunUpdate() { RunStarted(&Behaviour::Update, "Update", Behaviour::kIdleUpdate); }
-void Scene::RunLateUpdate() { RunStarted(&Behaviour::LateUpdate, "LateUpdate", Behaviour::kIdleLateUpdate); }
+void Scene::RunUpdate() { RunStarted(kFrameTick, &Behaviour::Update, "Update", Behaviour::kIdleUpdate); }
+void Scene::RunLateUpdate() {
+  RunStarted(kLateTick, &Behaviour::LateUpdate, "LateUpdate", Behaviour::kIdleLateUpdate);
+}
 
 void Scene::Compact() {
   if (!dirty_ || busy_ > 0) return;
-  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+  for (auto& list : ticks_) list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
   pendingStarts_.erase(std::remove(pendingStarts_.begin(), pendingStarts_.end(), nullptr),
                        pendingStarts_.end());
   dirty_ = false;
@@ -378,7 +389,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   auto destroyed = [](Behaviour*& b) {
     if (b && b->destroyed_) b = nullptr;
   };
-  std::for_each(behaviours_.begin(), behaviours_.end(), destroyed);
+  for (auto& list : ticks_) std::for_each(list.begin(), list.end(), destroyed);
   std::for_each(pendingStarts_.begin(), pendingStarts_.end(), destroyed);
   std::for_each(startBatch_.begin(), startBatch_.end(), destroyed);
   pendingDestroys_.erase(std::remove_if(pendingDestroys_.begin(), pendingDestroys_.end(),

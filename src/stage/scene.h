@@ -82,6 +82,7 @@ class Scene {
   void OnRootChanged(Object& o, bool isRoot);
 
  private:
+  enum Tick { kFixedTick, kFrameTick, kLateTick, kTickCount };  // fixed step, frame, late frame
   struct PendingDestroy {
     Object* obj;
     float delay;
@@ -93,7 +94,7 @@ class Scene {
   void ReleaseGone();
   void Compact();
   /// Calls `fn` on every started, enabled behaviour, in creation order.
-  void RunStarted(void (Behaviour::*fn)(), const char* what, unsigned char idle);
+  void RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, unsigned char idle);
   /// Builds a copy of `src`'s tree under `parent` without waking it; `map` gathers every copied
   /// object. Field values are copied by the next AwakeTree, once every tree sharing `map`
   /// exists, so references between those trees land on the copies.
@@ -108,10 +109,12 @@ class Scene {
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Object*> roots_;
   std::vector<Object*> kept_;
-  std::vector<Behaviour*> behaviours_;  // behaviours with per-frame callbacks, in creation order
+  // Per tick, the behaviours still called there, in creation order; one drops out of a tick's
+  // list once its base (empty) version of the tick ran.
+  std::vector<Behaviour*> ticks_[kTickCount];
   std::vector<Behaviour*> pendingStarts_;
   std::vector<PendingDestroy> pendingDestroys_;
-  bool dirty_ = false;                     // behaviours_ holds removed entries (nullptr)
+  bool dirty_ = false;                     // a tick list holds removed entries (nullptr)
   std::vector<Behaviour*> startBatch_;     // the Starts being run (kept for its capacity)
   std::vector<Object*> dying_, dueRoots_;  // scratch lists of the destroy pass
   std::vector<std::unique_ptr<Object>> graveyard_;
