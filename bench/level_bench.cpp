@@ -3,6 +3,8 @@
 // while a finished run is replaced by a fresh one.
 #include <benchmark/benchmark.h>
 
+#include "level_run.h"
+
 #include "core/DVR.h"
 #include "runner/PlayerController.h"
 #include "stage/engine.h"
@@ -11,18 +13,8 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-
-// Loads the level, taps away from the buttons and steps until the runner runs.
-bool StartRun(stage::Engine& engine) {
-  if (!engine.LoadSceneNow("level")) return false;
-  for (int i = 0; i < 5; ++i) engine.Step(kFrame);
-  engine.input().PointerDown({engine.screenWidth() * 0.5f, engine.screenHeight() * 0.55f});
-  engine.Step(kFrame);
-  engine.input().PointerUp();
-  for (int i = 0; i < 20; ++i) engine.Step(kFrame);
-  return kicks::PlayerController::instance != nullptr;
-}
+using kicks::bench::kFrame;
+using kicks::bench::StartRun;
 
 // Runs the frames of the level for as long as `running` says a run is still measured, and
 // starts a new run (untimed) when it is not.

@@ -4,6 +4,8 @@
 // frame benchmark measures it.
 #include <benchmark/benchmark.h>
 
+#include "level_run.h"
+
 #include <string>
 
 #include "core/DVR.h"
@@ -14,18 +16,8 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-
-// Loads the level, taps away from the buttons and steps until the runner runs.
-bool StartRun(stage::Engine& engine) {
-  if (!engine.LoadSceneNow("level")) return false;
-  for (int i = 0; i < 5; ++i) engine.Step(kFrame);
-  engine.input().PointerDown({engine.screenWidth() * 0.5f, engine.screenHeight() * 0.55f});
-  engine.Step(kFrame);
-  engine.input().PointerUp();
-  for (int i = 0; i < 20; ++i) engine.Step(kFrame);
-  return kicks::PlayerController::instance != nullptr;
-}
+using kicks::bench::kFrame;
+using kicks::bench::StartRun;
 
 void BM_RenderLevelFrame(benchmark::State& state) {
   // A real window on a real display: SDL's offscreen fallback has no swap worth measuring.

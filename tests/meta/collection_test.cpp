@@ -16,6 +16,7 @@
 #include "runner/WatchInfo.h"
 #include "services/PexaAdsManager.h"
 #include "services/SoundManager.h"
+#include "sound_sources.h"
 #include "stage/audio.h"
 #include "stage/content.h"
 #include "stage/engine.h"
@@ -42,15 +43,7 @@ class WallRig {
     o.audio = audio;
     engine = std::make_unique<stage::Engine>(o);
     stage::Scene& scene = engine->scene();
-    auto* sounds = scene.CreateObject("Sounds")->AddBehaviour<SoundManager>();
-    for (const char* name : {"Keep", "Gear"}) {
-      auto clip = std::make_shared<stage::AudioClip>();
-      clip->name = name;
-      clip->samples.assign(441, 0.0f);
-      auto* source = scene.CreateObject(name, &sounds->object())->AddBehaviour<stage::AudioSource>();
-      source->clip.clip = clip;
-      sounds->audioSouces.push_back(source);
-    }
+    AddSoundManager(scene, {"Keep", "Gear"});
     scene.CreateObject("PexaAdsManager")->AddBehaviour<PexaAdsManager>();
     wall = scene.CreateObject("Collection");
     wall->transform().SetPosition({0, 10, 20});

@@ -11,6 +11,7 @@
 #include "meta/room_rig.h"
 #include "runner/CameraController.h"
 #include "runner/PlayerController.h"
+#include "sound_sources.h"
 #include "stage/math.h"
 #include "stage/physics.h"
 #include "stage/time.h"
@@ -22,13 +23,8 @@ class NavigationRig : public RoomRig {
  public:
   NavigationRig() {
     stage::Scene& scene = engine->scene();
-    auto clip = std::make_shared<stage::AudioClip>();
-    clip->name = "ShopMusic";
-    clip->samples.assign(441, 0.0f);
-    music = scene.CreateObject("ShopMusic", &sounds->object())->AddBehaviour<stage::AudioSource>();
-    music->clip.clip = clip;
+    music = AddSilentSource(*sounds, "ShopMusic");
     music->loop = true;
-    sounds->audioSouces.push_back(music);
 
     player = scene.CreateObject("Player")->AddBehaviour<PlayerController>();
     player->collection = scene.CreateObject("Collection");

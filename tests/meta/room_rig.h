@@ -22,6 +22,7 @@
 #include "services/Analytics.h"
 #include "services/PexaAdsManager.h"
 #include "services/SoundManager.h"
+#include "sound_sources.h"
 #include "stage/animator.h"
 #include "stage/audio.h"
 #include "stage/engine.h"
@@ -58,15 +59,7 @@ class RoomRig {
     stage::Scene& scene = engine->scene();
     publisher().nextRewarded = stage::ScriptedPublisher::RewardedOutcome::Silent;
     gameManager = scene.CreateObject("GameManager")->AddBehaviour<GameManager>();
-    sounds = scene.CreateObject("Sounds")->AddBehaviour<SoundManager>();
-    for (const std::string& name : kRoomSounds) {
-      auto clip = std::make_shared<stage::AudioClip>();
-      clip->name = name;
-      clip->samples.assign(441, 0.0f);
-      auto* source = scene.CreateObject(name, &sounds->object())->AddBehaviour<stage::AudioSource>();
-      source->clip.clip = clip;
-      sounds->audioSouces.push_back(source);
-    }
+    sounds = AddSoundManager(scene, kRoomSounds);
     analytics = scene.CreateObject("Analytics")->AddBehaviour<Analytics>();
     ads = scene.CreateObject("PexaAdsManager")->AddBehaviour<PexaAdsManager>();
     save = scene.CreateObject("SaveManager")->AddBehaviour<SaveManager>();

@@ -11,6 +11,7 @@
 #include "meta/GalleryItem.h"
 #include "services/PexaAdsManager.h"
 #include "services/SoundManager.h"
+#include "sound_sources.h"
 #include "stage/audio.h"
 #include "stage/content.h"
 #include "stage/engine.h"
@@ -36,15 +37,7 @@ class SizePanelRig {
     if (prefs) o.prefs = std::move(prefs);
     engine = std::make_unique<stage::Engine>(o);
     stage::Scene& scene = engine->scene();
-    auto* sounds = scene.CreateObject("Sounds")->AddBehaviour<SoundManager>();
-    for (const char* name : {"Gear", "Keep"}) {
-      auto clip = std::make_shared<stage::AudioClip>();
-      clip->name = name;
-      clip->samples.assign(441, 0.0f);
-      auto* source = scene.CreateObject(name, &sounds->object())->AddBehaviour<stage::AudioSource>();
-      source->clip.clip = clip;
-      sounds->audioSouces.push_back(source);
-    }
+    AddSoundManager(scene, {"Gear", "Keep"});
     scene.CreateObject("PexaAdsManager")->AddBehaviour<PexaAdsManager>();
 
     stage::Object* canvas = scene.CreateObject("Canvas");

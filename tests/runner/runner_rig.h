@@ -15,6 +15,7 @@
 #include "runner/PlayerController.h"
 #include "runner/WatchInfo.h"
 #include "services/SoundManager.h"
+#include "sound_sources.h"
 #include "stage/audio.h"
 #include "stage/content.h"
 #include "stage/engine.h"
@@ -54,15 +55,7 @@ class RunnerRig {
   void Build() {
     stage::Scene& scene = engine->scene();
     gameManager = scene.CreateObject("GameManager")->AddBehaviour<GameManager>();
-    sounds = scene.CreateObject("Sounds")->AddBehaviour<SoundManager>();
-    for (const std::string& name : kRunnerSounds) {
-      auto clip = std::make_shared<stage::AudioClip>();
-      clip->name = name;
-      clip->samples.assign(441, 0.0f);
-      auto* source = scene.CreateObject(name, &sounds->object())->AddBehaviour<stage::AudioSource>();
-      source->clip.clip = clip;
-      sounds->audioSouces.push_back(source);
-    }
+    sounds = AddSoundManager(scene, kRunnerSounds);
     for (std::size_t id = 0; id < options.catalogueValues.size(); ++id) AddShoeTemplate(int(id), 0);
     for (auto [id, variant] : options.extraVariants) AddShoeTemplate(id, variant);
 
