@@ -1,27 +1,38 @@
-// Reading WAV files into clips (16-bit PCM and 32-bit float, mono or stereo).
+// Reading WAV files into clips through libsndfile: any sample format it reads (8/16/24/32-bit
+// PCM, float, double, A-law, µ-law, ADPCM), any number of channels, mixed down to mono.
 #include "stage/audio.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <numbers>
+#ifndef __EMSCRIPTEN__
+#include <sndfile.h>
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#endif
 
 namespace stage {
 
-// ---------------------------------------------------------------------------------------------
-// WAV files
+#ifdef __EMSCRIPTEN__
+
+// The browser build carries no libsndfile; its sounds are all recipes.
+std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::string* error) {
+  if (error) *error = path + ": WAV clips are not supported in the browser build";
+  return nullptr;
+}
+
+#else
 
 namespace {
 
-std::uint32_t U32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
+struct SndfileCloser {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+
+bool IsWaveContainer(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
 }
-std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
 }  // namespace
 
@@ -30,71 +41,41 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::stri
     if (error) *error = path + ": " + why;
     return nullptr;
   };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot open the file");
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t size = bytes.size();
-  const unsigned char* b = bytes.data();
-  if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
-    return fail("not a RIFF/WAVE file");
+  SF_INFO info{};
+  std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+  // libsndfile keeps the reason of a failed open for the null handle.
+  if (!file) return fail(sf_strerror(nullptr));
+  // libsndfile also reads AIFF, FLAC, Ogg and more; a clip named .wav must be one.
+  if (!IsWaveContainer(info.format)) return fail("not a WAV file");
+  if (info.samplerate < 1000 || info.samplerate > 384000)
+    return fail("implausible sample rate " + std::to_string(info.samplerate));
+  // A clip counts its samples in an int.
+  if (info.frames < 0 || info.frames > INT_MAX)
+    return fail("too long (" + std::to_string(info.frames) + " frames)");
 
-  int format = -1, channels = 0, rate = 0, bits = 0;
-  const unsigned char* data = nullptr;
-  std::size_t dataSize = 0;
-  for (std::size_t pos = 12; pos + 8 <= size;) {
-    const unsigned char* chunk = b + pos;
-    std::size_t chunkSize = U32(chunk + 4);
-    std::size_t body = pos + 8;
-    if (chunkSize > size - body) return fail("truncated chunk");
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (chunkSize < 16) return fail("fmt chunk too short");
-      format = U16(b + body);
-      channels = U16(b + body + 2);
-      rate = int(U32(b + body + 4));
-      bits = U16(b + body + 14);
-      // WAVE_FORMAT_EXTENSIBLE carries the real format in the first bytes of its sub-format.
-      if (format == 0xFFFE) {
-        if (chunkSize < 40) return fail("extensible fmt chunk too short");
-        format = U16(b + body + 24);
-      }
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      data = b + body;
-      dataSize = chunkSize;
-    }
-    pos = body + chunkSize + (chunkSize & 1);  // chunks are padded to even sizes
-  }
-  if (format < 0) return fail("no fmt chunk");
-  if (!data) return fail("no data chunk");
-  const bool pcm16 = format == 1 && bits == 16;
-  const bool float32 = format == 3 && bits == 32;
-  if (!pcm16 && !float32)
-    return fail("unsupported sample format " + std::to_string(format) + " with " + std::to_string(bits) +
-                " bits (16-bit PCM or 32-bit float only)");
-  if (channels < 1) return fail("no channels");
-  if (rate < 1000 || rate > 384000) return fail("implausible sample rate " + std::to_string(rate));
-
-  const std::size_t frameBytes = std::size_t(channels) * std::size_t(bits / 8);
-  const std::size_t frames = dataSize / frameBytes;
   auto clip = std::make_shared<AudioClip>();
   clip->name = std::filesystem::path(path).stem().string();
-  clip->sampleRate = rate;
-  clip->samples.resize(frames);
-  for (std::size_t f = 0; f < frames; ++f) {
-    const unsigned char* frame = data + f * frameBytes;
-    float sum = 0;
-    for (int c = 0; c < channels; ++c) {
-      if (pcm16) {
-        sum += float(std::int16_t(U16(frame + 2 * std::ptrdiff_t(c)))) / 32768.0f;
-      } else {
-        std::uint32_t u = U32(frame + 4 * std::ptrdiff_t(c));
-        float v;
-        std::memcpy(&v, &u, sizeof v);
-        sum += std::isfinite(v) ? v : 0.0f;
-      }
+  clip->sampleRate = info.samplerate;
+  clip->samples.reserve(std::size_t(info.frames));
+  // Read in blocks: an interleaved copy of a long many-channel file would be its whole size again.
+  const std::size_t channels = std::size_t(info.channels);
+  constexpr sf_count_t kBlockFrames = 4096;
+  std::vector<float> block(std::size_t(kBlockFrames) * channels);
+  for (;;) {
+    const sf_count_t got = sf_readf_float(file.get(), block.data(), kBlockFrames);
+    if (got <= 0) break;
+    for (sf_count_t f = 0; f < got; ++f) {
+      const float* frame = block.data() + std::size_t(f) * channels;
+      float sum = 0;
+      for (std::size_t c = 0; c < channels; ++c) sum += std::isfinite(frame[c]) ? frame[c] : 0.0f;
+      // Every channel counts alike: stereo and beyond are mixed down to their mean.
+      clip->samples.push_back(std::clamp(sum / float(channels), -1.0f, 1.0f));
     }
-    clip->samples[f] = std::clamp(sum / float(channels), -1.0f, 1.0f);
   }
+  if (sf_error(file.get()) != SF_ERR_NO_ERROR) return fail(sf_strerror(file.get()));
   return clip;
 }
+
+#endif
 
 }  // namespace stage

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#ifndef __EMSCRIPTEN__
+#include <sndfile.h>
+#endif
 
 #include "stage/content.h"
 #include "stage/engine.h"
@@ -26,6 +29,9 @@ void Put16(std::string& s, std::uint16_t v) { s.push_back(char(v & 0xff)), s.pus
 void Put32(std::string& s, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
 }
+void PutBytes(std::string& s, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
+}
 
 struct WavSpec {
   int format = 1;  // 1 PCM, 3 float, 0xFFFE extensible
@@ -38,18 +44,25 @@ struct WavSpec {
 
 // `frames` holds one vector per channel.
 std::string MakeWav(const WavSpec& w, const std::vector<std::vector<float>>& frames) {
+  const bool isFloat = w.format == 3 || (w.format == 0xFFFE && w.subFormat == 3);
   std::string data;
   for (std::size_t i = 0; i < frames[0].size(); ++i)
     for (int c = 0; c < w.channels; ++c) {
       float v = frames[std::size_t(c)][i];
-      if (w.bits == 16) {
-        Put16(data, std::uint16_t(std::int16_t(std::lround(v * 32767.0f))));
-      } else if (w.bits == 32) {
+      if (isFloat && w.bits == 32) {
         std::uint32_t u;
         std::memcpy(&u, &v, 4);
         Put32(data, u);
+      } else if (isFloat) {
+        double d = v;
+        std::uint64_t u;
+        std::memcpy(&u, &d, 8);
+        PutBytes(data, u, 8);
+      } else if (w.bits == 8) {
+        data.push_back(char(std::lround(v * 127 + 128)));  // 8-bit PCM is unsigned
       } else {
-        data.push_back(char(std::lround(v * 127 + 128)));
+        const double full = double((std::uint64_t(1) << (w.bits - 1)) - 1);
+        PutBytes(data, std::uint64_t(std::llround(v * full)), w.bits / 8);
       }
     }
   std::string fmt;
@@ -84,67 +97,137 @@ std::string MakeWav(const WavSpec& w, const std::vector<std::vector<float>>& fra
   return file + body;
 }
 
+#ifndef __EMSCRIPTEN__
+
 TEST(AudioClip, LoadWavFormats) {
   TempDir dir;
-  const std::vector<float> left = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f};
-  const std::vector<float> right = {0.5f, 0.5f, 0.5f, -1.0f, -1.0f, -0.25f};
+  const std::vector<std::vector<float>> channels = {
+      {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f},
+      {0.5f, 0.5f, 0.5f, -1.0f, -1.0f, -0.25f},
+      {-0.5f, 0.0f, 1.0f, 1.0f, -1.0f, 0.75f},
+      {0.25f, -0.75f, 0.0f, 1.0f, -1.0f, 0.5f},
+  };
+  const std::size_t frameCount = channels[0].size();
   struct Case {
     const char* name;
     WavSpec spec;
     float tolerance;
   };
   const Case cases[] = {
+      {"pcm8 mono", {1, 1, 1, 8000, 8, false}, 1.0f / 100},
       {"pcm16 mono", {1, 1, 1, 22050, 16, false}, 1.0f / 32000},
       {"pcm16 stereo", {1, 1, 2, 44100, 16, true}, 1.0f / 32000},
+      {"pcm24 stereo", {1, 1, 2, 48000, 24, false}, 1e-6f},
+      {"pcm32 mono", {1, 1, 1, 96000, 32, true}, 1e-6f},
       {"float mono", {3, 3, 1, 48000, 32, false}, 0},
       {"float stereo", {3, 3, 2, 11025, 32, true}, 0},
+      {"double mono", {3, 3, 1, 44100, 64, false}, 0},
       {"extensible pcm16 stereo", {0xFFFE, 1, 2, 44100, 16, false}, 1.0f / 32000},
+      {"pcm16 three channels", {1, 1, 3, 22050, 16, false}, 1.0f / 32000},
+      {"extensible float quad", {0xFFFE, 3, 4, 48000, 32, true}, 1e-6f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::vector<float>> frames = {left};
-    if (c.spec.channels == 2) frames.push_back(right);
+    const std::vector<std::vector<float>> frames(channels.begin(), channels.begin() + c.spec.channels);
     const std::string path = dir.Write("sound.wav", MakeWav(c.spec, frames));
     std::string error;
     auto clip = stage::AudioClip::LoadWav(path, &error);
     ASSERT_NE(clip, nullptr) << error;
+    EXPECT_EQ(clip->name, "sound");
     EXPECT_EQ(clip->sampleRate, c.spec.rate);
-    ASSERT_EQ(clip->sampleCount(), int(left.size()));
-    for (std::size_t i = 0; i < left.size(); ++i) {
-      // Stereo is mixed down to the mean of the two channels.
-      float expected = c.spec.channels == 2 ? (left[i] + right[i]) / 2 : left[i];
-      EXPECT_NEAR(clip->samples[i], expected, c.tolerance) << i;
+    ASSERT_EQ(clip->sampleCount(), int(frameCount));
+    for (std::size_t i = 0; i < frameCount; ++i) {
+      // However many channels, the clip is their mean.
+      float sum = 0;
+      for (const auto& channel : frames) sum += channel[i];
+      EXPECT_NEAR(clip->samples[i], sum / float(frames.size()), c.tolerance) << i;
     }
-    EXPECT_FLOAT_EQ(clip->length(), float(left.size()) / float(c.spec.rate));
+    EXPECT_FLOAT_EQ(clip->length(), float(frameCount) / float(c.spec.rate));
   }
+}
+
+TEST(AudioClip, LoadWavKeepsFloatSamplesInRange) {
+  TempDir dir;
+  const float nan = std::nanf("");
+  const std::string path =
+      dir.Write("loud.wav", MakeWav({3, 3, 1, 22050, 32, false}, {{2.0f, -3.0f, nan, 0.5f}}));
+  std::string error;
+  auto clip = stage::AudioClip::LoadWav(path, &error);
+  ASSERT_NE(clip, nullptr) << error;
+  EXPECT_EQ(clip->samples, (std::vector<float>{1.0f, -1.0f, 0.0f, 0.5f}));
+}
+
+// An AIFF file written by libsndfile, which would read it as happily as a WAV file.
+std::string WriteAiff(const TempDir& dir, const std::string& name) {
+  const std::string path = dir.File(name);
+  SF_INFO info{};
+  info.samplerate = 22050;
+  info.channels = 1;
+  info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
+  if (f) {
+    const float samples[] = {0.1f, 0.2f, 0.3f};
+    EXPECT_EQ(sf_writef_float(f, samples, 3), 3);
+    sf_close(f);
+  }
+  return path;
 }
 
 TEST(AudioClip, LoadWavErrors) {
   TempDir dir;
-  std::string good = MakeWav({}, {{0.1f, 0.2f}});
+  const std::string good = MakeWav({}, {{0.1f, 0.2f}});
   struct Case {
     const char* name;
     std::string bytes;
-    const char* mentions;
   };
   const Case cases[] = {
-      {"not riff", "hello world, this is text", "RIFF"},
-      {"8-bit pcm", MakeWav({1, 1, 1, 8000, 8, false}, {{0.1f, 0.2f}}), "unsupported"},
-      {"truncated", good.substr(0, good.size() - 3), "truncated"},
-      {"no data", good.substr(0, 36), "no data"},
+      {"text", "hello world, this is text"},
+      {"empty", ""},
+      {"header cut short", good.substr(0, 20)},
+      {"no data chunk", good.substr(0, 36)},
+      {"no channels", MakeWav({1, 1, 0, 22050, 16, false}, {{}})},
+      {"implausible rate", MakeWav({1, 1, 1, 100, 16, false}, {{0.1f, 0.2f}})},
+  };
+  auto expectFailure = [](const std::string& path) {
+    std::string error;
+    EXPECT_EQ(stage::AudioClip::LoadWav(path, &error), nullptr);
+    // The file's name and a reason after it.
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_GT(error.size(), path.size() + 4) << error;
+    return error;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.Write("bad.wav", c.bytes);
-    std::string error;
-    EXPECT_EQ(stage::AudioClip::LoadWav(path, &error), nullptr);
-    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
-    EXPECT_NE(error.find("bad.wav"), std::string::npos) << error;
+    expectFailure(dir.Write("bad.wav", c.bytes));
   }
-  std::string error;
-  EXPECT_EQ(stage::AudioClip::LoadWav(dir.File("missing.wav"), &error), nullptr);
-  EXPECT_FALSE(error.empty());
+  EXPECT_NE(expectFailure(dir.File("missing.wav")).find("No such file"), std::string::npos);
+  EXPECT_NE(expectFailure(WriteAiff(dir, "aiff.wav")).find("not a WAV file"), std::string::npos);
 }
+
+TEST(AudioClip, LoadWavCutShortKeepsTheWholeFramesThere) {
+  TempDir dir;
+  const std::string good = MakeWav({1, 1, 2, 22050, 16, false}, {{0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}});
+  // Three bytes off the end: the last frame is gone, the first two remain.
+  const std::string path = dir.Write("short.wav", good.substr(0, good.size() - 3));
+  std::string error;
+  auto clip = stage::AudioClip::LoadWav(path, &error);
+  ASSERT_NE(clip, nullptr) << error;
+  ASSERT_EQ(clip->sampleCount(), 2);
+  EXPECT_NEAR(clip->samples[1], 0.2f, 1.0f / 32000);
+}
+
+#else
+
+TEST(AudioClip, LoadWavIsRefusedInTheBrowser) {
+  TempDir dir;
+  const std::string path = dir.Write("sound.wav", MakeWav({}, {{0.1f, 0.2f}}));
+  std::string error;
+  EXPECT_EQ(stage::AudioClip::LoadWav(path, &error), nullptr);
+  EXPECT_EQ(error, path + ": WAV clips are not supported in the browser build");
+}
+
+#endif
 
 int ZeroCrossings(const std::vector<float>& s, std::size_t from, std::size_t to) {
   int n = 0;
@@ -260,11 +343,16 @@ TEST(AudioSystem, LoadsClipsByNameFromWavOrRecipe) {
   stage::AudioSystem audio(stage::MakeNullAudio(), assets.path());
 
   std::string error;
+#ifndef __EMSCRIPTEN__
   auto keep = audio.LoadClip("sounds/keep", &error);
   ASSERT_NE(keep, nullptr) << error;
   EXPECT_EQ(keep->name, "sounds/keep");
   EXPECT_EQ(keep->sampleCount(), 3);
   EXPECT_EQ(audio.LoadClip("sounds/keep", &error), keep);  // cached
+#else
+  EXPECT_EQ(audio.LoadClip("sounds/keep", &error), nullptr);
+  EXPECT_NE(error.find("sounds/keep.wav: WAV clips are not supported"), std::string::npos) << error;
+#endif
 
   auto sell = audio.LoadClip("sounds/sell", &error);
   ASSERT_NE(sell, nullptr) << error;
