@@ -26,7 +26,8 @@ struct AudioClip {
   std::vector<float> samples;
   int sampleCount() const { return int(samples.size()); }
   float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.0f; }
-  /// Loads a 16-bit PCM or 32-bit float WAV file; nullptr (with `error`) on failure.
+  /// Loads a WAV file of any sample format and channel count, mixed down to mono; nullptr (with
+  /// `error`) on failure, and always in the browser build.
   static std::shared_ptr<AudioClip> LoadWav(const std::string& path, std::string* error);
   /// Builds a clip from a recipe: {"wave": "sine|square|saw|triangle|noise", "from": Hz, "to": Hz,
   /// "seconds": s, "attack": s, "volume": v, "notes": [...] } (see audio.cpp).
