@@ -3,6 +3,8 @@
 // sphere counted through a trigger, a button that clicks and counts.
 #include <string>
 
+#include "RegisterAppTypes.h"
+#include "core/RegisterGameTypes.h"
 #include "stage/audio.h"
 #include "stage/behaviour.h"
 #include "stage/fields.h"
@@ -74,8 +76,11 @@ class DemoButton : public stage::Behaviour {
   }
 };
 
-STAGE_REGISTER(DemoMover);
-STAGE_REGISTER(DemoTrigger);
-STAGE_REGISTER(DemoButton);
+void RegisterAppTypes() {
+  kicks::RegisterGameTypes();
+  STAGE_REGISTER(DemoMover);
+  STAGE_REGISTER(DemoTrigger);
+  STAGE_REGISTER(DemoButton);
+}
 
 }  // namespace app

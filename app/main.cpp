@@ -1,11 +1,13 @@
 #include "Bot.h"
 #include "Cli.h"
+#include "RegisterAppTypes.h"
 #include "Simulate.h"
 #include "services/SettingsUI.h"
 #include "stage/engine.h"
 #include "stage/scene.h"
 
 int main(int argc, char** argv) {
+  app::RegisterAppTypes();
   app::GameHooks hooks;
   hooks.bot = app::RunAutoplay;
   hooks.drive = app::DriveForScreenshot;

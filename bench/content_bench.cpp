@@ -27,7 +27,11 @@ class BenchLink : public Behaviour {
     f("volume", volume);
   }
 };
-STAGE_REGISTER(BenchLink);
+// The benchmark's own type; this file is part of the benchmark program, so its initialiser always runs.
+[[maybe_unused]] const bool kRegistered = [] {
+  STAGE_REGISTER(BenchLink);
+  return true;
+}();
 
 // 50 roots of 10 objects each: a root with a renderer and 9 children with volumes; every child
 // links to a child of the next root, so the copy has to remap references between roots.

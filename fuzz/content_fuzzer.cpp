@@ -6,9 +6,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/RegisterGameTypes.h"
 #include "stage/behaviour.h"
 #include "stage/content.h"
 #include "stage/engine.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kicks::RegisterGameTypes();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -17,10 +17,6 @@ foreach(dir glm nlohmann spdlog fmt CLI stb gtest gmock)
   endif()
 endforeach()
 
-# CMake 3.25 knows no whole-archive feature for emscripten; its linker is wasm-ld.
-set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
-set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
-
 # The game's content errors and the store's failures travel as exceptions inside the engine.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
@@ -51,13 +47,12 @@ file(GLOB STAGE_WEB_SOURCES CONFIGURE_DEPENDS src/stage/web/*.cpp)
 add_library(stage_web STATIC ${STAGE_WEB_SOURCES} src/stage/desktop/renderer.cpp src/stage/desktop/renderer_gl.cpp
                              src/stage/desktop/renderer_ui.cpp src/stage/desktop/font_atlas.cpp
                              src/stage/desktop/png_file.cpp src/stage/desktop/openal_audio.cpp)
-target_link_libraries(stage_web PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,stage>")
+target_link_libraries(stage_web PUBLIC stage)
 
 file(GLOB_RECURSE KICKS_SOURCES CONFIGURE_DEPENDS src/core/*.cpp src/runner/*.cpp src/economy/*.cpp
      src/meta/*.cpp src/services/*.cpp)
 add_library(kicks STATIC ${KICKS_SOURCES})
-target_link_libraries(kicks PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,stage>")
-set(KICKS_WHOLE_LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,kicks>" "$<LINK_LIBRARY:WHOLE_ARCHIVE,stage>")
+target_link_libraries(kicks PUBLIC stage)
 
 # The app's front ends but the SDL one; web/WebFrontEnd.cpp plays in the canvas instead.
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
@@ -65,11 +60,11 @@ list(REMOVE_ITEM APP_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp ${CMAKE_CU
 add_library(kicks_app STATIC ${APP_SOURCES} web/WebFrontEnd.cpp)
 target_include_directories(kicks_app PUBLIC app)
 target_compile_definitions(kicks_app PRIVATE KICKS_VERSION="${PROJECT_VERSION}")
-target_link_libraries(kicks_app PUBLIC ${KICKS_WHOLE_LIBS} "$<LINK_LIBRARY:WHOLE_ARCHIVE,stage_web>")
+target_link_libraries(kicks_app PUBLIC kicks stage_web)
 
 set(KICKS_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 add_executable(flipkicks app/main.cpp)
-target_link_libraries(flipkicks PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kicks_app>")
+target_link_libraries(flipkicks PRIVATE kicks_app)
 set(KICKS_WEB_LINK
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576
     -sMODULARIZE=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web,node
@@ -103,10 +98,10 @@ if(KICKS_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/openal_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/render_alloc_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage/window_test.cpp)  # the desktop window and its helpers
-  add_executable(kicks_tests ${TEST_SOURCES} /usr/src/googletest/googletest/src/gtest_main.cc)
+  add_executable(kicks_tests ${TEST_SOURCES})
   target_include_directories(kicks_tests PRIVATE tests)
   target_compile_definitions(kicks_tests PRIVATE KICKS_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
-  target_link_libraries(kicks_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kicks_app>" kicks_gtest)
+  target_link_libraries(kicks_tests PRIVATE kicks_app kicks_gtest)
   target_link_options(kicks_tests PRIVATE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js -sNODERAWFS=1 --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_env.js -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
                       -sTOTAL_STACK=4194304 -sEXIT_RUNTIME=1)
   set_target_properties(kicks_tests PROPERTIES SUFFIX ".js")

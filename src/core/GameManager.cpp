@@ -4,11 +4,8 @@
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(GameManager);
 
 void GameManager::Fields(stage::FieldSet& f) { f("vibrationDelay", vibrationDelay); }
 

@@ -2,11 +2,8 @@
 
 #include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(GlobalVariables);
 
 void GlobalVariables::Fields(stage::FieldSet& f) {
   f("isContinue", isContinue);

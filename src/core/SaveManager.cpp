@@ -8,11 +8,8 @@
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/prefs.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(SaveManager);
 
 namespace {
 

@@ -10,17 +10,11 @@
 #include "services/PexaAdsManager.h"
 #include "services/RewardId.h"
 #include "services/SoundManager.h"
-#include "stage/actions.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(SpineTradeValueMultiply);
-STAGE_ACTION(SpineTradeValueMultiply, OnClickClaimButton);
-STAGE_ACTION(SpineTradeValueMultiply, OnClickNoThanks);
 
 namespace {
 void Show(stage::Object* o, bool on) {

@@ -20,7 +20,6 @@
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/random.h"
-#include "stage/registry.h"
 #include "stage/render.h"
 #include "stage/scene.h"
 #include "stage/tween.h"
@@ -29,8 +28,6 @@
 namespace kicks {
 
 using namespace ui;
-
-STAGE_REGISTER(UIController);
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "services/Analytics.h"
 #include "services/PexaAdsManager.h"
 #include "services/SoundManager.h"
-#include "stage/actions.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/random.h"
@@ -30,17 +29,6 @@
 namespace kicks {
 
 using namespace ui;
-
-STAGE_ACTION(UIController, OnClickSellWatchButton);
-STAGE_ACTION(UIController, OnClickKeepWatchButton);
-STAGE_ACTION(UIController, FixAndKeepShoes);
-STAGE_ACTION(UIController, OnClickBuyExtendedBox);
-STAGE_ACTION(UIController, OnClickSkipExtendedBox);
-STAGE_ACTION(UIController, UnlockNewBoxButton);
-STAGE_ACTION(UIController, OnClickByClosetByAds);
-STAGE_ACTION(UIController, ShowUnlockPanel);
-STAGE_ACTION(UIController, OnClickNextUnlockButton);
-STAGE_ACTION(UIController, ShowConfettiParticles);
 
 namespace {
 

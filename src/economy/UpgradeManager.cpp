@@ -8,11 +8,8 @@
 #include "core/GamePreferences.h"
 #include "stage/debug.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(UpgradeManager);
 
 namespace {
 

@@ -4,12 +4,9 @@
 #include "runner/PlayerController.h"
 #include "runner/WatchInfo.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(WatchOwnPercent);
 
 void WatchOwnPercent::Fields(stage::FieldSet& f) {
   f("watchedPercentage", watchedPercentage);

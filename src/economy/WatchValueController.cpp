@@ -4,13 +4,10 @@
 #include <cmath>
 
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(WatchValueController);
 
 void WatchValueController::Fields(stage::FieldSet& f) {
   f("maxValue", maxValue);

@@ -10,13 +10,11 @@
 #include "meta/RoomRewardController.h"
 #include "runner/CameraController.h"
 #include "services/SoundManager.h"
-#include "stage/actions.h"
 #include "stage/animator.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/physics.h"
-#include "stage/registry.h"
 #include "stage/scene.h"
 #include "stage/services.h"
 #include "stage/time.h"
@@ -24,11 +22,6 @@
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(CharacterMovement);
-
-STAGE_ACTION_ARG(CharacterMovement, ToggleMovement, bool);
-STAGE_ACTION_ARG(CharacterMovement, ToggleIsHandling, bool);
 
 namespace {
 

@@ -1,11 +1,8 @@
 #include "meta/ClosetHolderController.h"
 
 #include "stage/fields.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(ClosetHolderController);
 
 void ClosetHolderController::Fields(stage::FieldSet& f) { f("closetTransformList", closetTransformList); }
 

@@ -6,11 +6,8 @@
 
 #include "meta/ShelfController.h"
 #include "services/SoundManager.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(CollectionController);
 
 void CollectionController::Fields(stage::FieldSet& f) {
   f("shelfs", shelfs);

@@ -10,23 +10,15 @@
 #include "core/GamePreferences.h"
 #include "services/PexaAdsManager.h"
 #include "services/RewardId.h"
-#include "stage/actions.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/prefs.h"
-#include "stage/registry.h"
 #include "stage/ui.h"
 
 namespace kicks {
 
-STAGE_REGISTER(GalleryController);
-STAGE_ACTION(GalleryController, ChangeToUS);
-STAGE_ACTION(GalleryController, ChangeToUK);
-STAGE_ACTION(GalleryController, Save);
-
 namespace {
-
 
 stage::Text* EntryText(const stage::Object* entry) {
   const stage::Object* label = entry ? entry->child(0) : nullptr;

@@ -3,11 +3,8 @@
 #include "meta/GalleryController.h"
 #include "services/SoundManager.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(GalleryItem);
 
 void GalleryItem::Fields(stage::FieldSet& f) { f("text_Wheel", text_Wheel); }
 

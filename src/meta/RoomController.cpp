@@ -10,11 +10,8 @@
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/prefs.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(RoomController);
 
 void RoomController::Fields(stage::FieldSet& f) {
   f("items", items);

@@ -8,13 +8,10 @@
 #include "services/RewardId.h"
 #include "services/SoundManager.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/render.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(RoomExtraController);
 
 void RoomExtraController::Fields(stage::FieldSet& f) {
   f("activeDeactiveObjects", activeDeactiveObjects);

@@ -7,13 +7,10 @@
 #include "core/GamePreferences.h"
 #include "services/SoundManager.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/render.h"
 #include "stage/tween.h"
 
 namespace kicks {
-
-STAGE_REGISTER(RoomGate);
 
 namespace {
 

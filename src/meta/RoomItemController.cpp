@@ -14,13 +14,10 @@
 #include "services/PexaAdsManager.h"
 #include "services/SoundManager.h"
 #include "stage/engine.h"
-#include "stage/registry.h"
 #include "stage/scene.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(RoomItemController);
 
 namespace {
 

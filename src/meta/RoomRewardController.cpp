@@ -11,12 +11,9 @@
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/prefs.h"
-#include "stage/registry.h"
 #include "stage/tween.h"
 
 namespace kicks {
-
-STAGE_REGISTER(RoomRewardController);
 
 void RoomRewardController::Fields(stage::FieldSet& f) {
   f("cashPile", cashPile);

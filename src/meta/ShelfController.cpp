@@ -8,16 +8,11 @@
 #include "meta/CollectionController.h"
 #include "runner/WatchInfo.h"
 #include "services/PexaAdsManager.h"
-#include "stage/actions.h"
 #include "stage/engine.h"
-#include "stage/registry.h"
 #include "stage/scene.h"
 #include "stage/tween.h"
 
 namespace kicks {
-
-STAGE_REGISTER(ShelfController);
-STAGE_ACTION(ShelfController, RareShoesAds);
 
 namespace {
 

@@ -14,18 +14,11 @@
 #include "services/Analytics.h"
 #include "services/PexaAdsManager.h"
 #include "services/SoundManager.h"
-#include "stage/actions.h"
 #include "stage/debug.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_ACTION_ARG(UIController, GoToShowRoom, bool);
-STAGE_ACTION(UIController, ExitRoomUIPanel);
-STAGE_ACTION(UIController, GoToCollection);
-STAGE_ACTION(UIController, ExitCollections);
-STAGE_ACTION(UIController, RareShoes);
 
 using namespace ui;
 

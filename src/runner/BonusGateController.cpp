@@ -2,12 +2,9 @@
 
 #include "core/GamePreferences.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/tween.h"
 
 namespace kicks {
-
-STAGE_REGISTER(BonusGateController);
 
 void BonusGateController::Fields(stage::FieldSet& f) {
   f("textMPro", textMPro);

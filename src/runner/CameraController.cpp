@@ -13,12 +13,9 @@
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/tween.h"
 
 namespace kicks {
-
-STAGE_REGISTER(CameraController);
 
 void CameraController::Fields(stage::FieldSet& f) {
   f("Type", Type);

@@ -2,13 +2,10 @@
 
 #include "core/GameManager.h"
 #include "stage/engine.h"
-#include "stage/registry.h"
 #include "stage/scene.h"
 #include "stage/tween.h"
 
 namespace kicks {
-
-STAGE_REGISTER(FootStep);
 
 void FootStep::Fields(stage::FieldSet& f) {
   f("footsteps", footsteps);

@@ -8,11 +8,8 @@
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/physics.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(GateController);
 
 namespace {
 // A redraw stops after this many tries even if the texts still match.

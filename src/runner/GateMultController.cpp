@@ -3,12 +3,9 @@
 #include "core/GamePreferences.h"
 #include "stage/fields.h"
 #include "stage/physics.h"
-#include "stage/registry.h"
 #include "stage/tween.h"
 
 namespace kicks {
-
-STAGE_REGISTER(GateMultController);
 
 void GateMultController::Fields(stage::FieldSet& f) {
   f("isMovableGate", isMovableGate);

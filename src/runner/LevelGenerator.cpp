@@ -7,12 +7,9 @@
 #include "core/GamePreferences.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
-#include "stage/registry.h"
 #include "stage/scene.h"
 
 namespace kicks {
-
-STAGE_REGISTER(LevelGenerator);
 
 void LevelGenerator::Fields(stage::FieldSet& f) {
   f("levelListZero", levelListZero);

@@ -10,11 +10,8 @@
 #include "runner/PlayerController.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(LevelInfo);
 
 void LevelInfo::Fields(stage::FieldSet& f) {
   f("watchesBoxTransform", watchesBoxTransform);

@@ -2,12 +2,9 @@
 
 #include "runner/Rotate.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/tween.h"
 
 namespace kicks {
-
-STAGE_REGISTER(ObstacleController);
 
 void ObstacleController::Fields(stage::FieldSet& f) {
   f("isRotatable", isRotatable);

@@ -2,13 +2,10 @@
 
 #include "runner/Rotate.h"
 #include "stage/engine.h"
-#include "stage/registry.h"
 #include "stage/scene.h"
 #include "stage/tween.h"
 
 namespace kicks {
-
-STAGE_REGISTER(OffWhiteParticlesController);
 
 void OffWhiteParticlesController::Fields(stage::FieldSet& f) {
   f("waitTime", waitTime);

@@ -14,12 +14,9 @@
 #include "stage/fields.h"
 #include "stage/input.h"
 #include "stage/prefs.h"
-#include "stage/registry.h"
 #include "stage/time.h"
 
 namespace kicks {
-
-STAGE_REGISTER(PlayerController);
 
 void PlayerController::Fields(stage::FieldSet& f) {
   f("reactionsString", reactionsString);

@@ -1,12 +1,9 @@
 #include "runner/Rotate.h"
 
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/time.h"
 
 namespace kicks {
-
-STAGE_REGISTER(Rotate);
 
 void Rotate::Fields(stage::FieldSet& f) {
   f("lockChildRotation", lockChildRotation);

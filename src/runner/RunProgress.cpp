@@ -8,13 +8,10 @@
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/object.h"
-#include "stage/registry.h"
 #include "stage/scene.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(RunProgress);
 
 void RunProgress::Fields(stage::FieldSet& f) {
   f("fillImage", fillImage);

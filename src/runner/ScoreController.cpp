@@ -1,11 +1,8 @@
 #include "runner/ScoreController.h"
 
 #include "stage/fields.h"
-#include "stage/registry.h"
 
 namespace kicks {
-
-STAGE_REGISTER(ScoreController);
 
 void ScoreController::Fields(stage::FieldSet& f) { f("destroyAfter", destroyAfter); }
 

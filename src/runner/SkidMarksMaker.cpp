@@ -2,12 +2,9 @@
 
 #include "core/GameManager.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/render.h"
 
 namespace kicks {
-
-STAGE_REGISTER(SkidMarksMaker);
 
 void SkidMarksMaker::Fields(stage::FieldSet& f) {
   f("footStepsSprite", footStepsSprite);

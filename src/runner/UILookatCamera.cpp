@@ -1,12 +1,9 @@
 #include "runner/UILookatCamera.h"
 
 #include "stage/engine.h"
-#include "stage/registry.h"
 #include "stage/render.h"
 
 namespace kicks {
-
-STAGE_REGISTER(UILookatCamera);
 
 void UILookatCamera::Update() {
   stage::Camera* cam = engine().mainCamera();

@@ -7,12 +7,9 @@
 #include "runner/WatchInfo.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
-#include "stage/registry.h"
 #include "stage/scene.h"
 
 namespace kicks {
-
-STAGE_REGISTER(WatchBoxPosController);
 
 void WatchBoxPosController::Fields(stage::FieldSet& f) { f("watchesList", watchesList); }
 

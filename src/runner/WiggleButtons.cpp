@@ -1,12 +1,9 @@
 #include "runner/WiggleButtons.h"
 
-#include "stage/registry.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(WiggleButtons);
 
 void WiggleButtons::Awake() { buttonAnimate = GetBehaviour<stage::Button>(); }
 

@@ -1,12 +1,9 @@
 #include "services/Analytics.h"
 
 #include "stage/engine.h"
-#include "stage/registry.h"
 #include "stage/services.h"
 
 namespace kicks {
-
-STAGE_REGISTER(Analytics);
 
 namespace {
 std::string LevelName(int gameLevel) { return "Level" + std::to_string(gameLevel); }

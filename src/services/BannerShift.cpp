@@ -4,12 +4,9 @@
 
 #include "core/DVR.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(BannerShift);
 
 namespace {
 

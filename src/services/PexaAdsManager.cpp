@@ -17,13 +17,10 @@
 #include "services/SoundManager.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/services.h"
 #include "stage/time.h"
 
 namespace kicks {
-
-STAGE_REGISTER(PexaAdsManager);
 
 void PexaAdsManager::Fields(stage::FieldSet& f) {
   f("rewardedAnswerTimeout", rewardedAnswerTimeout);

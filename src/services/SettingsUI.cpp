@@ -4,21 +4,13 @@
 
 #include "core/GamePreferences.h"
 #include "services/SoundManager.h"
-#include "stage/actions.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/services.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
 
 namespace kicks {
-
-STAGE_REGISTER(SettingsUI);
-STAGE_ACTION(SettingsUI, ToggleSettings);
-STAGE_ACTION(SettingsUI, ToggleVibration);
-STAGE_ACTION(SettingsUI, ToggleSound);
-STAGE_ACTION(SettingsUI, ShowGDPR);
 
 void SettingsUI::Fields(stage::FieldSet& f) {
   f("settingsHolder", settingsHolder);

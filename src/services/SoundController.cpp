@@ -1,10 +1,6 @@
 #include "services/SoundController.h"
 
-#include "stage/registry.h"
-
 namespace kicks {
-
-STAGE_REGISTER(SoundController);
 
 void SoundController::DestroySound(float timeToDestroy) {
   Invoke("DestoryAfter", timeToDestroy, [this] { DestoryAfter(); });

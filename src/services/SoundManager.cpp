@@ -3,12 +3,9 @@
 #include "services/SoundController.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/scene.h"
 
 namespace kicks {
-
-STAGE_REGISTER(SoundManager);
 
 void SoundManager::Fields(stage::FieldSet& f) { f("audioSouces", audioSouces); }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <stdexcept>
 #include <typeinfo>
 #include <utility>
 
@@ -102,7 +103,14 @@ ActionRegistry& ActionRegistry::Get() {
 
 void ActionRegistry::AddAction(std::type_index type, const std::string& name, ActionArgument::Kind parameter,
                                std::function<void(Behaviour&, const ActionArgument&)> fn) {
-  actions_[type].push_back({name, parameter, std::move(fn)});
+  std::vector<Action>& offered = actions_[type];
+  for (const Action& a : offered) {
+    if (a.name != name) continue;
+    if (a.parameter == parameter) return;
+    throw std::logic_error("action '" + name + "' registered twice, taking " + KindName(a.parameter) +
+                           " and " + KindName(parameter));
+  }
+  offered.push_back({name, parameter, std::move(fn)});
 }
 
 std::function<void()> ActionRegistry::Bind(Object* target, const std::string& method) const {

@@ -1,6 +1,6 @@
 // Methods that interface controls call by name. Content binds a button to "the method M of the
 // behaviour on object O", optionally with one argument; the game registers which of its methods
-// may be called that way, once, in a .cpp file:
+// may be called that way in its library's registration function (see registry.h):
 //   STAGE_ACTION(UIController, OnClickKeepWatchButton);
 //   STAGE_ACTION_ARG(CanvasManager, GoToShowRoom, bool);   // ArgType: bool, int, float or std::string
 #pragma once
@@ -53,6 +53,8 @@ class ActionRegistry {
               [fn](Behaviour& b, const ActionArgument& a) { fn(static_cast<T&>(b), ValueOf<A>(a)); });
     return true;
   }
+  /// The same method registered again changes nothing; under the same name with another kind
+  /// of parameter it throws std::logic_error, as content could bind to either.
   void AddAction(std::type_index type, const std::string& name, ActionArgument::Kind parameter,
                  std::function<void(Behaviour&, const ActionArgument&)> fn);
   /// The call of a method without parameters on the first behaviour of `target` that offers
@@ -101,12 +103,12 @@ class ActionRegistry {
 
 }  // namespace stage
 
-#define STAGE_ACTION(Type, Method)                   \
-  static const bool stage_action_##Type##_##Method = \
-      ::stage::ActionRegistry::Get().Add<Type>(#Method, [](Type& b) { b.Method(); })
+/// Inside a registration function: registers a method without parameters.
+#define STAGE_ACTION(Type, Method) \
+  ::stage::ActionRegistry::Get().Add<Type>(#Method, [](Type& b) { b.Method(); })
 
-/// Registers a method taking one ArgType (bool, int, float or std::string).
-#define STAGE_ACTION_ARG(Type, Method, ArgType)                      \
-  static const bool stage_action_##Type##_##Method =                 \
-      ::stage::ActionRegistry::Get().AddWithArgument<Type, ArgType>( \
-          #Method, [](Type& b, const ArgType& a) { b.Method(a); })
+/// Inside a registration function: registers a method taking one ArgType (bool, int, float or
+/// std::string).
+#define STAGE_ACTION_ARG(Type, Method, ArgType)                  \
+  ::stage::ActionRegistry::Get().AddWithArgument<Type, ArgType>( \
+      #Method, [](Type& b, const ArgType& a) { b.Method(a); })

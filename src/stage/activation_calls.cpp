@@ -3,11 +3,8 @@
 #include "stage/actions.h"
 #include "stage/debug.h"
 #include "stage/fields.h"
-#include "stage/registry.h"
 
 namespace stage {
-
-STAGE_REGISTER(ActivationCalls);
 
 void ActivationCalls::Fields(FieldSet& f) { f("calls", calls); }
 

@@ -4,12 +4,9 @@
 #include <cmath>
 
 #include "stage/fields.h"
-#include "stage/registry.h"
 #include "stage/time.h"
 
 namespace stage {
-
-STAGE_REGISTER(Animator);
 
 void Animator::SwingPart::Fields(FieldSet& f) {
   f("part", part);

@@ -1,4 +1,6 @@
-// Registers the engine's own behaviours by name, so content can say "type": "MeshRenderer".
+// The engine's own behaviours by name, so content can say "type": "MeshRenderer".
+#include "stage/activation_calls.h"
+#include "stage/animator.h"
 #include "stage/audio.h"
 #include "stage/physics.h"
 #include "stage/registry.h"
@@ -7,25 +9,29 @@
 
 namespace stage {
 
-STAGE_REGISTER(BoxVolume);
-STAGE_REGISTER(SphereVolume);
-STAGE_REGISTER(CharacterMover);
+void RegisterBuiltins() {
+  STAGE_REGISTER(BoxVolume);
+  STAGE_REGISTER(SphereVolume);
+  STAGE_REGISTER(CharacterMover);
 
-STAGE_REGISTER(MeshRenderer);
-STAGE_REGISTER(SpriteRenderer);
-STAGE_REGISTER(TextMesh);
-STAGE_REGISTER(ParticleSystem);
-STAGE_REGISTER(Camera);
-STAGE_REGISTER(Light);
+  STAGE_REGISTER(MeshRenderer);
+  STAGE_REGISTER(SpriteRenderer);
+  STAGE_REGISTER(TextMesh);
+  STAGE_REGISTER(ParticleSystem);
+  STAGE_REGISTER(Camera);
+  STAGE_REGISTER(Light);
+  STAGE_REGISTER(Animator);
 
-STAGE_REGISTER(Canvas);
-STAGE_REGISTER(UiRect);
-STAGE_REGISTER(Text);
-STAGE_REGISTER(Image);
-STAGE_REGISTER(Button);
-STAGE_REGISTER(FloatingJoystick);
-STAGE_REGISTER(Gallery);
+  STAGE_REGISTER(Canvas);
+  STAGE_REGISTER(UiRect);
+  STAGE_REGISTER(Text);
+  STAGE_REGISTER(Image);
+  STAGE_REGISTER(Button);
+  STAGE_REGISTER(FloatingJoystick);
+  STAGE_REGISTER(Gallery);
+  STAGE_REGISTER(ActivationCalls);
 
-STAGE_REGISTER(AudioSource);
+  STAGE_REGISTER(AudioSource);
+}
 
 }  // namespace stage

@@ -1,8 +1,8 @@
-// Behaviour types by name. The table is a function-local static so registrations from static
-// initialisers in any translation unit find it constructed.
+// Behaviour types by name, filled by the libraries' registration functions.
 #include "stage/registry.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "stage/behaviour.h"
 
@@ -14,13 +14,18 @@ BehaviourRegistry& BehaviourRegistry::Get() {
 }
 
 void BehaviourRegistry::AddType(const std::string& name, std::type_index type, Factory f) {
-  byName_[name] = std::move(f);
-  names_[type] = name;
+  auto it = byName_.find(name);
+  if (it != byName_.end()) {
+    if (it->second.type == type) return;
+    throw std::logic_error("behaviour type name '" + name + "' registered for two types");
+  }
+  byName_.emplace(name, Entry{type, std::move(f)});
+  names_.emplace(type, name);
 }
 
 std::unique_ptr<Behaviour> BehaviourRegistry::Create(const std::string& name) const {
   auto it = byName_.find(name);
-  return it == byName_.end() ? nullptr : it->second();
+  return it == byName_.end() ? nullptr : it->second.make();
 }
 
 std::unique_ptr<Behaviour> BehaviourRegistry::CreateLike(const Behaviour& b) const {
@@ -37,7 +42,7 @@ const std::string& BehaviourRegistry::NameOf(const Behaviour& b) const {
 std::vector<std::string> BehaviourRegistry::Names() const {
   std::vector<std::string> out;
   out.reserve(byName_.size());
-  for (const auto& [name, factory] : byName_) out.push_back(name);
+  for (const auto& [name, entry] : byName_) out.push_back(name);
   std::sort(out.begin(), out.end());
   return out;
 }

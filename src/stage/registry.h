@@ -1,6 +1,9 @@
 // Behaviour types by name, so content can say "type": "GateController" and a copied tree can
-// make a fresh behaviour of the same type. Register each behaviour once, in its .cpp file:
-//   STAGE_REGISTER(GateController)
+// make a fresh behaviour of the same type. Each library names all of its behaviours in one
+// registration function, which the program calls before it loads content:
+//   void RegisterGameTypes() { stage::RegisterBuiltins(); STAGE_REGISTER(GateController); ... }
+// Nothing registers from a static initialiser: a library's object file that nothing references
+// never reaches the program, and its registrations with it.
 #pragma once
 
 #include <functional>
@@ -19,6 +22,8 @@ class BehaviourRegistry {
   using Factory = std::function<std::unique_ptr<Behaviour>()>;
   static BehaviourRegistry& Get();
 
+  /// Registering a type again under its own name changes nothing; a name already taken by
+  /// another type throws std::logic_error, as content could no longer tell the two apart.
   template <class T>
   bool Add(const char* name) {
     AddType(name, std::type_index(typeid(T)), [] { return std::unique_ptr<Behaviour>(new T()); });
@@ -34,11 +39,19 @@ class BehaviourRegistry {
   std::vector<std::string> Names() const;
 
  private:
-  std::unordered_map<std::string, Factory> byName_;
+  struct Entry {
+    std::type_index type;
+    Factory make;
+  };
+  std::unordered_map<std::string, Entry> byName_;
   std::unordered_map<std::type_index, std::string> names_;
 };
 
+/// The engine's own behaviours (renderers, volumes, the interface, audio, Animator ...).
+/// Calling it again is harmless.
+void RegisterBuiltins();
+
 }  // namespace stage
 
-#define STAGE_REGISTER(Type) \
-  static const bool stage_registered_##Type = ::stage::BehaviourRegistry::Get().Add<Type>(#Type)
+/// Inside a registration function: registers Type under its own name.
+#define STAGE_REGISTER(Type) ::stage::BehaviourRegistry::Get().Add<Type>(#Type)

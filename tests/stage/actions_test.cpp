@@ -24,12 +24,16 @@ class ActionProbe : public Behaviour {
   void Open(const std::string& v) { last = "Open(" + v + ")"; }
 };
 
-STAGE_REGISTER(ActionProbe);
-STAGE_ACTION(ActionProbe, Plain);
-STAGE_ACTION_ARG(ActionProbe, Toggle, bool);
-STAGE_ACTION_ARG(ActionProbe, Pick, int);
-STAGE_ACTION_ARG(ActionProbe, Scale, float);
-STAGE_ACTION_ARG(ActionProbe, Open, std::string);
+// The test's own types; this file is part of the test program, so its initialiser always runs.
+[[maybe_unused]] const bool kRegistered = [] {
+  STAGE_REGISTER(ActionProbe);
+  STAGE_ACTION(ActionProbe, Plain);
+  STAGE_ACTION_ARG(ActionProbe, Toggle, bool);
+  STAGE_ACTION_ARG(ActionProbe, Pick, int);
+  STAGE_ACTION_ARG(ActionProbe, Scale, float);
+  STAGE_ACTION_ARG(ActionProbe, Open, std::string);
+  return true;
+}();
 
 // A button on the root calling `call` (the text of one onClickCalls entry) on the child Target.
 std::string ButtonTemplate(const std::string& call) {

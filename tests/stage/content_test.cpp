@@ -70,8 +70,12 @@ class ContentProbe : public Behaviour {
   }
 };
 
-STAGE_REGISTER(ContentTarget);
-STAGE_REGISTER(ContentProbe);
+// The test's own types; this file is part of the test program, so its initialiser always runs.
+[[maybe_unused]] const bool kRegistered = [] {
+  STAGE_REGISTER(ContentTarget);
+  STAGE_REGISTER(ContentProbe);
+  return true;
+}();
 
 EngineOptions FixtureOptions() {
   EngineOptions o = EngineOptions::Headless();

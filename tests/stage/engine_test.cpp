@@ -49,7 +49,11 @@ class Probe : public stage::Behaviour {
     }
   }
 };
-STAGE_REGISTER(Probe);
+// The test's own types; this file is part of the test program, so its initialiser always runs.
+[[maybe_unused]] const bool kRegistered = [] {
+  STAGE_REGISTER(Probe);
+  return true;
+}();
 
 TEST(Frame, StepsRunInEngineOrder) {
   Engine engine;

@@ -270,7 +270,11 @@ class Linker : public Behaviour {
   }
   void Awake() override { sawFieldsInAwake = number == 7 && inside != nullptr; }
 };
-STAGE_REGISTER(Linker);
+// The test's own types; this file is part of the test program, so its initialiser always runs.
+[[maybe_unused]] const bool kRegistered = [] {
+  STAGE_REGISTER(Linker);
+  return true;
+}();
 
 TEST_F(Lifecycle, InstantiateCopiesTheTreeAndRemapsReferencesInsideIt) {
   stage::Scene& protos = engine.content().prototypes();
