@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "Bot.h"
 #include "core/DVR.h"
@@ -73,13 +74,18 @@ void BM_DestroyBesideTweens(benchmark::State& state) {
 }
 BENCHMARK(BM_DestroyBesideTweens)->Unit(benchmark::kMillisecond);
 
-// Plays every level of the first list with the bot and keeps the slowest frame of each run
-// (wall time of one Step while the runner runs). The benchmark's own time is that of a whole
-// pass over the list.
+// Plays every level of the first list with the bot and keeps the slowest running frame (wall
+// time of one Step while the runner runs). Play is the same on every pass (fixed seed and steps),
+// so each frame's cost is the least of the passes: what a frame really costs, without the
+// machine's own interruptions, which a single pass would report as the worst frame. The frame
+// that builds a level (its generator instantiates the whole track in the first Step of the scene)
+// is reported on its own as `build_us`. The benchmark's own time is that of one pass.
 void BM_WorstRunningFrameOfListOne(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  double worst = 0, worstLevel = -1;
-  long frames = 0;
+  constexpr int kLevels = 30;
+  std::vector<std::vector<double>> cost(kLevels), build(kLevels);  // per level, per frame
+  long frames = 0, passes = 0;
+  bool same = true;
   for (auto _ : state) {
     kicks::DVR::ResetForTests();
     stage::Engine engine(stage::EngineOptions::Headless());
@@ -87,7 +93,7 @@ void BM_WorstRunningFrameOfListOne(benchmark::State& state) {
       state.SkipWithError("the level scene did not load");
       return;
     }
-    constexpr int kLevels = 30;
+    frames = 0;
     for (int level = 0; level < kLevels; ++level) {
       kicks::GamePreferences::SetLevel(level);
       if (!engine.LoadSceneNow("level")) {
@@ -96,27 +102,50 @@ void BM_WorstRunningFrameOfListOne(benchmark::State& state) {
       }
       app::Bot bot(engine);
       bot.BeginLevel(app::Bot::Choice::Auto);
+      std::size_t run = 0, built = 0;
+      long loads = -1;  // a scene's first Step builds its level
       for (int i = 0; i < 60 * 120 && !bot.LevelDone(); ++i) {
         bot.BeforeStep();
+        // The runner on its track: not paused, and not walking the showroom or the collection.
+        const kicks::PlayerController* player = kicks::PlayerController::instance;
         const bool running =
-            kicks::PlayerController::instance && !kicks::PlayerController::instance->IsGamePaused();
+            player && !player->IsGamePaused() && !player->isShowRoom && !player->isCollectionView;
         const auto from = Clock::now();
+        const bool building = engine.sceneLoads() != loads;
+        loads = engine.sceneLoads();
         engine.Step(kFrame);
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - from).count();
-        if (running) {
-          ++frames;
-          if (us > worst) {
-            worst = us;
-            worstLevel = level + 1;
-          }
-        }
+        if (!running) continue;
+        std::vector<double>& into = building ? build[level] : cost[level];
+        std::size_t& at = building ? built : run;
+        if (passes == 0)
+          into.push_back(us);
+        else if (at < into.size())
+          into[at] = std::min(into[at], us);
+        else
+          same = false;
+        ++at;
+        ++frames;
       }
+      if (passes > 0 && (run != cost[level].size() || built != build[level].size())) same = false;
     }
+    ++passes;
+  }
+  if (!same) state.SkipWithError("the passes did not play the same frames");
+  double worst = 0, worstBuild = 0, worstLevel = -1;
+  for (int level = 0; level < kLevels; ++level) {
+    for (double us : cost[level])
+      if (us > worst) {
+        worst = us;
+        worstLevel = level + 1;
+      }
+    for (double us : build[level]) worstBuild = std::max(worstBuild, us);
   }
   state.counters["worst_us"] = worst;
   state.counters["worst_level"] = worstLevel;
+  state.counters["build_us"] = worstBuild;
   state.counters["frames"] = double(frames);
 }
-BENCHMARK(BM_WorstRunningFrameOfListOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WorstRunningFrameOfListOne)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

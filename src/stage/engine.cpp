@@ -197,6 +197,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
   }
   scene_->ClearForLoad();
   sceneName_ = name;
+  ++sceneLoads_;
   content_->InstantiateScene(t, *scene_);
   return true;
 }

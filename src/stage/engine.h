@@ -79,6 +79,8 @@ class Engine {
   /// Loads at once; returns false with the content error in the log on failure.
   bool LoadSceneNow(const std::string& name);
   const std::string& sceneName() const { return sceneName_; }
+  /// Scenes loaded so far: a tool tells the Step that sets a fresh scene up from the others.
+  long sceneLoads() const { return sceneLoads_; }
   /// Marks a root object to survive scene loads.
   void KeepAcrossLoads(Object* obj);
 
@@ -131,6 +133,7 @@ class Engine {
   std::unique_ptr<Resources> resources_;
   std::string sceneName_;
   std::string pendingScene_;
+  long sceneLoads_ = 0;
   int screenWidth_ = 540, screenHeight_ = 960;
   bool inStep_ = false;
   float fixedAccumulator_ = 0;

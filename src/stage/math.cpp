@@ -26,12 +26,6 @@ Color Color::Lerp(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Quat Euler(const Vec3& degrees) {
-  const Quat qx = glm::angleAxis(glm::radians(degrees.x), kRight);
-  const Quat qy = glm::angleAxis(glm::radians(degrees.y), kUp);
-  const Quat qz = glm::angleAxis(glm::radians(degrees.z), kForward);
-  return qy * qx * qz;
-}
 
 Vec3 ToEuler(const Quat& q) {
   // R = Ry * Rx * Rz. glm matrices are column-major: m[col][row].

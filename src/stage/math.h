@@ -23,8 +23,6 @@ struct Color {
   static Color Lerp(const Color& a, const Color& b, float t);
 };
 
-/// Rotation from Euler angles in degrees (z, then x, then y).
-Quat Euler(const Vec3& degrees);
 /// Euler angles in degrees, each in [0, 360), of a rotation.
 Vec3 ToEuler(const Quat& q);
 /// Rotation whose +z looks along `forward`, with +y as near `up` as possible.
@@ -35,5 +33,22 @@ float DeltaAngle(float a, float b);
 inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kForward{0, 0, 1};
+
+/// Rotation from Euler angles in degrees (z, then x, then y).
+inline Quat Euler(const Vec3& degrees) {
+  // A turn about one axis (the common spin) costs one sine and cosine instead of three: the
+  // rotation about an axis of 0 degrees is the identity, and a product with it changes nothing.
+  const bool x = degrees.x != 0, y = degrees.y != 0, z = degrees.z != 0;
+  if (int(x) + int(y) + int(z) <= 1) {
+    if (y) return glm::angleAxis(glm::radians(degrees.y), kUp);
+    if (x) return glm::angleAxis(glm::radians(degrees.x), kRight);
+    if (z) return glm::angleAxis(glm::radians(degrees.z), kForward);
+    return Quat(1, 0, 0, 0);
+  }
+  const Quat qx = glm::angleAxis(glm::radians(degrees.x), kRight);
+  const Quat qy = glm::angleAxis(glm::radians(degrees.y), kUp);
+  const Quat qz = glm::angleAxis(glm::radians(degrees.z), kForward);
+  return qy * qx * qz;
+}
 
 }  // namespace stage

@@ -122,8 +122,11 @@ void Transform::Rotate(const Vec3& degrees, bool world) {
   const Quat q = Euler(degrees);
   if (world)
     SetRotation(q * rotation());
-  else
-    SetLocalRotation(localRotation_ * q);
+  else {
+    // SetLocalRotation's body, kept in registers: a turn every frame is the common case.
+    localRotation_ = glm::normalize(localRotation_ * q);
+    MarkDirty();
+  }
 }
 
 void Transform::LookAt(const Vec3& point, const Vec3& up) {
@@ -170,7 +173,7 @@ Transform* Transform::GetChild(int index) const {
 // =============================================================================================
 // Object
 
-Object::Object(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)), transform_(*this) {}
+Object::Object(Scene& scene, std::string name) : scene_(scene), transform_(*this), name_(std::move(name)) {}
 
 Object::~Object() = default;
 

@@ -73,17 +73,18 @@ class Transform {
   void MarkDirty();
   void Refresh() const;
 
+  // What a per-frame setter touches comes first, so a move or a turn reads one cache line.
   Object& owner_;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
-  // World placement, cached until something above or at this transform changes.
-  mutable Mat4 world_{1};
-  mutable Mat4 inverse_{1};
-  mutable Quat worldRotation_{1, 0, 0, 0};
-  mutable Vec3 worldScale_{1, 1, 1};
   mutable bool dirty_ = true;
   mutable bool inverseDirty_ = true;
+  // World placement, cached until something above or at this transform changes.
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable Mat4 world_{1};
+  mutable Mat4 inverse_{1};
 };
 
 class Object {
@@ -173,19 +174,21 @@ class Object {
   void SetParentInternal(Object* parent, int index = -1);
   void RefreshActive(bool parentActive);
 
+  // The members a moving transform reads (the scene, its volumes, its children) sit beside its
+  // local placement; names and the rest of the bookkeeping follow the world matrices.
   Scene& scene_;
-  std::string name_;
-  std::string tag_ = "Untagged";
+  std::uint32_t listedVolumes_ = 0;  // volumes of this object in the physics world: moves are told
+  std::uint32_t tweens_ = kNoTween;  // first tween slot targeting this object (Tweens' own list)
+  std::vector<Object*> children_;
+  Transform transform_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
   bool gone_ = false;  // destroyed; the memory goes at the scene's next safe point
-  Transform transform_;
   Object* parent_ = nullptr;
-  std::vector<Object*> children_;
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
-  std::uint32_t listedVolumes_ = 0;  // volumes of this object in the physics world: moves are told
-  std::uint32_t tweens_ = kNoTween;  // first tween slot targeting this object (Tweens' own list)
+  std::string name_;
+  std::string tag_ = "Untagged";
   static constexpr std::uint32_t kNoTween = 0xffffffffu;
 };
 
