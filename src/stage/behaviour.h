@@ -87,7 +87,8 @@ class Behaviour {
   bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
   bool destroyed_ = false;
   static constexpr unsigned char kIdleUpdate = 1, kIdleLateUpdate = 2, kIdleFixedUpdate = 4;
-  unsigned char idle_ = 0;  // the ticks whose base (empty) version ran: not called again
+  unsigned char idle_ = 0;        // the ticks whose base (empty) version ran: not called again
+  int tickAt_[3] = {-1, -1, -1};  // its entry in each of the scene's tick lists, or -1
 };
 
 }  // namespace stage

@@ -284,16 +284,46 @@ void ReadRecord(const json& j, ContentReader& r, const std::function<void(FieldS
   }
 }
 
+namespace {
+
+// The source fields of every copy on the stack, one after another: a nested record's copy lists
+// its own after its parent's and gives the room back, so a steady stream of copies (a shoe, a
+// flake) allocates nothing here.
+thread_local std::vector<Field> copyStack;
+
+class CollectOnStack : public FieldSet {
+ public:
+  void Visit(const char* name, void* field, const FieldOps& ops) override {
+    copyStack.push_back({name, field, &ops});
+  }
+};
+
+// Copies into each destination field, as it is visited, the source field of the same rank.
+class CopyInto : public FieldSet {
+ public:
+  CopyInto(std::size_t from, std::size_t to, const CloneMap& map) : next_(from), end_(to), map_(map) {}
+  void Visit(const char*, void* field, const FieldOps& ops) override {
+    if (next_ >= end_) return;
+    const Field src = copyStack[next_++];  // by value: a nested copy may grow the stack
+    if (src.ops == &ops) ops.copy(field, src.ptr, map_);
+  }
+
+ private:
+  std::size_t next_, end_;
+  const CloneMap& map_;
+};
+
+}  // namespace
+
 void CopyRecord(const CloneMap& map, const std::function<void(FieldSet&)>& dstFields,
                 const std::function<void(FieldSet&)>& srcFields) {
-  Collect dst, src;
-  dstFields(dst);
-  srcFields(src);
   // Same type on both sides, so the lists pair up one to one.
-  const std::size_t n = std::min(dst.fields.size(), src.fields.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (dst.fields[i].ops == src.fields[i].ops)
-      dst.fields[i].ops->copy(dst.fields[i].ptr, src.fields[i].ptr, map);
+  const std::size_t from = copyStack.size();
+  CollectOnStack src;
+  srcFields(src);
+  CopyInto dst(from, copyStack.size(), map);
+  dstFields(dst);
+  copyStack.resize(from);
 }
 
 }  // namespace detail

@@ -179,6 +179,7 @@ class Object {
   Scene& scene_;
   std::uint32_t listedVolumes_ = 0;  // volumes of this object in the physics world: moves are told
   std::uint32_t tweens_ = kNoTween;  // first tween slot targeting this object (Tweens' own list)
+  std::size_t slot_ = 0;             // index in the scene's list of the objects it owns
   std::vector<Object*> children_;
   Transform transform_;
   bool activeSelf_ = true;

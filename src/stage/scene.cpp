@@ -67,6 +67,7 @@ Object* Scene::CreateObject(const std::string& name, Object* parent) {
   }
   objects_.push_back(std::make_unique<Object>(*this, name));
   Object* o = objects_.back().get();
+  o->slot_ = objects_.size() - 1;
   o->parent_ = parent;
   if (parent)
     parent->children_.push_back(o);
@@ -167,7 +168,10 @@ void Scene::OnBehaviourAdded(Behaviour& b) {
   // three empty calls each a frame. A type derived from them may have some, so it is listed.
   const std::type_info& type = typeid(b);
   if (type != typeid(BoxVolume) && type != typeid(SphereVolume))
-    for (auto& list : ticks_) list.push_back(&b);
+    for (int tick = 0; tick < kTickCount; ++tick) {
+      b.tickAt_[tick] = int(ticks_[tick].size());
+      ticks_[tick].push_back(&b);
+    }
   if (building_ > 0) return;
   ++busy_;
   SyncBehaviour(b);
@@ -244,10 +248,7 @@ void Scene::RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, uns
     Call(*b, fn, what);
     // Its type has nothing to do at this tick: it leaves the list (a destroy in the call may
     // have cleared the entry already).
-    if ((b->idle_ & idle) && i < list.size() && list[i] == b) {
-      list[i] = nullptr;
-      dirty_ = true;
-    }
+    if ((b->idle_ & idle) && i < list.size() && list[i] == b) Unlist(*b, tick);
   }
   --busy_;
   Compact();
@@ -261,9 +262,31 @@ void Scene::RunLateUpdate() {
   RunStarted(kLateTick, &Behaviour::LateUpdate, "LateUpdate", Behaviour::kIdleLateUpdate);
 }
 
+void Scene::Unlist(Behaviour& b, int tick) {
+  const int at = b.tickAt_[tick];
+  if (at < 0) return;
+  ticks_[tick][std::size_t(at)] = nullptr;
+  b.tickAt_[tick] = -1;
+  ++holes_[tick];
+  dirty_ = true;
+}
+
 void Scene::Compact() {
   if (!dirty_ || busy_ > 0) return;
-  for (auto& list : ticks_) list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+  // A tick walks past its holes cheaply; closing them costs the whole list, so that waits until
+  // they are a good part of it (a destroy then costs what it destroys, not the scene's size).
+  for (int tick = 0; tick < kTickCount; ++tick) {
+    std::vector<Behaviour*>& list = ticks_[tick];
+    if (holes_[tick] * 4 < list.size() + 64) continue;
+    std::size_t kept = 0;
+    for (Behaviour* b : list)
+      if (b) {
+        b->tickAt_[tick] = int(kept);
+        list[kept++] = b;
+      }
+    list.resize(kept);
+    holes_[tick] = 0;
+  }
   pendingStarts_.erase(std::remove(pendingStarts_.begin(), pendingStarts_.end(), nullptr),
                        pendingStarts_.end());
   dirty_ = false;
@@ -340,6 +363,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
       Object* o = dying[i];
       o->gone_ = true;
       o->destroyPending_ = true;
+      gone_.push_back(o);
       for (Object* c : o->children_)
         if (!c->gone_) dying.push_back(c);
     }
@@ -386,10 +410,12 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), gone), roots_.end());
   kept_.erase(std::remove_if(kept_.begin(), kept_.end(), gone), kept_.end());
 
+  for (Object* o : dying)
+    for (auto& b : o->behaviours_)
+      for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
   auto destroyed = [](Behaviour*& b) {
     if (b && b->destroyed_) b = nullptr;
   };
-  for (auto& list : ticks_) std::for_each(list.begin(), list.end(), destroyed);
   std::for_each(pendingStarts_.begin(), pendingStarts_.end(), destroyed);
   std::for_each(startBatch_.begin(), startBatch_.end(), destroyed);
   pendingDestroys_.erase(std::remove_if(pendingDestroys_.begin(), pendingDestroys_.end(),
@@ -408,14 +434,17 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
 void Scene::ReleaseGone() {
   if (!releasePending_ || busy_ > 0 || inFrame_) return;
   Compact();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < objects_.size(); ++i) {
-    if (objects_[i]->gone_)
-      graveyard_.push_back(std::move(objects_[i]));
-    else if (kept++ != i)
-      objects_[kept - 1] = std::move(objects_[i]);
+  // Each gone object swaps places with the last one: the cost is that of what went.
+  for (Object* o : gone_) {
+    const std::size_t at = o->slot_;
+    graveyard_.push_back(std::move(objects_[at]));
+    if (at + 1 != objects_.size()) {
+      objects_[at] = std::move(objects_.back());
+      objects_[at]->slot_ = at;
+    }
+    objects_.pop_back();
   }
-  objects_.resize(kept);
+  gone_.clear();
   releasePending_ = false;
   graveyard_.clear();  // destructors run with the scene's lists already consistent
 }

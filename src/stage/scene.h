@@ -93,6 +93,8 @@ class Scene {
   void Cancel(Object& o);
   void ReleaseGone();
   void Compact();
+  /// Takes `b` out of one tick list in constant time (its entry becomes a hole).
+  void Unlist(Behaviour& b, int tick);
   /// Calls `fn` on every started, enabled behaviour, in creation order.
   void RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, unsigned char idle);
   /// Builds a copy of `src`'s tree under `parent` without waking it; `map` gathers every copied
@@ -115,8 +117,10 @@ class Scene {
   std::vector<Behaviour*> pendingStarts_;
   std::vector<PendingDestroy> pendingDestroys_;
   bool dirty_ = false;                     // a tick list holds removed entries (nullptr)
+  std::size_t holes_[kTickCount] = {};     // removed entries per tick list
   std::vector<Behaviour*> startBatch_;     // the Starts being run (kept for its capacity)
   std::vector<Object*> dying_, dueRoots_;  // scratch lists of the destroy pass
+  std::vector<Object*> gone_;              // destroyed objects whose memory is still held
   std::vector<std::unique_ptr<Object>> graveyard_;
   int destroyDepth_ = 0;  // DestroyBatch on the stack (a callback may start another)
   std::vector<std::pair<Behaviour*, Behaviour*>> copyPairs_;  // (copy, original) awaiting fields
