@@ -80,6 +80,7 @@ class Behaviour {
  private:
   friend class Object;
   friend class Scene;
+  friend class Scheduler;
   Object* object_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -89,6 +90,7 @@ class Behaviour {
   static constexpr unsigned char kIdleUpdate = 1, kIdleLateUpdate = 2, kIdleFixedUpdate = 4;
   unsigned char idle_ = 0;        // the ticks whose base (empty) version ran: not called again
   int tickAt_[3] = {-1, -1, -1};  // its entry in each of the scene's tick lists, or -1
+  bool scheduled_ = false;        // has owned a routine or a delayed call: the scheduler knows it
 };
 
 }  // namespace stage

@@ -87,7 +87,7 @@ bool ReadFile(const std::string& path, std::string& out) {
 Object* CopyPrototypeTree(Scene& scene, Object& src, Object* parent, CloneMap& map,
                           std::vector<std::pair<Behaviour*, Behaviour*>>& pairs) {
   Object* o = scene.CreateObject(src.name(), parent);
-  map.objects[&src] = o;
+  map.Add(&src, o);
   o->SetTag(src.tag());
   Transform& t = o->transform();
   t.SetLocalPosition(src.transform().localPosition());
@@ -801,7 +801,7 @@ std::vector<Object*> Scene::InstantiateRoots(const Template& container) {
   // One map for every root: a reference from one root to another lands on the copy. The
   // fields are copied by the first AwakeTree, after every root exists.
   CloneMap map;
-  map.objects.reserve(256);
+  map.Reserve(256);
   for (Object* src : sources) made.push_back(CopyTree(*src, nullptr, map));
   for (Object* o : made) AwakeTree(*o);
   return made;

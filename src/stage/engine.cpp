@@ -1,6 +1,8 @@
 // The engine and its frame loop. Every front end runs this same Step; only drawing is theirs.
 #include "stage/engine.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -211,23 +213,60 @@ void Engine::SetScreenSize(int w, int h) {
 
 namespace {
 
-Camera* FirstCamera(Object* o, bool tagged) {
-  if (!o->activeInHierarchy()) return nullptr;
-  if (!tagged || o->tag() == "MainCamera")
-    for (const auto& b : o->behaviours())
-      if (auto* c = dynamic_cast<Camera*>(b.get()); c && c->enabled()) return c;
-  for (Object* child : o->children())
-    if (Camera* c = FirstCamera(child, tagged)) return c;
-  return nullptr;
+// Where an object stands in the scene's tree order (depth first, in child order): the index of
+// its root among the roots, then of each object among its parent's children.
+void TreePosition(const Scene& scene, const Object& o, std::vector<std::size_t>& out) {
+  out.clear();
+  for (const Object* at = &o; at; at = at->parent()) {
+    const auto& siblings = at->parent() ? at->parent()->children() : scene.roots();
+    out.push_back(std::size_t(std::find(siblings.begin(), siblings.end(), at) - siblings.begin()));
+  }
+  std::reverse(out.begin(), out.end());
+}
+
+std::size_t BehaviourIndex(const Behaviour& b) {
+  const auto& all = b.object().behaviours();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].get() == &b) return i;
+  return all.size();
 }
 
 }  // namespace
 
+void Engine::AddCamera(Camera* c) {
+  if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
+  if (scene_) scene_->ShapeChanged();
+}
+
+void Engine::RemoveCamera(Camera* c) {
+  std::erase(cameras_, c);
+  if (scene_) scene_->ShapeChanged();  // null while the engine takes its scene down
+}
+
 Camera* Engine::mainCamera() {
-  for (bool tagged : {true, false})
-    for (Object* r : scene_->roots())
-      if (Camera* c = FirstCamera(r, tagged)) return c;
-  return nullptr;
+  // Asked many times a frame (billboards, score texts, presses): the answer is kept until the
+  // scene's shape changes, and found among the few cameras, not by walking the scene.
+  if (cameraShape_ == scene_->shapeVersion() && cameraScene_ == scene_.get()) return camera_;
+  Camera* best[2] = {nullptr, nullptr};          // tagged "MainCamera", any
+  std::vector<std::size_t>* bestAt = cameraAt_;  // kept buffers: a steady frame allocates nothing
+  std::vector<std::size_t>& at = cameraAt_[2];
+  for (Camera* c : cameras_) {
+    const Object& o = c->object();
+    if (&o.scene() != scene_.get() || !c->enabled() || !o.activeInHierarchy()) continue;
+    TreePosition(*scene_, o, at);
+    at.push_back(BehaviourIndex(*c));
+    for (int k : {0, 1}) {
+      if (k == 0 && o.tag() != "MainCamera") continue;
+      if (!best[k] || at < bestAt[k]) {
+        best[k] = c;
+        bestAt[k] = at;
+      }
+    }
+  }
+  camera_ = best[0] ? best[0] : best[1];
+  cameraShape_ = scene_->shapeVersion();
+  cameraScene_ = scene_.get();
+  return camera_;
 }
 
 }  // namespace stage

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "stage/debug.h"
 #include "stage/input.h"
@@ -108,6 +109,9 @@ class Engine {
   void SetScreenSize(int w, int h);
   /// The first enabled camera of an object tagged "MainCamera", else the first camera.
   Camera* mainCamera();
+  /// Cameras of the scene that have woken (Camera does this itself).
+  void AddCamera(Camera* c);
+  void RemoveCamera(Camera* c);
 
   /// Called at the end of each Step, after the scene load (the desktop draws here).
   std::function<void()> onFrameEnd;
@@ -134,6 +138,11 @@ class Engine {
   std::string sceneName_;
   std::string pendingScene_;
   long sceneLoads_ = 0;
+  std::vector<Camera*> cameras_;
+  std::vector<std::size_t> cameraAt_[3];  // mainCamera's tree positions (best tagged, best, this)
+  Camera* camera_ = nullptr;              // mainCamera's answer for the scene shape it was found in
+  std::uint64_t cameraShape_ = ~std::uint64_t(0);
+  const Scene* cameraScene_ = nullptr;
   int screenWidth_ = 540, screenHeight_ = 960;
   bool inStep_ = false;
   float fixedAccumulator_ = 0;

@@ -108,6 +108,52 @@ bool ReferencePath(const json& j, std::string& path) {
 
 // ---- references inside a copied tree ----
 
+std::size_t CloneMap::Home(const Object* o) const {
+  const std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(o)) * 0x9E3779B97F4A7C15ull;
+  return std::size_t(h >> 32) & (slots_.size() - 1);
+}
+
+void CloneMap::Grow(std::size_t slots) {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(slots, Slot{});
+  count_ = 0;
+  for (const Slot& s : old)
+    if (s.from) Add(s.from, s.to);
+}
+
+void CloneMap::Reserve(std::size_t objects) {
+  std::size_t slots = 16;
+  while (slots < objects * 2) slots *= 2;
+  if (slots > slots_.size()) Grow(slots);
+}
+
+void CloneMap::Add(const Object* from, Object* to) {
+  if (!from) return;
+  if ((count_ + 1) * 2 > slots_.size()) Grow(slots_.empty() ? 64 : slots_.size() * 2);
+  for (std::size_t i = Home(from);; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& s = slots_[i];
+    if (s.from == from) {
+      s.to = to;
+      return;
+    }
+    if (!s.from) {
+      s = {from, to};
+      ++count_;
+      return;
+    }
+  }
+}
+
+Object* CloneMap::Map(Object* o) const {
+  if (!o || slots_.empty()) return o;
+  for (std::size_t i = Home(o);; i = (i + 1) & (slots_.size() - 1)) {
+    const Slot& s = slots_[i];
+    if (s.from == o) return s.to;
+    if (!s.from) return o;
+  }
+}
+
 Behaviour* CloneMap::MapBehaviour(Behaviour* b) const {
   if (!b) return nullptr;
   Object* from = &b->object();

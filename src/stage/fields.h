@@ -48,13 +48,25 @@ class Template {
 
 /// Maps objects of a copied tree to their copies.
 struct CloneMap {
-  std::unordered_map<const Object*, Object*> objects;
-  Object* Map(Object* o) const {
-    if (!o) return nullptr;
-    auto it = objects.find(o);
-    return it == objects.end() ? o : it->second;
-  }
+  /// Records that `from` was copied as `to`.
+  void Add(const Object* from, Object* to);
+  void Reserve(std::size_t objects);
+  /// The copy of `o`, or `o` itself when it is outside the copied trees.
+  Object* Map(Object* o) const;
   Behaviour* MapBehaviour(Behaviour* b) const;
+  std::size_t size() const { return count_; }
+
+ private:
+  // Open addressing over a power-of-two table: a copy of a tree allocates once or twice here,
+  // not once per object.
+  struct Slot {
+    const Object* from = nullptr;
+    Object* to = nullptr;
+  };
+  std::size_t Home(const Object* o) const;
+  void Grow(std::size_t slots);
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
 };
 
 /// What a field reader can ask of the content loader.

@@ -26,7 +26,6 @@ Color Color::Lerp(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-
 Vec3 ToEuler(const Quat& q) {
   // R = Ry * Rx * Rz. glm matrices are column-major: m[col][row].
   const glm::mat3 m = glm::mat3_cast(glm::normalize(q));

@@ -233,7 +233,13 @@ Behaviour* Object::Attach(std::unique_ptr<Behaviour> b) {
   return raw;
 }
 
+void Object::SetTag(std::string t) {
+  tag_ = std::move(t);
+  scene_.ShapeChanged();
+}
+
 void Object::SetParentInternal(Object* parent, int index) {
+  scene_.ShapeChanged();
   if (parent_) {
     auto& siblings = parent_->children_;
     for (auto it = siblings.begin(); it != siblings.end(); ++it)

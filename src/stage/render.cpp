@@ -124,6 +124,9 @@ void Camera::Fields(FieldSet& f) {
   f("background", background);
 }
 
+void Camera::Awake() { engine().AddCamera(this); }
+void Camera::OnDestroy() { engine().RemoveCamera(this); }
+
 Mat4 Camera::viewMatrix() const {
   // Scale of the camera's object does not distort the view.
   Mat4 world = glm::translate(Mat4(1), transform().position()) * glm::mat4_cast(transform().rotation());

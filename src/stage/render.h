@@ -97,6 +97,9 @@ class Camera : public Behaviour {
   float farClip = 500;
   Color background{0.55f, 0.78f, 0.95f, 1};
   void Fields(FieldSet& f) override;
+  // The engine keeps its live cameras, so finding the main one need not walk the scene.
+  void Awake() override;
+  void OnDestroy() override;
 
   Mat4 viewMatrix() const;  // world to camera, left-handed (+z ahead)
   Mat4 projectionMatrix(float aspect) const;

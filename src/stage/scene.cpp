@@ -65,6 +65,7 @@ Object* Scene::CreateObject(const std::string& name, Object* parent) {
     Debug::LogError("CreateObject '" + name + "': the parent lives in another scene");
     parent = nullptr;
   }
+  ShapeChanged();
   objects_.push_back(std::make_unique<Object>(*this, name));
   Object* o = objects_.back().get();
   o->slot_ = objects_.size() - 1;
@@ -80,7 +81,7 @@ Object* Scene::CreateObject(const std::string& name, Object* parent) {
 Object* Scene::CopyTree(Object& src, Object* parent, CloneMap& map) {
   ++building_;
   Object* o = CreateObject(src.name_, parent);
-  map.objects[&src] = o;
+  map.Add(&src, o);
   o->tag_ = src.tag_;
   o->activeSelf_ = src.activeSelf_;
   o->activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && src.activeSelf_;
@@ -90,6 +91,8 @@ Object* Scene::CopyTree(Object& src, Object* parent, CloneMap& map) {
   t.SetLocalScale(src.transform().localScale());
   // Counts taken first: cloning an object under itself must not copy the copy.
   const std::size_t behaviourCount = src.behaviours_.size();
+  o->behaviours_.reserve(behaviourCount);
+  o->children_.reserve(src.children_.size());
   for (std::size_t i = 0; i < behaviourCount; ++i) {
     Behaviour& b = *src.behaviours_[i];
     std::unique_ptr<Behaviour> made = BehaviourRegistry::Get().CreateLike(b);
@@ -163,6 +166,7 @@ Object* Scene::Clone(Object& original, Object* parent) {
 // Activity and the lifecycle callbacks
 
 void Scene::OnBehaviourAdded(Behaviour& b) {
+  ShapeChanged();
   if (prototypes_) return;
   // Plain volumes have no per-frame callbacks: a scene of thousands of them would otherwise pay
   // three empty calls each a frame. A type derived from them may have some, so it is listed.
@@ -179,6 +183,7 @@ void Scene::OnBehaviourAdded(Behaviour& b) {
 }
 
 void Scene::OnObjectActivated(Object& o) {
+  ShapeChanged();
   if (prototypes_ || building_ > 0) return;
   ++busy_;
   SyncTree(o);
@@ -187,6 +192,7 @@ void Scene::OnObjectActivated(Object& o) {
 }
 
 void Scene::OnBehaviourToggled(Behaviour& b) {
+  ShapeChanged();
   if (prototypes_ || building_ > 0) return;
   ++busy_;
   SyncBehaviour(b);
@@ -349,6 +355,7 @@ void Scene::Cancel(Object& o) {
 }
 
 void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
+  ShapeChanged();
   ++destroyDepth_;
   ++busy_;
   std::vector<Object*> local;

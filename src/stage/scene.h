@@ -3,6 +3,7 @@
 // replaces its contents except the objects kept across loads.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,6 +57,11 @@ class Scene {
       if (auto* t = r->GetBehaviourInChildren<T>(includeInactive)) return t;
     return nullptr;
   }
+  /// Grows whenever the scene's shape changes (objects made, moved in the tree, shown, hidden,
+  /// re-tagged or destroyed; behaviours added or switched): a lookup over the tree may keep its
+  /// answer while this stays the same.
+  std::uint64_t shapeVersion() const { return shape_; }
+  void ShapeChanged() { ++shape_; }
   std::size_t objectCount() const { return objects_.size(); }
 
   // ---- engine internals ----
@@ -129,6 +135,7 @@ class Scene {
   int busy_ = 0;      // callbacks of this scene on the stack
   bool inFrame_ = false;
   bool releasePending_ = false;  // gone objects still hold their memory
+  std::uint64_t shape_ = 0;
 };
 
 }  // namespace stage

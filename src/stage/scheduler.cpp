@@ -46,6 +46,7 @@ void Scheduler::Start(Behaviour& owner, const std::string& name, Routine r) {
   Routine::Handle h = r.Release();
   if (!h) return;
   const int frame = owner.time().frameCount;
+  owner.scheduled_ = true;
   routines_.push_back({&owner, name, h, frame, false, false});
   Resume(routines_.size() - 1, frame);
 }
@@ -96,6 +97,7 @@ bool Scheduler::IsRunning(const Behaviour& owner, const std::string& name) const
 
 void Scheduler::Invoke(Behaviour& owner, const std::string& name, float delay, float repeat,
                        std::function<void()> fn) {
+  owner.scheduled_ = true;
   invokes_.push_back(
       {&owner, name, std::max(delay, 0.0f), repeat, std::move(fn), false, owner.time().frameCount});
 }
@@ -130,6 +132,7 @@ void Scheduler::Cancel(Delayed& d) {
 }
 
 void Scheduler::Forget(Behaviour& owner) {
+  if (!owner.scheduled_) return;  // most behaviours never start one: no walk over the lists
   StopAll(owner);
   for (Running& r : routines_)
     if (r.owner == &owner) r.owner = nullptr;  // stopped while running: finishes without its owner

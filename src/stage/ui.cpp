@@ -45,9 +45,8 @@ Frame CanvasFrame(const Canvas& c) {
 // canvas) or a rect. Without either, the screen in pixels.
 Frame ParentFrame(const Object& o);
 
-Frame FrameOf(const UiRect& r) {
-  if (const Canvas* c = r.GetBehaviour<Canvas>()) return CanvasFrame(*c);
-  Frame p = ParentFrame(r.object());
+// `r` laid out in its parent's frame `p`.
+Frame FrameIn(const UiRect& r, const Frame& p) {
   Vec2 pMin(p.rect.x, p.rect.y), pSize(p.rect.width, p.rect.height);
   Vec2 lowerLeft = pMin + r.anchorMin * pSize + r.offsetMin();
   Vec2 upperRight = pMin + r.anchorMax * pSize + r.offsetMax();
@@ -60,6 +59,11 @@ Frame FrameOf(const UiRect& r) {
   f.origin = p.Map(pivotPoint * (Vec2(1, 1) - s));
   f.k = p.k * s;
   return f;
+}
+
+Frame FrameOf(const UiRect& r) {
+  if (const Canvas* c = r.GetBehaviour<Canvas>()) return CanvasFrame(*c);
+  return FrameIn(r, ParentFrame(r.object()));
 }
 
 Frame ParentFrame(const Object& o) {
@@ -87,18 +91,22 @@ float ScaleFactorOf(const UiRect& r) {
 
 // Calls f(object) for `o` and its active descendants in tree order (the order they are
 // drawn), leaving out the subtrees of nested canvases, which take part on their own.
+// Each visit also gets the object's rect (or nullptr) and its frame, laid out top-down on the
+// way: a press costs one layout per object, not one per object and ancestor.
 template <class F>
-void Walk(Object& o, const Object& canvasObject, F&& f) {
+void Walk(Object& o, const Object& canvasObject, const Frame& parent, F&& f) {
   if (!o.activeInHierarchy()) return;
-  if (&o != &canvasObject && o.GetBehaviour<Canvas>()) return;
-  f(o);
+  const Canvas* canvas = o.GetBehaviour<Canvas>();
+  if (&o != &canvasObject && canvas) return;
+  const UiRect* r = o.GetBehaviour<UiRect>();
+  const Frame own = canvas ? CanvasFrame(*canvas) : r ? FrameIn(*r, parent) : parent;
+  f(o, r, own);
   const auto& children = o.children();
-  for (std::size_t i = 0; i < children.size(); ++i) Walk(*children[i], canvasObject, f);
+  for (std::size_t i = 0; i < children.size(); ++i) Walk(*children[i], canvasObject, own, f);
 }
 
-bool Contains(const Object& o, const Vec2& canvasPoint) {
-  const UiRect* r = o.GetBehaviour<UiRect>();
-  return r && r->worldRect().Contains(canvasPoint);
+bool Contains(const UiRect* r, const Frame& frame, const Vec2& canvasPoint) {
+  return r && WorldOf(frame).Contains(canvasPoint);
 }
 
 bool Usable(const Canvas* c) { return c && c->isActiveAndEnabled(); }
@@ -112,8 +120,8 @@ struct Target {
 
 Target TopTarget(Canvas& c, const Vec2& point) {
   Target top;
-  Walk(c.object(), c.object(), [&](Object& o) {
-    if (!Contains(o, point)) return;
+  Walk(c.object(), c.object(), CanvasFrame(c), [&](Object& o, const UiRect* r, const Frame& frame) {
+    if (!Contains(r, frame, point)) return;
     Button* b = o.GetBehaviour<Button>();
     if (b && b->interactable && b->isActiveAndEnabled()) {
       top = {&o, b};
@@ -129,13 +137,13 @@ Target TopTarget(Canvas& c, const Vec2& point) {
 // button, interactable or not.
 bool Over(Canvas& c, const Vec2& point) {
   bool over = false;
-  Walk(c.object(), c.object(), [&](Object& o) {
+  Walk(c.object(), c.object(), CanvasFrame(c), [&](Object& o, const UiRect* r, const Frame& frame) {
     if (over) return;
     const Image* image = o.GetBehaviour<Image>();
     const Button* button = o.GetBehaviour<Button>();
     bool target = (image && image->raycastTarget && image->isActiveAndEnabled()) ||
                   (button && button->isActiveAndEnabled());
-    if (target && Contains(o, point)) over = true;
+    if (target && Contains(r, frame, point)) over = true;
   });
   return over;
 }

@@ -11,6 +11,7 @@
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/registry.h"
+#include "stage/render.h"
 #include "stage/scene.h"
 #include "stage/scheduler.h"
 #include "stage/tween.h"
@@ -259,3 +260,41 @@ TEST(RandomNumbers, SameDrawsOnEveryStandardLibrary) {
 }
 
 }  // namespace
+
+// The main camera is remembered between changes of the scene; every change that can make
+// another camera the answer must be seen.
+TEST(Engine, MainCameraFollowsTheScene) {
+  Engine engine;
+  stage::Scene& scene = engine.scene();
+  EXPECT_EQ(engine.mainCamera(), nullptr);
+  Object* plainObj = scene.CreateObject("Plain");
+  auto* plain = plainObj->AddBehaviour<stage::Camera>();
+  EXPECT_EQ(engine.mainCamera(), plain);  // untagged, but the only one
+  Object* mainObj = scene.CreateObject("Main");
+  auto* main = mainObj->AddBehaviour<stage::Camera>();
+  EXPECT_EQ(engine.mainCamera(), plain);
+  mainObj->SetTag("MainCamera");
+  EXPECT_EQ(engine.mainCamera(), main);
+  main->SetEnabled(false);
+  EXPECT_EQ(engine.mainCamera(), plain);
+  main->SetEnabled(true);
+  EXPECT_EQ(engine.mainCamera(), main);
+  Object* holder = scene.CreateObject("Holder");
+  mainObj->transform().SetParent(&holder->transform());
+  holder->SetActive(false);
+  EXPECT_EQ(engine.mainCamera(), plain);
+  holder->SetActive(true);
+  EXPECT_EQ(engine.mainCamera(), main);
+  // A second tagged camera earlier in the tree wins once it exists.
+  Object* first = scene.CreateObject("First");
+  first->SetTag("MainCamera");
+  first->transform().SetParent(&holder->transform());
+  mainObj->transform().SetParent(nullptr);
+  auto* earlier = first->AddBehaviour<stage::Camera>();
+  EXPECT_EQ(engine.mainCamera(), earlier);
+  stage::Destroy(holder);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(engine.mainCamera(), main);
+  mainObj->SetTag("Untagged");
+  EXPECT_EQ(engine.mainCamera(), plain);
+}
