@@ -43,6 +43,9 @@ class Behaviour {
   /// Checks the loaded designer fields once the whole file is loaded; false (with `why`) is a
   /// content error.
   virtual bool Validate(std::string& /*why*/) const { return true; }
+  /// True for a type known to have no frame ticks at all (plain volumes): the scene does not
+  /// list it for them, as thousands of volumes would otherwise cost three empty calls each.
+  virtual bool HasNoTicks() const { return false; }
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "stage/behaviour.h"
@@ -60,6 +61,7 @@ class BoxVolume : public Volume {
  public:
   Vec3 size{1, 1, 1};
   void Fields(FieldSet& f) override;
+  bool HasNoTicks() const override { return typeid(*this) == typeid(BoxVolume); }
   void WorldBounds(Vec3& min, Vec3& max) const override;
   float Distance(const Vec3& p) const override;
   Vec3 ClosestPoint(const Vec3& p) const override;
@@ -70,6 +72,7 @@ class SphereVolume : public Volume {
  public:
   float radius = 0.5f;
   void Fields(FieldSet& f) override;
+  bool HasNoTicks() const override { return typeid(*this) == typeid(SphereVolume); }
   void WorldBounds(Vec3& min, Vec3& max) const override;
   float Distance(const Vec3& p) const override;
   Vec3 ClosestPoint(const Vec3& p) const override;

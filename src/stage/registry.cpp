@@ -13,14 +13,20 @@ BehaviourRegistry& BehaviourRegistry::Get() {
   return registry;
 }
 
-void BehaviourRegistry::AddType(const std::string& name, std::type_index type, Factory f) {
+void BehaviourRegistry::AddType(const std::string& name, const std::type_info& type, Factory f) {
   auto it = byName_.find(name);
   if (it != byName_.end()) {
-    if (it->second.type == type) return;
+    if (it->second.type == std::type_index(type)) return;
     throw std::logic_error("behaviour type name '" + name + "' registered for two types");
   }
-  byName_.emplace(name, Entry{type, std::move(f)});
-  names_.emplace(type, name);
+  auto made = byName_.emplace(name, Entry{std::type_index(type), std::move(f)}).first;
+  auto named = names_.emplace(std::type_index(type), name).first;
+  byTypeInfo_.emplace(&type, Known{&named->second, &made->second.make});
+}
+
+const BehaviourRegistry::Known* BehaviourRegistry::Find(const std::type_info& type) const {
+  auto it = byTypeInfo_.find(&type);
+  return it == byTypeInfo_.end() ? nullptr : &it->second;
 }
 
 std::unique_ptr<Behaviour> BehaviourRegistry::Create(const std::string& name) const {
@@ -29,12 +35,14 @@ std::unique_ptr<Behaviour> BehaviourRegistry::Create(const std::string& name) co
 }
 
 std::unique_ptr<Behaviour> BehaviourRegistry::CreateLike(const Behaviour& b) const {
+  if (const Known* k = Find(typeid(b))) return (*k->make)();
   const std::string& name = NameOf(b);
   return name.empty() ? nullptr : Create(name);
 }
 
 const std::string& BehaviourRegistry::NameOf(const Behaviour& b) const {
   static const std::string kNone;
+  if (const Known* k = Find(typeid(b))) return *k->name;
   auto it = names_.find(std::type_index(typeid(b)));
   return it == names_.end() ? kNone : it->second;
 }

@@ -26,10 +26,10 @@ class BehaviourRegistry {
   /// another type throws std::logic_error, as content could no longer tell the two apart.
   template <class T>
   bool Add(const char* name) {
-    AddType(name, std::type_index(typeid(T)), [] { return std::unique_ptr<Behaviour>(new T()); });
+    AddType(name, typeid(T), [] { return std::unique_ptr<Behaviour>(new T()); });
     return true;
   }
-  void AddType(const std::string& name, std::type_index type, Factory f);
+  void AddType(const std::string& name, const std::type_info& type, Factory f);
   /// nullptr when the name is unknown.
   std::unique_ptr<Behaviour> Create(const std::string& name) const;
   /// A fresh behaviour of the same dynamic type as `b`; nullptr when not registered.
@@ -45,6 +45,15 @@ class BehaviourRegistry {
   };
   std::unordered_map<std::string, Entry> byName_;
   std::unordered_map<std::type_index, std::string> names_;
+  // The same entries keyed by the address of the registered type's type_info: a copy of a tree
+  // makes each of its behaviours through here without hashing a type name. Filled only while
+  // registering, so threads playing side by side read it safely.
+  struct Known {
+    const std::string* name;
+    const Factory* make;
+  };
+  std::unordered_map<const std::type_info*, Known> byTypeInfo_;
+  const Known* Find(const std::type_info& type) const;
 };
 
 /// The engine's own behaviours (renderers, volumes, the interface, audio, Animator ...).

@@ -7,6 +7,9 @@
 // the engine) is on the stack.
 #include "stage/scene.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <algorithm>
 #include <exception>
 #include <typeinfo>
@@ -170,11 +173,11 @@ void Scene::OnBehaviourAdded(Behaviour& b) {
   if (prototypes_) return;
   // Plain volumes have no per-frame callbacks: a scene of thousands of them would otherwise pay
   // three empty calls each a frame. A type derived from them may have some, so it is listed.
-  const std::type_info& type = typeid(b);
-  if (type != typeid(BoxVolume) && type != typeid(SphereVolume))
+  if (!b.HasNoTicks())
     for (int tick = 0; tick < kTickCount; ++tick) {
       b.tickAt_[tick] = int(ticks_[tick].size());
       ticks_[tick].push_back(&b);
+      callable_[tick].push_back(b.started_ && b.enabledCalled_);
     }
   if (building_ > 0) return;
   ++busy_;
@@ -219,10 +222,12 @@ void Scene::SyncBehaviour(Behaviour& b) {
   const bool should = b.enabled_ && o.activeInHierarchy_;
   if (should && !b.enabledCalled_) {
     b.enabledCalled_ = true;
+    MarkCallable(b);
     if (!b.started_) pendingStarts_.push_back(&b);
     Call(b, &Behaviour::OnEnable, "OnEnable");
   } else if (!should && b.enabledCalled_) {
     b.enabledCalled_ = false;
+    MarkCallable(b);
     Call(b, &Behaviour::OnDisable, "OnDisable");
   }
   // A routine dies when its object goes inactive (delayed calls keep running).
@@ -237,6 +242,7 @@ void Scene::RunStarts() {
       Behaviour* b = startBatch_[i];
       if (!b || b->started_ || !b->enabledCalled_) continue;
       b->started_ = true;
+      MarkCallable(*b);
       Call(*b, &Behaviour::Start, "Start");
     }
     startBatch_.clear();
@@ -248,9 +254,16 @@ void Scene::RunStarts() {
 void Scene::RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, unsigned char idle) {
   ++busy_;
   std::vector<Behaviour*>& list = ticks_[tick];
+  const std::vector<unsigned char>& callable = callable_[tick];
   for (std::size_t i = 0; i < list.size(); ++i) {
+    // Most entries of a big scene sleep on hidden objects: a byte says so without a visit.
+    if (!callable[i]) {
+      // Eight sleeping entries at a time.
+      std::uint64_t next8;
+      while (i + 8 < list.size() && (std::memcpy(&next8, &callable[i + 1], 8), next8 == 0)) i += 8;
+      continue;
+    }
     Behaviour* b = list[i];
-    if (!b || !b->started_ || !b->enabledCalled_) continue;
     Call(*b, fn, what);
     // Its type has nothing to do at this tick: it leaves the list (a destroy in the call may
     // have cleared the entry already).
@@ -268,10 +281,17 @@ void Scene::RunLateUpdate() {
   RunStarted(kLateTick, &Behaviour::LateUpdate, "LateUpdate", Behaviour::kIdleLateUpdate);
 }
 
+void Scene::MarkCallable(Behaviour& b) {
+  const unsigned char now = b.started_ && b.enabledCalled_;
+  for (int tick = 0; tick < kTickCount; ++tick)
+    if (b.tickAt_[tick] >= 0) callable_[tick][std::size_t(b.tickAt_[tick])] = now;
+}
+
 void Scene::Unlist(Behaviour& b, int tick) {
   const int at = b.tickAt_[tick];
   if (at < 0) return;
   ticks_[tick][std::size_t(at)] = nullptr;
+  callable_[tick][std::size_t(at)] = 0;
   b.tickAt_[tick] = -1;
   ++holes_[tick];
   dirty_ = true;
@@ -284,13 +304,16 @@ void Scene::Compact() {
   for (int tick = 0; tick < kTickCount; ++tick) {
     std::vector<Behaviour*>& list = ticks_[tick];
     if (holes_[tick] * 4 < list.size() + 64) continue;
+    std::vector<unsigned char>& callable = callable_[tick];
     std::size_t kept = 0;
-    for (Behaviour* b : list)
-      if (b) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (Behaviour* b = list[i]) {
         b->tickAt_[tick] = int(kept);
+        callable[kept] = callable[i];
         list[kept++] = b;
       }
     list.resize(kept);
+    callable.resize(kept);
     holes_[tick] = 0;
   }
   pendingStarts_.erase(std::remove(pendingStarts_.begin(), pendingStarts_.end(), nullptr),
@@ -384,6 +407,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
         Behaviour& b = *dying[k]->behaviours_[i];
         if (!b.enabledCalled_) continue;
         b.enabledCalled_ = false;
+        MarkCallable(b);
         Call(b, &Behaviour::OnDisable, "OnDisable");
       }
     for (Object* o : dying) o->activeInHierarchy_ = false;

@@ -101,6 +101,8 @@ class Scene {
   void Compact();
   /// Takes `b` out of one tick list in constant time (its entry becomes a hole).
   void Unlist(Behaviour& b, int tick);
+  /// Brings `b`'s entries in line with whether a tick may call it (started and enabled).
+  void MarkCallable(Behaviour& b);
   /// Calls `fn` on every started, enabled behaviour, in creation order.
   void RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, unsigned char idle);
   /// Builds a copy of `src`'s tree under `parent` without waking it; `map` gathers every copied
@@ -120,6 +122,7 @@ class Scene {
   // Per tick, the behaviours still called there, in creation order; one drops out of a tick's
   // list once its base (empty) version of the tick ran.
   std::vector<Behaviour*> ticks_[kTickCount];
+  std::vector<unsigned char> callable_[kTickCount];  // per entry: started and enabled
   std::vector<Behaviour*> pendingStarts_;
   std::vector<PendingDestroy> pendingDestroys_;
   bool dirty_ = false;                     // a tick list holds removed entries (nullptr)

@@ -83,6 +83,7 @@ void Scheduler::Stop(Behaviour& owner, const std::string& name) {
 }
 
 void Scheduler::StopAll(Behaviour& owner) {
+  if (!owner.scheduled_) return;
   for (Running& r : routines_)
     if (r.owner == &owner && r.handle) StopOne(r);
 }
@@ -120,6 +121,7 @@ void Scheduler::CancelInvoke(Behaviour& owner, const std::string& name) {
 }
 
 void Scheduler::CancelAllInvokes(Behaviour& owner) {
+  if (!owner.scheduled_) return;
   for (Delayed& d : invokes_)
     if (d.owner == &owner && !d.cancelled) Cancel(d);
 }
