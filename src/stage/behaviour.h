@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stage/object.h"
+#include "stage/pool.h"
 #include "stage/routine.h"
 
 namespace stage {
@@ -21,6 +22,7 @@ struct Time;
 
 class Behaviour {
  public:
+  STAGE_POOLED
   virtual ~Behaviour();
 
   // ---- lifecycle (override what you need) ----
@@ -46,6 +48,9 @@ class Behaviour {
   /// True for a type known to have no frame ticks at all (plain volumes): the scene does not
   /// list it for them, as thousands of volumes would otherwise cost three empty calls each.
   virtual bool HasNoTicks() const { return false; }
+  /// This behaviour as a trigger volume, or nullptr: asked of every behaviour of a moved or
+  /// destroyed object, so it is one call, not a failed dynamic_cast.
+  virtual Volume* AsVolume() { return nullptr; }
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);

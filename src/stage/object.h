@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stage/math.h"
+#include "stage/pool.h"
 
 namespace stage {
 
@@ -89,6 +90,7 @@ class Transform {
 
 class Object {
  public:
+  STAGE_POOLED
   Object(Scene& scene, std::string name);
   ~Object();
   Object(const Object&) = delete;

@@ -453,7 +453,7 @@ void PhysicsWorld::Queue(Volume* v) {
 
 void PhysicsWorld::Moved(Object& o) {
   for (const auto& b : o.behaviours())
-    if (auto* v = dynamic_cast<Volume*>(b.get()); v && v->slot_ >= 0) Queue(v);
+    if (Volume* v = b->AsVolume(); v && v->slot_ >= 0) Queue(v);
 }
 
 void PhysicsWorld::Unplace(Proxy& p, Volume* v) {

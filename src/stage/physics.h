@@ -32,6 +32,7 @@ class FieldSet;
 
 class Volume : public Behaviour {
  public:
+  Volume* AsVolume() override { return this; }
   Vec3 center{0, 0, 0};   // in the object's local space
   bool isTrigger = true;  // false: solid, the character mover slides along it
   bool moving = false;    // this volume is tested against the others every fixed step

@@ -372,7 +372,7 @@ void Scene::Cancel(Object& o) {
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
     engine_.scheduler().Forget(*b);
-    if (auto* v = dynamic_cast<Volume*>(b)) engine_.physics().Remove(v);
+    if (Volume* v = b->AsVolume()) engine_.physics().Remove(v);
   }
   engine_.ui().Forget(&o);
 }
