@@ -104,6 +104,13 @@ template <class T>
 struct IsRecord<T, std::void_t<decltype(std::declval<T&>().Fields(std::declval<FieldSet&>()))>>
     : std::bool_constant<!std::is_base_of_v<Behaviour, T>> {};
 
+// A record that holds no references (`static constexpr bool kPlainRecord = true;`) is copied by
+// assignment, which copies the same values as visiting its fields, at a fraction of the cost.
+template <class T, class = void>
+struct IsPlainRecord : std::false_type {};
+template <class T>
+struct IsPlainRecord<T, std::void_t<decltype(T::kPlainRecord)>> : std::bool_constant<T::kPlainRecord> {};
+
 // A type with its own content codec: `static void ReadField(T&, const nlohmann::json&,
 // ContentReader&)`; it is copied by assignment.
 template <class T, class = void>
@@ -209,6 +216,8 @@ void CopyAny(T& dst, const T& src, const CloneMap& map) {
     dst.clear();
     dst.resize(src.size());
     for (std::size_t i = 0; i < src.size(); ++i) CopyAny(dst[i], src[i], map);
+  } else if constexpr (IsRecord<T>::value && IsPlainRecord<T>::value) {
+    dst = src;
   } else if constexpr (IsRecord<T>::value) {
     auto& s = const_cast<T&>(src);
     CopyRecord(

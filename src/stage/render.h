@@ -18,6 +18,7 @@ enum class Primitive { Box, Sphere, Cylinder, Plane, Quad };
 
 /// A named colour look ("tagMaterials" and the like).
 struct Material {
+  static constexpr bool kPlainRecord = true;  // values only: copied by assignment
   std::string name;
   Color color;
   float emission = 0;  // 0..1, how much the colour ignores lighting

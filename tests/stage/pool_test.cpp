@@ -36,6 +36,7 @@ TEST(Pool, LargeBlocksAndOtherThreadsPassThrough) {
   stage::pool::Give(big, 1 << 20);
   void* here = stage::pool::Take(200);
   stage::pool::Give(here, 200);
+#ifndef __EMSCRIPTEN__  // the browser build runs on one thread
   void* there = nullptr;
   // A thread has lists of its own, and a block given back on one thread is another's to use.
   std::thread([&] {
@@ -45,6 +46,7 @@ TEST(Pool, LargeBlocksAndOtherThreadsPassThrough) {
   if (kPooled) {
     EXPECT_NE(there, here);
   }
+#endif
   void* again = stage::pool::Take(200);
   if (kPooled) {
     EXPECT_EQ(again, here);
