@@ -470,28 +470,29 @@ Color LerpColor(const Color& a, const Color& b, float u) {
 }
 
 // A value tween of a transform property: start read at the start, end fixed now.
-template <class T, class Get, class Set>
-Tween ValueTween(Transform& t, T end, Get get, Set set, float duration) {
+// The property's reader and writer are template arguments, so each step calls them directly.
+template <auto Get, auto Set, class T>
+Tween ValueTween(Transform& t, T end, float duration) {
   auto start = std::make_shared<T>();
   Transform* tr = &t;
   return TweensOf(t).Create(
-      &t.object(), duration, [tr, start, get] { *start = get(*tr); },
-      [tr, start, end, set](float u) { set(*tr, Lerp(*start, end, u)); });
+      &t.object(), duration, [tr, start] { *start = Get(*tr); },
+      [tr, start, end](float u) { Set(*tr, Lerp(*start, end, u)); });
 }
 
 // One component of a vector property; the other components stay as they are at each step, so
 // tweens of different axes combine.
-template <class Get, class Set>
-Tween AxisTween(Transform& t, int axis, float end, Get get, Set set, float duration) {
+template <auto Get, auto Set>
+Tween AxisTween(Transform& t, int axis, float end, float duration) {
   assert(axis >= 0 && axis < 3);
   auto start = std::make_shared<float>();
   Transform* tr = &t;
   return TweensOf(t).Create(
-      &t.object(), duration, [tr, start, get, axis] { *start = get(*tr)[axis]; },
-      [tr, start, end, get, set, axis](float u) {
-        Vec3 v = get(*tr);
+      &t.object(), duration, [tr, start, axis] { *start = Get(*tr)[axis]; },
+      [tr, start, end, axis](float u) {
+        Vec3 v = Get(*tr);
         v[axis] = Lerp(*start, end, u);
-        set(*tr, v);
+        Set(*tr, v);
       });
 }
 
@@ -568,19 +569,19 @@ Vec3 RandomInCone(Random& random, const Vec3& axis, float degrees) {
 }  // namespace
 
 Tween MoveTo(Transform& t, const Vec3& end, float duration) {
-  return ValueTween(t, end, WorldPosition, SetWorldPosition, duration);
+  return ValueTween<WorldPosition, SetWorldPosition>(t, end, duration);
 }
 
 Tween MoveAxis(Transform& t, int axis, float end, float duration) {
-  return AxisTween(t, axis, end, WorldPosition, SetWorldPosition, duration);
+  return AxisTween<WorldPosition, SetWorldPosition>(t, axis, end, duration);
 }
 
 Tween LocalMoveTo(Transform& t, const Vec3& end, float duration) {
-  return ValueTween(t, end, LocalPosition, SetLocalPosition, duration);
+  return ValueTween<LocalPosition, SetLocalPosition>(t, end, duration);
 }
 
 Tween LocalMoveAxis(Transform& t, int axis, float end, float duration) {
-  return AxisTween(t, axis, end, LocalPosition, SetLocalPosition, duration);
+  return AxisTween<LocalPosition, SetLocalPosition>(t, axis, end, duration);
 }
 
 Tween RotateTo(Transform& t, const Vec3& endEuler, float duration, RotateMode mode) {
@@ -592,13 +593,13 @@ Tween LocalRotateTo(Transform& t, const Vec3& endEuler, float duration, RotateMo
 }
 
 Tween ScaleTo(Transform& t, const Vec3& end, float duration) {
-  return ValueTween(t, end, LocalScale, SetLocalScale, duration);
+  return ValueTween<LocalScale, SetLocalScale>(t, end, duration);
 }
 
 Tween ScaleTo(Transform& t, float end, float duration) { return ScaleTo(t, Vec3(end), duration); }
 
 Tween ScaleAxis(Transform& t, int axis, float end, float duration) {
-  return AxisTween(t, axis, end, LocalScale, SetLocalScale, duration);
+  return AxisTween<LocalScale, SetLocalScale>(t, axis, end, duration);
 }
 
 Tween PunchScale(Transform& t, const Vec3& punch, float duration, int vibrato, float elasticity) {
