@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "CoinReport.h"
 #include "core/GamePreferences.h"
 #include "core/SaveManager.h"
 #include "economy/UIController.h"
@@ -789,9 +790,8 @@ std::string StoredState(stage::Engine& engine) {
       if (k != -1 && prefs.GetInt(kicks::SaveManager::SlotKey(b, s, k, "_activated"), 0) == 1) ++slots;
     }
   std::ostringstream out;
-  out.precision(9);
   out << "stored level " << kicks::GamePreferences::GetLevel() << " coins "
-      << kicks::GamePreferences::GetGameCoins() << " upgrades "
+      << CoinText(kicks::GamePreferences::GetGameCoins()) << " upgrades "
       << kicks::GamePreferences::GetAdditionMoneyLevel() << "/"
       << kicks::GamePreferences::GetResellPriceLevel() << " slots " << slots;
   return out.str();

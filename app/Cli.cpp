@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "CoinReport.h"
 #include "DesktopFrontEnd.h"
 #include "HeadlessFrontEnd.h"
 #include "Replay.h"
@@ -90,6 +91,9 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   cli.add_flag("--no-ads", o.noAds, "advertisements are never available");
   cli.add_option("--scene", o.scene, "scene to start (default: level, else demo)");
   cli.add_flag("--log", o.log, "print the game's debug log");
+  cli.add_flag(
+      "--report-coins", o.reportCoins,
+      "print \"coins: writing X\" before and \"coins: wrote X\" after every write of the coin balance");
   cli.add_flag("--version", o.version, "print the version and exit");
   CLI::Option* record = cli.add_option("--record", o.record, "write the pointer and key input to FILE");
   CLI::Option* replay = cli.add_option("--replay", o.replay, "play the input of FILE back, frame by frame");
@@ -140,6 +144,7 @@ int Main(int argc, char** argv, const GameHooks& hooks) {
     options.noAds = file->noAds;
     options.replayFile = file;
   }
+  if (options.reportCoins) ReportCoinWrites(std::cout);
   if (options.validate) return RunValidate(options);
   if (options.simulate) {
     if (hooks.simulate) return hooks.simulate(options);

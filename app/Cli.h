@@ -1,6 +1,6 @@
 // The command line of flipkicks and the hooks through which the game plugs into the front ends.
 //   flipkicks [--data-dir D] [--seed S] [--remote NAME=VALUE]... [--mute] [--no-ads] [--scene NAME]
-//             [--msaa N]
+//             [--msaa N] [--report-coins]
 //   flipkicks --headless [--frames N] [--autoplay LEVELS]
 //   flipkicks --screenshot FILE [--after SECONDS] [--autoplay LEVELS]
 //   flipkicks validate
@@ -43,9 +43,10 @@ struct Options {
   std::vector<std::string> remotes;  // NAME=VALUE
   bool mute = false;
   bool noAds = false;
-  std::string scene;  // empty: "level" when the game's scene exists, else "demo"
-  bool log = false;   // print the debug log (the window prints it anyway)
-  int msaa = -1;      // samples per pixel of the window's drawing; -1: the renderer's default
+  std::string scene;         // empty: "level" when the game's scene exists, else "demo"
+  bool log = false;          // print the debug log (the window prints it anyway)
+  bool reportCoins = false;  // a line on stdout before and after every write of the coin balance
+  int msaa = -1;             // samples per pixel of the window's drawing; -1: the renderer's default
   /// With --screenshot --autoplay: the place the bot visits first ("showroom", "collection",
   /// "size"), so the picture can show it.
   std::string visit;

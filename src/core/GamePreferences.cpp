@@ -36,6 +36,23 @@ int ReadBounded(const std::string& key, int def, int lo, int hi, int aboveHi) {
   return fixed;
 }
 
+// Every write of the balance goes through here, the repairs of a damaged value too, so that an
+// observer misses none of them.
+void WriteCoins(float v) {
+  const auto& observer = GamePreferences::coinWriteObserver;
+  if (observer) observer(GamePreferences::CoinWrite::Writing, v);
+  Prefs().SetFloat(GamePreferences::coinsfloat, v);
+  // Read back rather than assumed: a write the store failed leaves the old balance there.
+  if (observer) observer(GamePreferences::CoinWrite::Wrote, Prefs().GetFloat(GamePreferences::coinsfloat, v));
+}
+
+void WriteFloat(const std::string& key, float v) {
+  if (key == GamePreferences::coinsfloat)
+    WriteCoins(v);
+  else
+    Prefs().SetFloat(key, v);
+}
+
 // The same for a stored amount: NaN reads as `def`, anything beyond +-`limit` (infinities too)
 // as the nearest bound.
 float ReadFinite(const std::string& key, float def, float lo, float hi) {
@@ -44,7 +61,7 @@ float ReadFinite(const std::string& key, float def, float lo, float hi) {
   const float fixed = std::isnan(v) ? def : std::clamp(v, lo, hi);
   stage::Debug::LogWarning("prefs: " + key + " = " + GamePreferences::FloatText(v) +
                            " is not a sane amount; using " + GamePreferences::FloatText(fixed));
-  Prefs().SetFloat(key, fixed);
+  WriteFloat(key, fixed);
   return fixed;
 }
 
@@ -138,7 +155,7 @@ void GamePreferences::FixGameCoinSystem() {
   int legacy = Prefs().GetInt(coins, 0);
   if (legacy != 0) {
     // A negative legacy balance came from an integer overflow of a very rich player.
-    Prefs().SetFloat(coinsfloat, legacy >= 0 ? static_cast<float>(legacy) : 2000000000.0f);
+    WriteCoins(legacy >= 0 ? static_cast<float>(legacy) : 2000000000.0f);
   }
   Prefs().SetInt(systemChecked, 1);
 }
@@ -147,14 +164,14 @@ float GamePreferences::GetGameCoins() { return ReadFinite(coinsfloat, 0, -kMaxCo
 
 void GamePreferences::AddGameCoins(float Coins) {
   if (!std::isfinite(Coins)) return;
-  Prefs().SetFloat(coinsfloat, std::clamp(GetGameCoins() + Coins, -kMaxCoins, kMaxCoins));
+  WriteCoins(std::clamp(GetGameCoins() + Coins, -kMaxCoins, kMaxCoins));
 }
 
 void GamePreferences::SubtractGameCoins(float Coins) {
   float balance = GetGameCoins();
   if (balance < Coins) return;
-  Prefs().SetFloat(coinsfloat, balance - Coins);
-  if (GetGameCoins() < 0) Prefs().SetFloat(coinsfloat, 0);
+  WriteCoins(balance - Coins);
+  if (GetGameCoins() < 0) WriteCoins(0);
 }
 
 // ---- box, run and forced showroom state ----

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,13 @@ class GamePreferences {
   static void AddGameCoins(float Coins);
   /// Spends only when the balance covers `Coins`; never leaves the balance below zero.
   static void SubtractGameCoins(float Coins);
+  /// Which side of a write of the coin balance an observer is told about.
+  enum class CoinWrite { Writing, Wrote };
+  /// Told of every write of the balance to the store: with the amount about to be written just
+  /// before it, and with what the store then holds once the write has returned (each write is
+  /// committed by then). A crash test matches these against the balance the next start finds.
+  /// Empty (the default) costs nothing.
+  static inline std::function<void(CoinWrite, float)> coinWriteObserver;
 
   // ---- box, run and forced showroom state ----
   static int GetBoxIDToUseInLevel();
