@@ -169,7 +169,9 @@ void GamePreferences::AddGameCoins(float Coins) {
 
 void GamePreferences::SubtractGameCoins(float Coins) {
   float balance = GetGameCoins();
-  if (balance < Coins) return;
+  // A price that is not a number passes the comparison and would store NaN, which the next
+  // read turns into a balance of 0: such a payment pays nothing.
+  if (!std::isfinite(Coins) || balance < Coins) return;
   WriteCoins(balance - Coins);
   if (GetGameCoins() < 0) WriteCoins(0);
 }

@@ -89,6 +89,13 @@ TEST_F(GamePreferencesTest, SpendingNeedsTheWholeAmountAndAddingHasNoBound) {
   EXPECT_EQ(GamePreferences::GetGameCoins(), 0.0f);
   GamePreferences::AddGameCoins(-3);
   EXPECT_EQ(GamePreferences::GetGameCoins(), -3.0f);
+  // Amounts that are not numbers change nothing either way.
+  prefs.SetFloat("coinsfloat", 50);
+  for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    GamePreferences::SubtractGameCoins(bad);
+    GamePreferences::AddGameCoins(bad);
+    EXPECT_EQ(GamePreferences::GetGameCoins(), 50.0f) << bad;
+  }
 }
 
 TEST_F(GamePreferencesTest, CompositeKeysJoinNumbersWithoutSeparator) {
