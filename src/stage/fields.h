@@ -216,14 +216,12 @@ void CopyAny(T& dst, const T& src, const CloneMap& map) {
     dst.clear();
     dst.resize(src.size());
     for (std::size_t i = 0; i < src.size(); ++i) CopyAny(dst[i], src[i], map);
-  } else if constexpr (IsRecord<T>::value && IsPlainRecord<T>::value) {
-    dst = src;
-  } else if constexpr (IsRecord<T>::value) {
+  } else if constexpr (IsRecord<T>::value && !IsPlainRecord<T>::value) {
     auto& s = const_cast<T&>(src);
     CopyRecord(
         map, [&dst](FieldSet& f) { dst.Fields(f); }, [&s](FieldSet& f) { s.Fields(f); });
   } else {
-    dst = src;
+    dst = src;  // values, and records of plain values
   }
 }
 
