@@ -321,3 +321,71 @@ TEST_F(Lifecycle, InstantiateCopiesTheTreeAndRemapsReferencesInsideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts its Updates into a shared log by id; cheap enough for hundreds.
+class Ticker : public Behaviour {
+ public:
+  int id = 0;
+  std::vector<int>* log = nullptr;
+  void Update() override { log->push_back(id); }
+};
+
+// Destroying, hiding and showing many behaviours at once leaves holes in the frame's lists that
+// are closed later: every frame must still call each live, enabled behaviour once, in the order
+// the behaviours were made.
+TEST(TickOrder, SurvivesMassDestroysHidesAndShows) {
+  Engine engine;
+  std::vector<int> log;
+  std::vector<Object*> objects;
+  std::vector<Ticker*> tickers;
+  for (int i = 0; i < 400; ++i) {
+    objects.push_back(engine.scene().CreateObject("T" + std::to_string(i)));
+    auto* t = objects.back()->AddBehaviour<Ticker>();
+    t->id = i;
+    t->log = &log;
+    tickers.push_back(t);
+  }
+  std::vector<bool> live(400, true), shown(400, true);
+  auto expect = [&](const char* when) {
+    std::vector<int> want;
+    for (int i = 0; i < 400; ++i)
+      if (live[std::size_t(i)] && shown[std::size_t(i)]) want.push_back(i);
+    log.clear();
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(log, want) << when;
+  };
+  expect("all of them");
+  for (int i = 0; i < 400; i += 3) {
+    stage::Destroy(objects[std::size_t(i)]);
+    live[std::size_t(i)] = false;
+  }
+  engine.Step(1.0f / 60);  // the destroys land at the end of this frame
+  expect("a third destroyed");
+  for (int i = 1; i < 400; i += 2) {
+    if (!live[std::size_t(i)]) continue;
+    if (i % 4 == 1) {
+      objects[std::size_t(i)]->SetActive(false);
+    } else {
+      tickers[std::size_t(i)]->SetEnabled(false);
+    }
+    shown[std::size_t(i)] = false;
+  }
+  expect("half of the rest hidden or switched off");
+  for (int i = 1; i < 400; i += 4) {
+    if (!live[std::size_t(i)]) continue;
+    objects[std::size_t(i)]->SetActive(true);
+    shown[std::size_t(i)] = true;
+  }
+  expect("shown again, in their old places");
+  for (int i = 0; i < 400; ++i) {
+    if (!live[std::size_t(i)] || i % 5 != 2) continue;
+    stage::Destroy(objects[std::size_t(i)]);
+    live[std::size_t(i)] = false;
+  }
+  engine.Step(1.0f / 60);
+  expect("more destroyed, enough to close the holes");
+}
+
+}  // namespace
