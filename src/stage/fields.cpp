@@ -9,13 +9,17 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "stage/behaviour.h"
+#include "stage/registry.h"
 
 namespace stage {
 
@@ -174,9 +178,72 @@ Behaviour* CloneMap::MapBehaviour(Behaviour* b) const {
   return nullptr;
 }
 
+namespace {
+
+// Where a behaviour type keeps its fields: each as its offset in the object and its codec. A
+// type's Fields() lists the same members in the same order for every instance, so the list is
+// taken once per type (and thread) and a copy then goes straight down it. A type whose Fields()
+// names anything outside the object itself keeps the visiting copy.
+struct Layout {
+  std::vector<std::pair<std::size_t, const FieldOps*>> fields;
+  bool usable = false;
+};
+
+class Offsets : public FieldSet {
+ public:
+  Offsets(const Behaviour& b, std::size_t size, Layout& out)
+      : base_(reinterpret_cast<std::uintptr_t>(&b)), size_(size), out_(out) {}
+  void Visit(const char*, void* field, const FieldOps& ops) override {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(field);
+    if (at < base_ || at - base_ >= size_) {
+      out_.usable = false;
+      return;
+    }
+    out_.fields.push_back({std::size_t(at - base_), &ops});
+  }
+
+ private:
+  std::uintptr_t base_;
+  std::size_t size_;
+  Layout& out_;
+};
+
+const Layout& LayoutOf(Behaviour& b) {
+  thread_local std::unordered_map<const std::type_info*, Layout> layouts;
+  auto [it, fresh] = layouts.try_emplace(&typeid(b));
+  if (fresh) {
+    const std::size_t size = BehaviourRegistry::Get().SizeOf(b);
+    it->second.usable = size > 0;
+    Offsets offsets(b, size, it->second);
+    if (size > 0) b.Fields(offsets);
+  }
+  return it->second;
+}
+
+}  // namespace
+
 void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map) {
-  detail::CopyRecord(
-      map, [&dst](FieldSet& f) { dst.Fields(f); }, [&src](FieldSet& f) { src.Fields(f); });
+  const Layout& layout = LayoutOf(src);
+  if (!layout.usable || typeid(dst) != typeid(src)) {
+    detail::CopyRecord(
+        map, [&dst](FieldSet& f) { dst.Fields(f); }, [&src](FieldSet& f) { src.Fields(f); });
+    return;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitized build checks the promise the list rests on: this instance lists the same
+  // fields at the same places.
+  Layout now;
+  now.usable = true;
+  Offsets again(src, BehaviourRegistry::Get().SizeOf(src), now);
+  src.Fields(again);
+  if (!now.usable || now.fields != layout.fields) {
+    std::fprintf(stderr, "CopyFields: the fields of a %s differ between instances\n", typeid(src).name());
+    std::abort();
+  }
+#endif
+  char* to = reinterpret_cast<char*>(&dst);
+  const char* from = reinterpret_cast<const char*>(&src);
+  for (const auto& [offset, ops] : layout.fields) ops->copy(to + offset, from + offset, map);
 }
 
 namespace detail {

@@ -13,7 +13,8 @@ BehaviourRegistry& BehaviourRegistry::Get() {
   return registry;
 }
 
-void BehaviourRegistry::AddType(const std::string& name, const std::type_info& type, Factory f) {
+void BehaviourRegistry::AddType(const std::string& name, const std::type_info& type, std::size_t size,
+                                Factory f) {
   auto it = byName_.find(name);
   if (it != byName_.end()) {
     if (it->second.type == std::type_index(type)) return;
@@ -21,7 +22,7 @@ void BehaviourRegistry::AddType(const std::string& name, const std::type_info& t
   }
   auto made = byName_.emplace(name, Entry{std::type_index(type), std::move(f)}).first;
   auto named = names_.emplace(std::type_index(type), name).first;
-  byTypeInfo_.emplace(&type, Known{&named->second, &made->second.make});
+  byTypeInfo_.emplace(&type, Known{&named->second, &made->second.make, size});
 }
 
 const BehaviourRegistry::Known* BehaviourRegistry::Find(const std::type_info& type) const {
@@ -45,6 +46,11 @@ const std::string& BehaviourRegistry::NameOf(const Behaviour& b) const {
   if (const Known* k = Find(typeid(b))) return *k->name;
   auto it = names_.find(std::type_index(typeid(b)));
   return it == names_.end() ? kNone : it->second;
+}
+
+std::size_t BehaviourRegistry::SizeOf(const Behaviour& b) const {
+  const Known* k = Find(typeid(b));
+  return k ? k->size : 0;
 }
 
 std::vector<std::string> BehaviourRegistry::Names() const {

@@ -26,10 +26,10 @@ class BehaviourRegistry {
   /// another type throws std::logic_error, as content could no longer tell the two apart.
   template <class T>
   bool Add(const char* name) {
-    AddType(name, typeid(T), [] { return std::unique_ptr<Behaviour>(new T()); });
+    AddType(name, typeid(T), sizeof(T), [] { return std::unique_ptr<Behaviour>(new T()); });
     return true;
   }
-  void AddType(const std::string& name, const std::type_info& type, Factory f);
+  void AddType(const std::string& name, const std::type_info& type, std::size_t size, Factory f);
   /// nullptr when the name is unknown.
   std::unique_ptr<Behaviour> Create(const std::string& name) const;
   /// A fresh behaviour of the same dynamic type as `b`; nullptr when not registered.
@@ -37,6 +37,8 @@ class BehaviourRegistry {
   /// Registered name of the dynamic type of `b`; empty when not registered.
   const std::string& NameOf(const Behaviour& b) const;
   std::vector<std::string> Names() const;
+  /// sizeof the dynamic type of `b`; 0 when not registered.
+  std::size_t SizeOf(const Behaviour& b) const;
 
  private:
   struct Entry {
@@ -51,6 +53,7 @@ class BehaviourRegistry {
   struct Known {
     const std::string* name;
     const Factory* make;
+    std::size_t size;
   };
   std::unordered_map<const std::type_info*, Known> byTypeInfo_;
   const Known* Find(const std::type_info& type) const;

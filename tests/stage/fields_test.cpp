@@ -6,6 +6,7 @@
 #include "stage/behaviour.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
+#include "stage/registry.h"
 #include "stage/scene.h"
 
 namespace {
@@ -166,6 +167,72 @@ TEST(FieldCopies, RecordsAndVectorsCopyDeeply) {
   EXPECT_EQ(b->label, "x");
   a->rows[0].price = 99;
   EXPECT_EQ(b->rows[0].price, 2);
+}
+
+// Copies of registered types go down a list of field offsets taken once per type; a type that
+// lists a field living outside the object (here behind a pointer) is copied by visiting.
+struct Inner {
+  int depth = 0;
+};
+class Laid : public stage::Behaviour {
+ public:
+  int count = 0;
+  std::string label;
+  std::vector<int> steps;
+  Object* target = nullptr;
+  void Fields(stage::FieldSet& f) override {
+    f("count", count);
+    f("label", label);
+    f("steps", steps);
+    f("target", target);
+  }
+};
+class Spread : public stage::Behaviour {
+ public:
+  int count = 0;
+  std::unique_ptr<Inner> inner = std::make_unique<Inner>();
+  void Fields(stage::FieldSet& f) override {
+    f("count", count);
+    f("depth", inner->depth);
+  }
+};
+[[maybe_unused]] const bool kRegistered = [] {
+  STAGE_REGISTER(Laid);
+  STAGE_REGISTER(Spread);
+  return true;
+}();
+
+TEST(CopyFields, ByOffsetsAndByVisitingAlike) {
+  stage::Engine engine;
+  Object* from = engine.scene().CreateObject("From");
+  Object* to = engine.scene().CreateObject("To");
+  Object* inside = engine.scene().CreateObject("Inside", from);
+  Object* copyOfInside = engine.scene().CreateObject("CopyOfInside", to);
+  stage::CloneMap map;
+  map.Add(from, to);
+  map.Add(inside, copyOfInside);
+  for (int round = 0; round < 2; ++round) {  // the first copy takes the list, the second uses it
+    auto* a = from->AddBehaviour<Laid>();
+    auto* b = to->AddBehaviour<Laid>();
+    a->count = 7 + round;
+    a->label = "a label longer than the short-string buffer";
+    a->steps = {1, 2, 3};
+    a->target = inside;
+    stage::CopyFields(*b, *a, map);
+    EXPECT_EQ(b->count, 7 + round);
+    EXPECT_EQ(b->label, a->label);
+    EXPECT_EQ(b->steps, a->steps);
+    EXPECT_EQ(b->target, copyOfInside);  // references inside the copied tree are remapped
+
+    auto* c = from->AddBehaviour<Spread>();
+    auto* d = to->AddBehaviour<Spread>();
+    c->count = 3 + round;
+    c->inner->depth = 11 + round;
+    stage::CopyFields(*d, *c, map);
+    EXPECT_EQ(d->count, 3 + round);
+    EXPECT_EQ(d->inner->depth, 11 + round);
+    EXPECT_NE(d->inner.get(), c->inner.get());
+  }
 }
 
 }  // namespace
