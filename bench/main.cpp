@@ -2,18 +2,10 @@
 // any benchmark loads it, as the game's own main does.
 #include <benchmark/benchmark.h>
 
-#ifdef KICKS_TESTS_STAGE_ONLY
-#include "stage/registry.h"
-#else
-#include "RegisterAppTypes.h"
-#endif
+#include "register_types.h"
 
 int main(int argc, char** argv) {
-#ifdef KICKS_TESTS_STAGE_ONLY
-  stage::RegisterBuiltins();
-#else
-  app::RegisterAppTypes();
-#endif
+  kicks_test::RegisterTypes();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -3,18 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#ifdef KICKS_TESTS_STAGE_ONLY
-#include "stage/registry.h"
-#else
-#include "RegisterAppTypes.h"
-#endif
+#include "register_types.h"
 
 int main(int argc, char** argv) {
-#ifdef KICKS_TESTS_STAGE_ONLY
-  stage::RegisterBuiltins();
-#else
-  app::RegisterAppTypes();
-#endif
+  kicks_test::RegisterTypes();
   testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -54,7 +54,6 @@ struct CloneMap {
   /// The copy of `o`, or `o` itself when it is outside the copied trees.
   Object* Map(Object* o) const;
   Behaviour* MapBehaviour(Behaviour* b) const;
-  std::size_t size() const { return count_; }
 
  private:
   // Open addressing over a power-of-two table: a copy of a tree allocates once or twice here,
