@@ -22,8 +22,7 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
-void Transform::MarkDirty() {
-  if (dirty_) return;  // its subtree is stale already, and its volumes were told
+void Transform::MarkStale() {
   dirty_ = true;
   inverseDirty_ = true;
   if (owner_.listedVolumes_ > 0) owner_.scene_.engine().physics().Moved(owner_);
@@ -48,18 +47,8 @@ void Transform::Refresh() const {
   dirty_ = false;
 }
 
-void Transform::SetLocalPosition(const Vec3& p) {
-  localPosition_ = p;
-  MarkDirty();
-}
-
 void Transform::SetLocalRotation(const Quat& q) {
   localRotation_ = glm::normalize(q);
-  MarkDirty();
-}
-
-void Transform::SetLocalScale(const Vec3& s) {
-  localScale_ = s;
   MarkDirty();
 }
 
@@ -118,15 +107,39 @@ void Transform::Translate(const Vec3& delta, bool local) {
   SetPosition(position() + (local ? rotation() * delta : delta));
 }
 
+namespace {
+
+// The last turn asked for: a scene's spinners mostly turn by the same angles each frame (one
+// speed, one step), so its sine and cosine are worked out once a frame, not once an object.
+struct LastTurn {
+  Vec3 degrees{0, 0, 0};
+  Quat turn{1, 0, 0, 0};
+};
+thread_local LastTurn lastTurn;
+
+[[gnu::noinline]] Quat NewTurn(const Vec3& degrees) {
+  lastTurn.degrees = degrees;
+  lastTurn.turn = Euler(degrees);
+  return lastTurn.turn;
+}
+
+Quat TurnOf(const Vec3& degrees) { return degrees == lastTurn.degrees ? lastTurn.turn : NewTurn(degrees); }
+
+// A product of unit rotations is unit to within a few parts in ten million: it is scaled back
+// only once its squared length has drifted past this. Scaling back costs a square root and a
+// division, which every frame would be most of what a spinner costs.
+constexpr float kTurnDrift = 1e-6f;
+
+[[gnu::noinline]] Quat ScaledBack(const Quat& q) { return glm::normalize(q); }
+
+}  // namespace
+
 void Transform::Rotate(const Vec3& degrees, bool world) {
-  const Quat q = Euler(degrees);
-  if (world)
-    SetRotation(q * rotation());
-  else {
-    // SetLocalRotation's body, kept in registers: a turn every frame is the common case.
-    localRotation_ = glm::normalize(localRotation_ * q);
-    MarkDirty();
-  }
+  if (world) return SetRotation(TurnOf(degrees) * rotation());
+  // SetLocalRotation's body, kept in registers: a turn every frame is the common case.
+  const Quat r = localRotation_ * TurnOf(degrees);
+  localRotation_ = std::abs(glm::dot(r, r) - 1) > kTurnDrift ? ScaledBack(r) : r;
+  MarkDirty();
 }
 
 void Transform::LookAt(const Vec3& point, const Vec3& up) {

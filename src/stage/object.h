@@ -31,9 +31,15 @@ class Transform {
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
   Vec3 localEulerAngles() const { return ToEuler(localRotation_); }
-  void SetLocalPosition(const Vec3& p);
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    MarkDirty();
+  }
   void SetLocalRotation(const Quat& q);
-  void SetLocalScale(const Vec3& s);
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    MarkDirty();
+  }
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(Euler(degrees)); }
 
   // World placement.
@@ -71,7 +77,10 @@ class Transform {
   friend class Object;
   // Every local setter marks the subtree stale. Invariant: a stale transform has only stale
   // descendants, so marking stops where it meets one and a clean one has clean ancestors.
-  void MarkDirty();
+  void MarkDirty() {
+    if (!dirty_) MarkStale();  // a stale subtree was marked and its volumes were told already
+  }
+  void MarkStale();
   void Refresh() const;
 
   // What a per-frame setter touches comes first, so a move or a turn reads one cache line.

@@ -337,6 +337,7 @@ void Scene::Destroy(Object* obj, float delaySeconds) {
     Object* o = subtree.back();
     subtree.pop_back();
     o->destroyPending_ = true;
+    engine_.tweens().Kill(o, false);  // its tweens stop now; the rest of it goes at the frame's end
     subtree.insert(subtree.end(), o->children_.begin(), o->children_.end());
   }
   pendingDestroys_.push_back({obj, 0, frame});

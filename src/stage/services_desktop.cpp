@@ -465,16 +465,15 @@ void DesktopHaptics::Play(HapticKind kind) {
   Transform* t = &target->transform();
   // Mostly up and down, a little sideways, in the camera's own axes.
   const Vec3 punch = t->localRotation() * (Vec3(0.35f, 1, 0) * feel.amplitude);
-  auto applied = std::make_shared<Vec3>(0, 0, 0);
   const float n = float(feel.vibrato);
   engine_->tweens()
       .Create(
-          target, feel.seconds, [applied] { *applied = Vec3(0, 0, 0); },
-          [t, punch, n, applied](float u) {
+          target, feel.seconds, [](TweenState& applied) { applied.set(Vec3(0, 0, 0)); },
+          [t, punch, n](TweenState& applied, float u) {
             // The punch wave of the tween module: p·(1 − s)·sin(π·n·s), ending at rest.
             const Vec3 offset = punch * ((1 - u) * std::sin(std::numbers::pi_v<float> * n * u));
-            t->SetLocalPosition(t->localPosition() - *applied + offset);
-            *applied = offset;
+            t->SetLocalPosition(t->localPosition() - applied.get<Vec3>() + offset);
+            applied.set(offset);
           })
       .SetEase(Ease::Linear)
       .SetUpdate(true);  // haptics play while the game is paused, too

@@ -86,30 +86,32 @@ float Evaluate(Ease ease, float t) {
 
 // ---- pool entries -----------------------------------------------------------------------
 
-struct Tweens::Data {
+struct alignas(64) Tweens::Data {
+  // What every step reads comes first, so a running tween touches one or two cache lines.
   std::uint32_t generation = 1;
   bool alive = false;
   bool started = false;  // capture has run
-  Object* target = nullptr;
-  float duration = 0;
-  float delay = 0;    // still to wait before the start
-  float local = 0;    // seconds into the current loop
-  float elapsed = 0;  // seconds since the start, all loops
+  bool realTime = false;
+  LoopType loopType = LoopType::Restart;
   Ease ease = Ease::OutQuad;
   int loops = 1;  // -1 endless
-  LoopType loopType = LoopType::Restart;
+  Object* target = nullptr;
+  float duration = 0;
+  float delay = 0;        // still to wait before the start
+  float local = 0;        // seconds into the current loop
+  float elapsed = 0;      // seconds since the start, all loops
   std::int64_t loop = 0;  // index of the current one-way play
+  TweenState state;
+  std::function<void(TweenState&, float)> apply;
+  std::function<void()> onUpdate;
   int id = -1;
-  bool realTime = false;
   std::uint32_t slot = 0;    // its own index in slots_
   std::uint64_t serial = 0;  // creation order
   std::uint32_t liveAt = 0;  // index in live_
   // Neighbours in the target's ring of tweens, in creation order (Object::tweens_ is the first).
   std::uint32_t prevOfTarget = 0, nextOfTarget = 0;
   bool linked = false;
-  std::function<void()> capture;
-  std::function<void(float)> apply;
-  std::function<void()> onUpdate;
+  std::function<void(TweenState&)> capture;
   std::function<void()> onComplete;
 };
 
@@ -155,6 +157,7 @@ Tween& Tween::SetTarget(Object* target) {
     owner_->Unlink(slot_);
     d->target = target;
     owner_->Link(slot_);
+    if (TargetGone(target)) owner_->Finish(*d, false);  // as its destroy would have
   }
   return *this;
 }
@@ -205,8 +208,8 @@ Tweens::Data* Tweens::Get(std::uint32_t slot, std::uint32_t generation) const {
   return d->alive && d->generation == generation ? d : nullptr;
 }
 
-Tween Tweens::Create(Object* target, float duration, std::function<void()> capture,
-                     std::function<void(float u)> apply) {
+Tween Tweens::Create(Object* target, float duration, std::function<void(TweenState&)> capture,
+                     std::function<void(TweenState&, float u)> apply) {
   assert(apply && "a tween needs something to apply");
   std::uint32_t slot;
   if (!free_.empty()) {
@@ -231,7 +234,10 @@ Tween Tweens::Create(Object* target, float duration, std::function<void()> captu
   live_.push_back(slot);
   Link(slot);
   ++activeCount_;
-  return Tween(this, slot, generation);
+  const Tween handle(this, slot, generation);
+  // A target already taken by a destroy gets no tween (its destroy killed the ones it had).
+  if (TargetGone(target)) Finish(d, false);
+  return handle;
 }
 
 // A target's tweens form a ring through their slots, ordered by creation, so killing them by
@@ -280,11 +286,8 @@ void Tweens::Tick(const Time& time) {
   for (std::size_t i = 0; i < n; ++i) {
     if (live_[i] == kGone) continue;
     Data& d = *slots_[live_[i]];
+    // A destroy kills its target's tweens there and then, so a live tween's target is live.
     if (!d.alive) continue;
-    if (TargetGone(d.target)) {
-      Finish(d, false);
-      continue;
-    }
     Advance(d, d.realTime ? time.unscaledDeltaTime : time.deltaTime);
   }
   --busy_;
@@ -300,7 +303,7 @@ void Tweens::Advance(Data& d, float dt) {
       d.delay = 0;
     }
     d.started = true;
-    if (d.capture) d.capture();
+    if (d.capture) d.capture(d.state);
     if (!d.alive) return;
   }
   d.elapsed += dt;
@@ -323,7 +326,7 @@ void Tweens::Advance(Data& d, float dt) {
   }
   float f = d.local / d.duration;
   if (d.loopType == LoopType::Yoyo && (d.loop & 1)) f = 1 - f;
-  d.apply(Evaluate(d.ease, f));
+  d.apply(d.state, Evaluate(d.ease, f));
   if (d.alive && d.onUpdate) d.onUpdate();
 }
 
@@ -336,10 +339,10 @@ void Tweens::Finish(Data& d, bool complete) {
     ++busy_;
     if (!d.started) {
       d.started = true;
-      if (d.capture) d.capture();
+      if (d.capture) d.capture(d.state);
     }
     if (d.loops > 0) d.loop = d.loops - 1;
-    d.apply(Evaluate(d.ease, EndProgress(d.loopType, d.loop)));
+    d.apply(d.state, Evaluate(d.ease, EndProgress(d.loopType, d.loop)));
     if (d.onUpdate) d.onUpdate();
     if (d.onComplete) d.onComplete();
     --busy_;
@@ -473,11 +476,10 @@ Color LerpColor(const Color& a, const Color& b, float u) {
 // The property's reader and writer are template arguments, so each step calls them directly.
 template <auto Get, auto Set, class T>
 Tween ValueTween(Transform& t, T end, float duration) {
-  auto start = std::make_shared<T>();
   Transform* tr = &t;
   return TweensOf(t).Create(
-      &t.object(), duration, [tr, start] { *start = Get(*tr); },
-      [tr, start, end](float u) { Set(*tr, Lerp(*start, end, u)); });
+      &t.object(), duration, [tr](TweenState& s) { s.set(Get(*tr)); },
+      [tr, end](TweenState& s, float u) { Set(*tr, Lerp(s.get<T>(), end, u)); });
 }
 
 // One component of a vector property; the other components stay as they are at each step, so
@@ -485,14 +487,15 @@ Tween ValueTween(Transform& t, T end, float duration) {
 template <auto Get, auto Set>
 Tween AxisTween(Transform& t, int axis, float end, float duration) {
   assert(axis >= 0 && axis < 3);
-  auto start = std::make_shared<float>();
   Transform* tr = &t;
   return TweensOf(t).Create(
-      &t.object(), duration, [tr, start, axis] { *start = Get(*tr)[axis]; },
-      [tr, start, end, axis](float u) {
-        Vec3 v = Get(*tr);
-        v[axis] = Lerp(*start, end, u);
-        Set(*tr, v);
+      &t.object(), duration, [tr, axis](TweenState& s) { s.set(Get(*tr)[axis]); },
+      [tr, end, axis](TweenState& s, float u) {
+        // Built from its parts rather than written through an index: the vector stays in
+        // registers instead of going through memory the setter then reads back.
+        const Vec3 v = Get(*tr);
+        const float x = Lerp(s.get<float>(), end, u);
+        Set(*tr, Vec3(axis == 0 ? x : v.x, axis == 1 ? x : v.y, axis == 2 ? x : v.z));
       });
 }
 
@@ -504,28 +507,28 @@ void SetLocalPosition(Transform& t, const Vec3& v) { t.SetLocalPosition(v); }
 void SetLocalScale(Transform& t, const Vec3& v) { t.SetLocalScale(v); }
 
 Tween RotateTween(Transform& t, const Vec3& endEuler, float duration, RotateMode mode, bool local) {
-  struct State {
-    Quat start{1, 0, 0, 0};
-  };
-  auto s = std::make_shared<State>();
   Transform* tr = &t;
   // Added turns compose with the start rotation: on the right in the object's own axes, on
   // the left in world axes. Either way the angle grows with u, so 360 degrees is a full turn.
   if (mode == RotateMode::LocalAxisAdd) {
     return TweensOf(t).Create(
-        &t.object(), duration, [tr, s] { s->start = tr->localRotation(); },
-        [tr, s, endEuler](float u) { tr->SetLocalRotation(s->start * Euler(endEuler * u)); });
+        &t.object(), duration, [tr](TweenState& s) { s.set(tr->localRotation()); },
+        [tr, endEuler](TweenState& s, float u) {
+          tr->SetLocalRotation(s.get<Quat>() * Euler(endEuler * u));
+        });
   }
   if (mode == RotateMode::WorldAxisAdd) {
     return TweensOf(t).Create(
-        &t.object(), duration, [tr, s] { s->start = tr->rotation(); },
-        [tr, s, endEuler](float u) { tr->SetRotation(Euler(endEuler * u) * s->start); });
+        &t.object(), duration, [tr](TweenState& s) { s.set(tr->rotation()); },
+        [tr, endEuler](TweenState& s, float u) { tr->SetRotation(Euler(endEuler * u) * s.get<Quat>()); });
   }
   const Quat end = Euler(endEuler);
   return TweensOf(t).Create(
-      &t.object(), duration, [tr, s, local] { s->start = local ? tr->localRotation() : tr->rotation(); },
-      [tr, s, end, local](float u) {
-        Quat q = u == 0 ? s->start : u == 1 ? end : glm::slerp(s->start, end, u);
+      &t.object(), duration,
+      [tr, local](TweenState& s) { s.set(local ? tr->localRotation() : tr->rotation()); },
+      [tr, end, local](TweenState& s, float u) {
+        const Quat start = s.get<Quat>();
+        Quat q = u == 0 ? start : u == 1 ? end : glm::slerp(start, end, u);
         if (local)
           tr->SetLocalRotation(q);
         else
@@ -544,12 +547,11 @@ float PunchWave(float u, int vibrato, float elasticity) {
 template <class Get, class Set>
 Tween PunchTween(Transform& t, const Vec3& punch, float duration, int vibrato, float elasticity, Get get,
                  Set set) {
-  auto start = std::make_shared<Vec3>();
   Transform* tr = &t;
   return TweensOf(t).Create(
-      &t.object(), duration, [tr, start, get] { *start = get(*tr); },
-      [tr, start, punch, vibrato, elasticity, set](float u) {
-        set(*tr, *start + punch * PunchWave(u, vibrato, elasticity));
+      &t.object(), duration, [tr, get](TweenState& s) { s.set(get(*tr)); },
+      [tr, punch, vibrato, elasticity, set](TweenState& s, float u) {
+        set(*tr, s.get<Vec3>() + punch * PunchWave(u, vibrato, elasticity));
       });
 }
 
@@ -612,13 +614,13 @@ Tween PunchPosition(Transform& t, const Vec3& punch, float duration, int vibrato
 
 Tween PunchRotation(Transform& t, const Vec3& punch, float duration, int vibrato, float elasticity) {
   // The swing is in the object's own axes, so a zero swing gives back the start exactly.
-  auto start = std::make_shared<Quat>();
   Transform* tr = &t;
   return TweensOf(t).Create(
-      &t.object(), duration, [tr, start] { *start = tr->localRotation(); },
-      [tr, start, punch, vibrato, elasticity](float u) {
-        float w = PunchWave(u, vibrato, elasticity);
-        tr->SetLocalRotation(w == 0 ? *start : *start * Euler(punch * w));
+      &t.object(), duration, [tr](TweenState& s) { s.set(tr->localRotation()); },
+      [tr, punch, vibrato, elasticity](TweenState& s, float u) {
+        const float w = PunchWave(u, vibrato, elasticity);
+        const Quat start = s.get<Quat>();
+        tr->SetLocalRotation(w == 0 ? start : start * Euler(punch * w));
       });
 }
 
@@ -633,7 +635,7 @@ Tween ShakePosition(Transform& t, float duration, float strength, int vibrato, f
   s->points.reserve(static_cast<std::size_t>(n) + 2);  // the start allocates nothing
   Transform* tr = &t;
   Random* random = &t.object().scene().engine().random();
-  auto capture = [tr, s, n, strength, randomness, fadeOut, local, random] {
+  auto capture = [tr, s, n, strength, randomness, fadeOut, local, random](TweenState&) {
     s->start = local ? tr->localPosition() : tr->position();
     s->points.clear();
     s->points.push_back(Vec3(0));
@@ -645,7 +647,7 @@ Tween ShakePosition(Transform& t, float duration, float strength, int vibrato, f
     }
     s->points.push_back(Vec3(0));
   };
-  auto apply = [tr, s, snapping, local](float u) {
+  auto apply = [tr, s, snapping, local](TweenState&, float u) {
     const int segments = static_cast<int>(s->points.size()) - 1;
     Vec3 p = s->start;
     const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(segments);
@@ -663,15 +665,15 @@ Tween ShakePosition(Transform& t, float duration, float strength, int vibrato, f
 }
 
 Tween Jump(Transform& t, const Vec3& end, float height, int jumps, float duration, bool local) {
-  auto start = std::make_shared<Vec3>();
   Transform* tr = &t;
   const float k = static_cast<float>(std::max(1, jumps));
   return TweensOf(t).Create(
-      &t.object(), duration, [tr, start, local] { *start = local ? tr->localPosition() : tr->position(); },
-      [tr, start, end, height, k, local](float u) {
+      &t.object(), duration,
+      [tr, local](TweenState& s) { s.set(local ? tr->localPosition() : tr->position()); },
+      [tr, end, height, k, local](TweenState& s, float u) {
         float x = u * k;
         float f = x - std::floor(x);
-        Vec3 p = Lerp(*start, end, u) + kUp * (height * 4 * f * (1 - f));
+        Vec3 p = Lerp(s.get<Vec3>(), end, u) + kUp * (height * 4 * f * (1 - f));
         if (local)
           tr->SetLocalPosition(p);
         else
@@ -688,10 +690,9 @@ Tween GetSetTween(Object* target, std::function<T()> get, std::function<void(con
                   float duration, Lerper lerp) {
   assert(get && set);
   Tweens& tweens = target ? target->scene().engine().tweens() : Engine::current().tweens();
-  auto start = std::make_shared<T>();
   return tweens.Create(
-      target, duration, [start, get = std::move(get)] { *start = get(); },
-      [start, set = std::move(set), end, lerp](float u) { set(lerp(*start, end, u)); });
+      target, duration, [get = std::move(get)](TweenState& s) { s.set(get()); },
+      [set = std::move(set), end, lerp](TweenState& s, float u) { set(lerp(s.get<T>(), end, u)); });
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 //   stage::Kill(obj, /*complete*/ true);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "stage/math.h"
@@ -22,7 +25,7 @@ class Tweens;
 class Random;
 struct Time;
 
-enum class Ease {
+enum class Ease : std::uint8_t {
   Linear,
   InQuad,
   OutQuad,
@@ -38,7 +41,7 @@ enum class Ease {
   InBack,
   OutBack
 };
-enum class LoopType { Restart, Yoyo };
+enum class LoopType : std::uint8_t { Restart, Yoyo };
 /// How a rotation tween reaches its end: the shortest way, or by adding the given Euler
 /// angles to the start rotation (full turns included).
 enum class RotateMode { Fast, LocalAxisAdd, WorldAxisAdd };
@@ -77,16 +80,39 @@ class Tween {
   std::uint32_t generation_ = 0;
 };
 
+/// What a tween keeps beside itself between steps: one value of up to sixteen bytes (a start
+/// position, colour or rotation), so a tween's start needs no allocation of its own.
+class TweenState {
+ public:
+  template <class T>
+  T get() const {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kBytes);
+    T v;
+    std::memcpy(&v, bytes_, sizeof(T));
+    return v;
+  }
+  template <class T>
+  void set(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kBytes);
+    std::memcpy(bytes_, &v, sizeof(T));
+  }
+
+ private:
+  static constexpr std::size_t kBytes = 16;
+  alignas(16) unsigned char bytes_[kBytes] = {};
+};
+
 /// The tween facility of an engine (frame step 6).
 class Tweens {
  public:
   explicit Tweens(Engine& engine);
   ~Tweens();
 
-  /// A tween that calls `apply(u)` with the eased progress u in [0, 1] (yoyo runs it back);
-  /// `capture` runs when the tween starts, so start values are read then.
-  Tween Create(Object* target, float duration, std::function<void()> capture,
-               std::function<void(float u)> apply);
+  /// A tween that calls `apply(state, u)` with the eased progress u in [0, 1] (yoyo runs it
+  /// back); `capture(state)` runs when the tween starts, so start values are read then. The
+  /// state is the tween's own and starts zeroed.
+  Tween Create(Object* target, float duration, std::function<void(TweenState&)> capture,
+               std::function<void(TweenState&, float u)> apply);
 
   /// Kills every tween whose target is `target`; returns how many.
   int Kill(const Object* target, bool complete = false);

@@ -1,7 +1,5 @@
 // Colour, alpha, fill and anchor tweens of interface elements and renderers. Each targets the
 // element's object, so destroying the object kills them.
-#include <memory>
-
 #include "stage/engine.h"
 #include "stage/render.h"
 #include "stage/scene.h"
@@ -23,21 +21,19 @@ Tweens& TweensOf(Behaviour& b) { return b.object().scene().engine().tweens(); }
 // Tweens the colour member `field` of `b` to `end`.
 template <class B>
 Tween ColorTween(B& b, Color B::*field, const Color& end, float duration) {
-  auto start = std::make_shared<Color>();
   B* target = &b;
   return TweensOf(b).Create(
-      &b.object(), duration, [target, start, field] { *start = target->*field; },
-      [target, start, field, end](float u) { target->*field = LerpColor(*start, end, u); });
+      &b.object(), duration, [target, field](TweenState& s) { s.set(target->*field); },
+      [target, field, end](TweenState& s, float u) { target->*field = LerpColor(s.get<Color>(), end, u); });
 }
 
 // Only the alpha moves; the colour channels stay free for other code to change meanwhile.
 template <class B>
 Tween AlphaTween(B& b, Color B::*field, float alpha, float duration) {
-  auto start = std::make_shared<float>();
   B* target = &b;
   return TweensOf(b).Create(
-      &b.object(), duration, [target, start, field] { *start = (target->*field).a; },
-      [target, start, field, alpha](float u) { (target->*field).a = Lerp(*start, alpha, u); });
+      &b.object(), duration, [target, field](TweenState& s) { s.set((target->*field).a); },
+      [target, field, alpha](TweenState& s, float u) { (target->*field).a = Lerp(s.get<float>(), alpha, u); });
 }
 
 }  // namespace
@@ -55,27 +51,24 @@ Tween ColorTo(Image& i, const Color& end, float duration) {
 }
 
 Tween FillTo(Image& i, float end, float duration) {
-  auto start = std::make_shared<float>();
   Image* image = &i;
   return TweensOf(i).Create(
-      &i.object(), duration, [image, start] { *start = image->fillAmount; },
-      [image, start, end](float u) { image->fillAmount = Lerp(*start, end, u); });
+      &i.object(), duration, [image](TweenState& s) { s.set(image->fillAmount); },
+      [image, end](TweenState& s, float u) { image->fillAmount = Lerp(s.get<float>(), end, u); });
 }
 
 Tween AnchorTo(UiRect& r, const Vec2& end, float duration) {
-  auto start = std::make_shared<Vec2>();
   UiRect* rect = &r;
   return TweensOf(r).Create(
-      &r.object(), duration, [rect, start] { *start = rect->anchoredPosition; },
-      [rect, start, end](float u) { rect->anchoredPosition = *start * (1 - u) + end * u; });
+      &r.object(), duration, [rect](TweenState& s) { s.set(rect->anchoredPosition); },
+      [rect, end](TweenState& s, float u) { rect->anchoredPosition = s.get<Vec2>() * (1 - u) + end * u; });
 }
 
 Tween ColorTo(MeshRenderer& r, const Color& end, float duration) {
-  auto start = std::make_shared<Color>();
   MeshRenderer* renderer = &r;
   return TweensOf(r).Create(
-      &r.object(), duration, [renderer, start] { *start = renderer->material.color; },
-      [renderer, start, end](float u) { renderer->material.color = LerpColor(*start, end, u); });
+      &r.object(), duration, [renderer](TweenState& s) { s.set(renderer->material.color); },
+      [renderer, end](TweenState& s, float u) { renderer->material.color = LerpColor(s.get<Color>(), end, u); });
 }
 
 Tween FadeTo(TextMesh& t, float alpha, float duration) {
