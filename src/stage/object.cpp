@@ -3,6 +3,8 @@
 #include "stage/object.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -123,7 +125,20 @@ thread_local LastTurn lastTurn;
   return lastTurn.turn;
 }
 
-Quat TurnOf(const Vec3& degrees) { return degrees == lastTurn.degrees ? lastTurn.turn : NewTurn(degrees); }
+// The same bits are the same turn. Compared a float's four bytes at a time: the angles were
+// usually just written one by one, and a wider read of them would wait for those writes.
+std::uint32_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+Quat TurnOf(const Vec3& degrees) {
+  const Vec3& last = lastTurn.degrees;
+  const bool same = Bits(degrees.x) == Bits(last.x) && Bits(degrees.y) == Bits(last.y) &&
+                    Bits(degrees.z) == Bits(last.z);
+  return same ? lastTurn.turn : NewTurn(degrees);
+}
 
 // A product of unit rotations is unit to within a few parts in ten million: it is scaled back
 // only once its squared length has drifted past this. Scaling back costs a square root and a

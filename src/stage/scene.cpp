@@ -37,15 +37,27 @@ std::string TypeName(const Behaviour& b) {
 
 // No exception crosses a callback: it is logged and the frame goes on, as a mainstream engine
 // does with a script error.
-void Call(Behaviour& b, void (Behaviour::*fn)(), const char* what) {
+// The callback is a template argument, so each call is a plain virtual call.
+template <void (Behaviour::*Fn)()>
+void Call(Behaviour& b, const char* what) {
   try {
-    (b.*fn)();
+    (b.*Fn)();
   } catch (const std::exception& e) {
     Debug::LogError(std::string(what) + " of " + TypeName(b) + " on '" + b.object().name() +
                     "' threw: " + e.what());
   } catch (...) {
     Debug::LogError(std::string(what) + " of " + TypeName(b) + " on '" + b.object().name() + "' threw");
   }
+}
+
+// A frame's behaviours and their objects are spread over more memory than the core's cache
+// holds: the tick asks for those a few entries ahead while it calls this one.
+inline void Prefetch(const std::vector<Behaviour*>& list, const std::vector<unsigned char>& callable,
+                     std::size_t i) {
+  constexpr std::size_t kAhead = 4;
+  if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead]);
+  if (i + kAhead < list.size() && callable[i + kAhead])
+    __builtin_prefetch(reinterpret_cast<const char*>(&list[i + kAhead]->object().transform()) + 32);
 }
 
 }  // namespace
@@ -216,7 +228,7 @@ void Scene::SyncBehaviour(Behaviour& b) {
   if (o.gone_) return;
   if (o.activeInHierarchy_ && !b.awoken_) {
     b.awoken_ = true;
-    Call(b, &Behaviour::Awake, "Awake");
+    Call<&Behaviour::Awake>(b, "Awake");
   }
   if (!b.awoken_ || b.destroyed_ || o.gone_) return;
   const bool should = b.enabled_ && o.activeInHierarchy_;
@@ -224,11 +236,11 @@ void Scene::SyncBehaviour(Behaviour& b) {
     b.enabledCalled_ = true;
     MarkCallable(b);
     if (!b.started_) pendingStarts_.push_back(&b);
-    Call(b, &Behaviour::OnEnable, "OnEnable");
+    Call<&Behaviour::OnEnable>(b, "OnEnable");
   } else if (!should && b.enabledCalled_) {
     b.enabledCalled_ = false;
     MarkCallable(b);
-    Call(b, &Behaviour::OnDisable, "OnDisable");
+    Call<&Behaviour::OnDisable>(b, "OnDisable");
   }
   // A routine dies when its object goes inactive (delayed calls keep running).
   if (!o.activeInHierarchy_) engine_.scheduler().StopAll(b);
@@ -243,7 +255,7 @@ void Scene::RunStarts() {
       if (!b || b->started_ || !b->enabledCalled_) continue;
       b->started_ = true;
       MarkCallable(*b);
-      Call(*b, &Behaviour::Start, "Start");
+      Call<&Behaviour::Start>(*b, "Start");
     }
     startBatch_.clear();
   }
@@ -251,7 +263,8 @@ void Scene::RunStarts() {
   Compact();
 }
 
-void Scene::RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, unsigned char idle) {
+template <void (Behaviour::*Fn)()>
+void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
   ++busy_;
   std::vector<Behaviour*>& list = ticks_[tick];
   const std::vector<unsigned char>& callable = callable_[tick];
@@ -264,7 +277,8 @@ void Scene::RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, uns
       continue;
     }
     Behaviour* b = list[i];
-    Call(*b, fn, what);
+    Prefetch(list, callable, i);
+    Call<Fn>(*b, what);
     // Its type has nothing to do at this tick: it leaves the list (a destroy in the call may
     // have cleared the entry already).
     if ((b->idle_ & idle) && i < list.size() && list[i] == b) Unlist(*b, tick);
@@ -274,11 +288,11 @@ void Scene::RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, uns
 }
 
 void Scene::RunFixedUpdate() {
-  RunStarted(kFixedTick, &Behaviour::FixedUpdate, "FixedUpdate", Behaviour::kIdleFixedUpdate);
+  RunStarted<&Behaviour::FixedUpdate>(kFixedTick, "FixedUpdate", Behaviour::kIdleFixedUpdate);
 }
-void Scene::RunUpdate() { RunStarted(kFrameTick, &Behaviour::Update, "Update", Behaviour::kIdleUpdate); }
+void Scene::RunUpdate() { RunStarted<&Behaviour::Update>(kFrameTick, "Update", Behaviour::kIdleUpdate); }
 void Scene::RunLateUpdate() {
-  RunStarted(kLateTick, &Behaviour::LateUpdate, "LateUpdate", Behaviour::kIdleLateUpdate);
+  RunStarted<&Behaviour::LateUpdate>(kLateTick, "LateUpdate", Behaviour::kIdleLateUpdate);
 }
 
 void Scene::MarkCallable(Behaviour& b) {
@@ -409,13 +423,13 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
         if (!b.enabledCalled_) continue;
         b.enabledCalled_ = false;
         MarkCallable(b);
-        Call(b, &Behaviour::OnDisable, "OnDisable");
+        Call<&Behaviour::OnDisable>(b, "OnDisable");
       }
     for (Object* o : dying) o->activeInHierarchy_ = false;
     for (std::size_t k = 0; k < dying.size(); ++k)
       for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
         Behaviour& b = *dying[k]->behaviours_[i];
-        if (b.awoken_) Call(b, &Behaviour::OnDestroy, "OnDestroy");
+        if (b.awoken_) Call<&Behaviour::OnDestroy>(b, "OnDestroy");
       }
     // What OnDisable / OnDestroy started on the dying objects goes too.
     for (Object* o : dying) Cancel(*o);

@@ -104,7 +104,8 @@ class Scene {
   /// Brings `b`'s entries in line with whether a tick may call it (started and enabled).
   void MarkCallable(Behaviour& b);
   /// Calls `fn` on every started, enabled behaviour, in creation order.
-  void RunStarted(Tick tick, void (Behaviour::*fn)(), const char* what, unsigned char idle);
+  template <void (Behaviour::*Fn)()>
+  void RunStarted(Tick tick, const char* what, unsigned char idle);
   /// Builds a copy of `src`'s tree under `parent` without waking it; `map` gathers every copied
   /// object. Field values are copied by the next AwakeTree, once every tree sharing `map`
   /// exists, so references between those trees land on the copies.

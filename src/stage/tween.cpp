@@ -326,7 +326,8 @@ void Tweens::Advance(Data& d, float dt) {
   }
   float f = d.local / d.duration;
   if (d.loopType == LoopType::Yoyo && (d.loop & 1)) f = 1 - f;
-  d.apply(d.state, Evaluate(d.ease, f));
+  // f is in [0, 1] here, where the linear ease is f itself: no call for the common case.
+  d.apply(d.state, d.ease == Ease::Linear ? f : Evaluate(d.ease, f));
   if (d.alive && d.onUpdate) d.onUpdate();
 }
 
@@ -493,9 +494,15 @@ Tween AxisTween(Transform& t, int axis, float end, float duration) {
       [tr, end, axis](TweenState& s, float u) {
         // Built from its parts rather than written through an index: the vector stays in
         // registers instead of going through memory the setter then reads back.
-        const Vec3 v = Get(*tr);
+        Vec3 v = Get(*tr);
         const float x = Lerp(s.get<float>(), end, u);
-        Set(*tr, Vec3(axis == 0 ? x : v.x, axis == 1 ? x : v.y, axis == 2 ? x : v.z));
+        if (axis == 0)
+          v.x = x;
+        else if (axis == 1)
+          v.y = x;
+        else
+          v.z = x;
+        Set(*tr, v);
       });
 }
 
