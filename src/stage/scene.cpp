@@ -319,8 +319,9 @@ void Scene::Compact() {
     std::vector<Behaviour*>& list = ticks_[tick];
     if (holes_[tick] * 4 < list.size() + 64) continue;
     std::vector<unsigned char>& callable = callable_[tick];
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.size(); ++i)
+    // Entries before the first hole stay where they are.
+    std::size_t kept = std::size_t(std::find(list.begin(), list.end(), nullptr) - list.begin());
+    for (std::size_t i = kept; i < list.size(); ++i)
       if (Behaviour* b = list[i]) {
         b->tickAt_[tick] = int(kept);
         callable[kept] = callable[i];

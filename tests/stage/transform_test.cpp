@@ -1,6 +1,9 @@
 // Placement math: Euler order and axes, world and local values through a parent chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "stage/behaviour.h"
 #include "stage/engine.h"
 #include "stage/math.h"
@@ -107,6 +110,39 @@ TEST_F(TransformTest, SetParentKeepsOrResetsTheWorldPlacement) {
   // A parent cannot become its own descendant's child.
   p.SetParent(&child->transform());
   EXPECT_EQ(parent->parent(), nullptr);
+}
+
+// Spinners turn every frame: turns repeated many thousand times stay unit rotations and on their
+// angle, however turns of different sizes, axes and spaces interleave.
+TEST_F(TransformTest, RepeatedTurnsStayUnitAndOnTheirAngle) {
+  struct Spin {
+    Vec3 step;
+    bool world;
+    stage::Transform* t;
+  };
+  auto make = [&](const char* name) { return &engine.scene().CreateObject(name)->transform(); };
+  Spin spins[] = {{{0, 1.5f, 0}, false, make("A")},
+                  {{0, -0.75f, 0}, false, make("B")},
+                  {{0, 1.5f, 0}, false, make("SameAsA")},
+                  {{0.3f, 0, 0.2f}, false, make("TwoAxes")},
+                  {{0, 0, 2.5f}, true, make("World")}};
+  constexpr int kTurns = 24000;
+  float worst = 0;
+  for (int i = 0; i < kTurns; ++i)
+    for (Spin& s : spins) {
+      s.t->Rotate(s.step, s.world);
+      worst = std::max(worst, std::abs(glm::length(s.t->localRotation()) - 1));
+    }
+  EXPECT_LT(worst, 2e-6f);
+  for (const Spin& s : spins) {
+    // The turn to the power kTurns, by squaring in double precision.
+    glm::dquat expected(1, 0, 0, 0), base = glm::normalize(glm::dquat(Euler(s.step)));
+    for (int n = kTurns; n > 0; n >>= 1) {
+      if (n & 1) expected = expected * base;
+      base = base * base;
+    }
+    ExpectSameRotation(s.t->localRotation(), Quat(expected));
+  }
 }
 
 }  // namespace

@@ -265,6 +265,23 @@ TEST_F(TweenTest, DestroyedTargetNeverApplies) {
   EXPECT_EQ(engine.tweens().activeCount(), 0);
 }
 
+TEST_F(TweenTest, ADestroyStopsItsTweensAtOnce) {
+  stage::Tween own = stage::LocalMoveAxis(tr, 0, 4, 1);
+  stage::Object* other = engine.scene().CreateObject("Other");
+  stage::Tween moved = stage::LocalMoveAxis(other->transform(), 0, 4, 1);
+  stage::Destroy(obj);
+  EXPECT_FALSE(own.active());
+  EXPECT_FALSE(engine.tweens().IsTweening(obj));
+  // Made for, or moved onto, an object a destroy has taken: it never runs.
+  EXPECT_FALSE(stage::LocalMoveAxis(tr, 1, 4, 1).active());
+  EXPECT_TRUE(moved.active());
+  moved.SetTarget(obj);
+  EXPECT_FALSE(moved.active());
+  EXPECT_EQ(engine.tweens().activeCount(), 0);
+  Run(2);
+  EXPECT_EQ(other->transform().localPosition().x, 0);
+}
+
 // ---- transform tweens ----------------------------------------------------------------------
 
 TEST_F(TweenTest, AxisTweensCombineAndWorldMovesFollowTheParent) {
