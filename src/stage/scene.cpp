@@ -35,18 +35,28 @@ std::string TypeName(const Behaviour& b) {
   return n.empty() ? std::string(typeid(b).name()) : n;
 }
 
-// No exception crosses a callback: it is logged and the frame goes on, as a mainstream engine
-// does with a script error.
-// The callback is a template argument, so each call is a plain virtual call.
-template <void (Behaviour::*Fn)()>
-void Call(Behaviour& b, const char* what) {
+// Called inside a handler: logs the exception being handled. Kept apart, so a call's own frame
+// holds none of the message building.
+[[gnu::noinline, gnu::cold]] void LogThrown(const Behaviour& b, const char* what) {
   try {
-    (b.*Fn)();
+    throw;
   } catch (const std::exception& e) {
     Debug::LogError(std::string(what) + " of " + TypeName(b) + " on '" + b.object().name() +
                     "' threw: " + e.what());
   } catch (...) {
     Debug::LogError(std::string(what) + " of " + TypeName(b) + " on '" + b.object().name() + "' threw");
+  }
+}
+
+// No exception crosses a callback: it is logged and the frame goes on, as a mainstream engine
+// does with a script error. The callback is a template argument, so each call is a plain
+// virtual call.
+template <void (Behaviour::*Fn)()>
+void Call(Behaviour& b, const char* what) {
+  try {
+    (b.*Fn)();
+  } catch (...) {
+    LogThrown(b, what);
   }
 }
 
