@@ -76,7 +76,7 @@ BENCHMARK(BM_DestroyBesideTweens)->Unit(benchmark::kMillisecond);
 
 // Plays every level of the first list with the bot and keeps the slowest running frame (wall
 // time of one Step while the runner runs). Play is the same on every pass (fixed seed and steps),
-// so each frame's cost is the least of five passes: what a frame really costs, without the
+// so each frame's cost is the least of nine passes: what a frame really costs, without the
 // machine's own interruptions, which a single pass would report as the worst frame. The frame
 // that builds a level (its generator instantiates the whole track in the first Step of the scene)
 // is reported on its own as `build_us`. The benchmark's own time is that of one pass.
@@ -146,6 +146,6 @@ void BM_WorstRunningFrameOfListOne(benchmark::State& state) {
   state.counters["build_us"] = worstBuild;
   state.counters["frames"] = double(frames);
 }
-BENCHMARK(BM_WorstRunningFrameOfListOne)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WorstRunningFrameOfListOne)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace

@@ -66,6 +66,8 @@ inline void Prefetch(const std::vector<Behaviour*>& list, const std::vector<unsi
                      std::size_t i) {
   constexpr std::size_t kAhead = 4;
   if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead]);
+  // A behaviour's per-frame work mostly turns or moves its object: the transform's local
+  // rotation and stale flag lie some 20 to 50 bytes into it.
   if (i + kAhead < list.size() && callable[i + kAhead])
     __builtin_prefetch(reinterpret_cast<const char*>(&list[i + kAhead]->object().transform()) + 32);
 }
