@@ -60,18 +60,6 @@ void Call(Behaviour& b, const char* what) {
   }
 }
 
-// A frame's behaviours and their objects are spread over more memory than the core's cache
-// holds: the tick asks for those a few entries ahead while it calls this one.
-inline void Prefetch(const std::vector<Behaviour*>& list, const std::vector<unsigned char>& callable,
-                     std::size_t i) {
-  constexpr std::size_t kAhead = 4;
-  if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead]);
-  // A behaviour's per-frame work mostly turns or moves its object: the transform's local
-  // rotation and stale flag lie some 20 to 50 bytes into it.
-  if (i + kAhead < list.size() && callable[i + kAhead])
-    __builtin_prefetch(reinterpret_cast<const char*>(&list[i + kAhead]->object().transform()) + 32);
-}
-
 }  // namespace
 
 Scene::Scene(Engine& engine, bool prototypes) : engine_(engine), prototypes_(prototypes) {}
@@ -289,7 +277,6 @@ void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
       continue;
     }
     Behaviour* b = list[i];
-    Prefetch(list, callable, i);
     Call<Fn>(*b, what);
     // Its type has nothing to do at this tick: it leaves the list (a destroy in the call may
     // have cleared the entry already).

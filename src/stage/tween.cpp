@@ -278,23 +278,8 @@ void Tweens::Unlink(std::uint32_t slot) {
   if (head == slot) head = d.nextOfTarget;
 }
 
-void Tweens::Tick(const Time& time) {
-  ++busy_;
-  // Tweens created by callbacks of this tick land behind `n` (never in a slot still listed
-  // here: slots return to the pool only after the tick) and start next tick.
-  const std::size_t n = live_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (live_[i] == kGone) continue;
-    Data& d = *slots_[live_[i]];
-    // A destroy kills its target's tweens there and then, so a live tween's target is live.
-    if (!d.alive) continue;
-    Advance(d, d.realTime ? time.unscaledDeltaTime : time.deltaTime);
-  }
-  --busy_;
-  Collect();
-}
-
-void Tweens::Advance(Data& d, float dt) {
+// Inside the tick's loop: a step of a thousand tweens is mostly this.
+[[gnu::always_inline]] inline void Tweens::Advance(Data& d, float dt) {
   if (!d.started) {
     if (d.delay > 0) {
       d.delay -= dt;
@@ -330,6 +315,23 @@ void Tweens::Advance(Data& d, float dt) {
   d.apply(d.state, d.ease == Ease::Linear ? f : Evaluate(d.ease, f));
   if (d.alive && d.onUpdate) d.onUpdate();
 }
+
+void Tweens::Tick(const Time& time) {
+  ++busy_;
+  // Tweens created by callbacks of this tick land behind `n` (never in a slot still listed
+  // here: slots return to the pool only after the tick) and start next tick.
+  const std::size_t n = live_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (live_[i] == kGone) continue;
+    Data& d = *slots_[live_[i]];
+    // A destroy kills its target's tweens there and then, so a live tween's target is live.
+    if (!d.alive) continue;
+    Advance(d, d.realTime ? time.unscaledDeltaTime : time.deltaTime);
+  }
+  --busy_;
+  Collect();
+}
+
 
 void Tweens::Finish(Data& d, bool complete) {
   if (!d.alive) return;
