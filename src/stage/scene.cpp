@@ -132,6 +132,8 @@ void Scene::AwakeTree(Object& root) {
     pairs.swap(copyPairs_);
     for (auto& [copy, original] : pairs) CopyFields(*copy, *original, *copyMap_);
     copyMap_ = nullptr;
+    pairs.clear();
+    if (copyPairs_.empty()) copyPairs_.swap(pairs);  // the next copy reuses the list's room
   }
   if (prototypes_) return;
   ++busy_;
@@ -346,7 +348,8 @@ void Scene::Destroy(Object* obj, float delaySeconds) {
     pendingDestroys_.push_back({obj, delaySeconds, frame});
     return;
   }
-  std::vector<Object*> subtree{obj};
+  std::vector<Object*>& subtree = marking_;
+  subtree.assign(1, obj);
   while (!subtree.empty()) {
     Object* o = subtree.back();
     subtree.pop_back();

@@ -130,6 +130,7 @@ class Scene {
   std::size_t holes_[kTickCount] = {};     // removed entries per tick list
   std::vector<Behaviour*> startBatch_;     // the Starts being run (kept for its capacity)
   std::vector<Object*> dying_, dueRoots_;  // scratch lists of the destroy pass
+  std::vector<Object*> marking_;           // scratch of Destroy: the subtree being marked
   std::vector<Object*> gone_;              // destroyed objects whose memory is still held
   std::vector<std::unique_ptr<Object>> graveyard_;
   int destroyDepth_ = 0;  // DestroyBatch on the stack (a callback may start another)
