@@ -135,14 +135,14 @@ std::uint32_t Bits(float f) {
 
 Quat TurnOf(const Vec3& degrees) {
   const Vec3& last = lastTurn.degrees;
-  const bool same = Bits(degrees.x) == Bits(last.x) && Bits(degrees.y) == Bits(last.y) &&
-                    Bits(degrees.z) == Bits(last.z);
+  const bool same =
+      Bits(degrees.x) == Bits(last.x) && Bits(degrees.y) == Bits(last.y) && Bits(degrees.z) == Bits(last.z);
   return same ? lastTurn.turn : NewTurn(degrees);
 }
 
 // A product of unit rotations is unit to within a few parts in ten million: it is scaled back
 // only once its squared length has drifted past this. Scaling back costs a square root and a
-// division, which every frame would be most of what a spinner costs.
+// division, which every frame were about a third of what a spinner costs.
 constexpr float kTurnDrift = 1e-6f;
 
 [[gnu::noinline]] Quat ScaledBack(const Quat& q) { return glm::normalize(q); }
@@ -151,7 +151,8 @@ constexpr float kTurnDrift = 1e-6f;
 
 void Transform::Rotate(const Vec3& degrees, bool world) {
   if (world) return SetRotation(TurnOf(degrees) * rotation());
-  // SetLocalRotation's body, kept in registers: a turn every frame is the common case.
+  // A turn every frame is the common case: the product stays in registers and is scaled back
+  // only when it has drifted.
   const Quat r = localRotation_ * TurnOf(degrees);
   localRotation_ = std::abs(glm::dot(r, r) - 1) > kTurnDrift ? ScaledBack(r) : r;
   MarkDirty();

@@ -332,7 +332,6 @@ void Tweens::Tick(const Time& time) {
   Collect();
 }
 
-
 void Tweens::Finish(Data& d, bool complete) {
   if (!d.alive) return;
   d.alive = false;
@@ -494,8 +493,8 @@ Tween AxisTween(Transform& t, int axis, float end, float duration) {
   return TweensOf(t).Create(
       &t.object(), duration, [tr, axis](TweenState& s) { s.set(Get(*tr)[axis]); },
       [tr, end, axis](TweenState& s, float u) {
-        // Built from its parts rather than written through an index: the vector stays in
-        // registers instead of going through memory the setter then reads back.
+        // Set by member, not through an index: the vector stays in registers instead of going
+        // through memory the setter then reads back.
         Vec3 v = Get(*tr);
         const float x = Lerp(s.get<float>(), end, u);
         if (axis == 0)

@@ -33,7 +33,9 @@ Tween AlphaTween(B& b, Color B::*field, float alpha, float duration) {
   B* target = &b;
   return TweensOf(b).Create(
       &b.object(), duration, [target, field](TweenState& s) { s.set((target->*field).a); },
-      [target, field, alpha](TweenState& s, float u) { (target->*field).a = Lerp(s.get<float>(), alpha, u); });
+      [target, field, alpha](TweenState& s, float u) {
+        (target->*field).a = Lerp(s.get<float>(), alpha, u);
+      });
 }
 
 }  // namespace
@@ -68,7 +70,9 @@ Tween ColorTo(MeshRenderer& r, const Color& end, float duration) {
   MeshRenderer* renderer = &r;
   return TweensOf(r).Create(
       &r.object(), duration, [renderer](TweenState& s) { s.set(renderer->material.color); },
-      [renderer, end](TweenState& s, float u) { renderer->material.color = LerpColor(s.get<Color>(), end, u); });
+      [renderer, end](TweenState& s, float u) {
+        renderer->material.color = LerpColor(s.get<Color>(), end, u);
+      });
 }
 
 Tween FadeTo(TextMesh& t, float alpha, float duration) {
