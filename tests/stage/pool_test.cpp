@@ -38,7 +38,7 @@ TEST(Pool, LargeBlocksAndOtherThreadsPassThrough) {
   stage::pool::Give(here, 200);
 #ifndef __EMSCRIPTEN__  // the browser build runs on one thread
   void* there = nullptr;
-  // A thread has lists of its own, and a block given back on one thread is another's to use.
+  // A thread has lists of its own: a block given back on another thread is not this one's to take.
   std::thread([&] {
     there = stage::pool::Take(200);
     stage::pool::Give(there, 200);
