@@ -49,6 +49,9 @@ CLI::Validator Seconds(double hi) {
       range);
 }
 
+// --level: the shown level numbers the stored index allows.
+constexpr unsigned long long kMaxShownLevel = 1000000000;
+
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, Options& o) {
@@ -68,6 +71,8 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
       ->required();
   simulate->add_option("--compare", o.sim.compare,
                        "a second remote.json: the same players play it too, side by side on the page");
+  simulate->add_option("--remote-file", o.sim.remoteFile,
+                       "a remote.json for the first tuning, in place of the data directory's own");
   simulate->add_option("--jobs", o.sim.jobs, "worker processes (default: one per usable core)")
       ->check(CLI::PositiveNumber);
 
@@ -104,6 +109,14 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   cli.add_option("--visit", o.visit, "with --screenshot --autoplay: the bot first visits this place")
       ->check(CLI::IsMember({"showroom", "collection", "size"}))
       ->needs(shot);
+  // The makers' tools: live content, any level at once, tuning from a server.
+  CLI::Option* watch =
+      cli.add_flag("--watch", o.watch, "reload the level when a file under assets/ is saved; show content errors");
+  watch->excludes(shot)->excludes(record)->excludes(replay);
+  cli.add_option("--level", o.level, "start at the level shown as N (a scratch store unless --data-dir is given)")
+      ->check(WholeNumber(1, kMaxShownLevel));
+  cli.add_option("--remote-url", o.remoteUrl,
+                 "read the remote tuning variables from the JSON object at this http:// or https:// URL");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -115,6 +128,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     return 2;
   }
   o.simulate = simulate->parsed();
+  if (o.watch && o.autoplayLevels > 0) {
+    std::cerr << "--watch plays in real time and --autoplay as fast as it can; choose one\n";
+    return 2;
+  }
   if (o.autoplayLevels > 0 && !o.headless && o.screenshot.empty()) {
     std::cerr << "--autoplay needs --headless or --screenshot\n";
     return 2;

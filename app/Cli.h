@@ -2,6 +2,7 @@
 //   flipkicks [--data-dir D] [--seed S] [--remote NAME=VALUE]... [--mute] [--no-ads] [--scene NAME]
 //             [--msaa N] [--report-coins]
 //   flipkicks --headless [--frames N] [--autoplay LEVELS]
+//   flipkicks [--headless] --watch [--level N] [--remote-url URL]
 //   flipkicks --screenshot FILE [--after SECONDS] [--autoplay LEVELS]
 //   flipkicks validate
 //   flipkicks --record FILE | --replay FILE [...]   (see Replay.h)
@@ -28,6 +29,7 @@ struct SimulateOptions {
   int levels = 100;
   std::string out;      // the report's directory
   std::string compare;  // a second remote.json that the same players play through as well
+  std::string remoteFile;  // tuning A's remote.json in place of the data directory's own
   int jobs = 0;         // worker processes; 0: one for each core this process may run on
 };
 
@@ -56,6 +58,13 @@ struct Options {
   bool version = false;
   bool simulate = false;
   SimulateOptions sim;
+  /// Reloads the level when a content file under assets/ is saved (and shows content errors on
+  /// screen); a headless run then steps in real time.
+  bool watch = false;
+  /// > 0: start at the level shown as this number (stored index level - 1), on a scratch data
+  /// directory unless --data-dir names one.
+  int level = 0;
+  std::string remoteUrl;  // the tuning variables are read from this JSON object over HTTP
 
   static constexpr int kDefaultFrames = 600;
   // Upper bounds of the numeric options (a day of frames, a day of game time before a picture).

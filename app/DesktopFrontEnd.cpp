@@ -1,10 +1,12 @@
 #include "DesktopFrontEnd.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
 
 #include "GameSession.h"
+#include "LiveContent.h"
 #include "Replay.h"
 #include "stage/desktop/openal_audio.h"
 #include "stage/desktop/renderer.h"
@@ -104,8 +106,16 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
     CloseDisplay(display);
     return 1;
   }
+  std::unique_ptr<LiveContent> live;
+  if (options.watch) {
+    live = std::make_unique<LiveContent>(engine);
+    std::string error;
+    if (!live->Watch(error)) engine.log().Write(stage::Log::Level::Warning, "[Watch] " + error);
+  }
+  const auto started = std::chrono::steady_clock::now();
   int frames = 0;
   while (options.frames < 0 || frames < options.frames) {
+    if (live) live->Tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     stage::WindowEvents events = window.PumpEvents(engine);
     if (events.quit) break;
     if (events.escape && hooks.openSettings) hooks.openSettings(engine);
@@ -125,6 +135,7 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
     ++frames;
   }
   tape.Finish(engine);
+  live.reset();
   std::string geometryError;
   if (!window.SaveGeometry(&geometryError))
     engine.log().Write(stage::Log::Level::Warning, "window: its place is not remembered: " + geometryError);

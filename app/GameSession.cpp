@@ -1,6 +1,7 @@
 #include "GameSession.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -9,6 +10,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "RemoteTuning.h"
+#include "core/GamePreferences.h"
 #include "stage/audio.h"
 #include "stage/content.h"
 #include "stage/engine.h"
@@ -22,6 +25,8 @@ GameSession::~GameSession() {
   // The engine goes first: its behaviours may still talk to the services while they end.
   engine.reset();
   if (lockFd >= 0) close(lockFd);  // releases the lock
+  std::error_code ec;
+  if (!scratchDir.empty()) std::filesystem::remove_all(scratchDir, ec);
 }
 
 stage::Log& BootLog() {
@@ -33,6 +38,15 @@ std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr
                                          int screenWidth, int screenHeight, std::ostream& err) {
   auto session = std::make_unique<GameSession>();
   session->dataDir = options.dataDir.empty() ? stage::DefaultDataDir() : options.dataDir;
+  if (options.level > 0 && options.dataDir.empty()) {
+    // A level played at once starts on a store of its own: the player's progress is untouched.
+    char scratch[] = "/tmp/flipkicks-level-XXXXXX";
+    if (!mkdtemp(scratch)) {
+      err << "flipkicks: cannot make a scratch data directory: " << std::strerror(errno) << "\n";
+      return nullptr;
+    }
+    session->dataDir = session->scratchDir = scratch;
+  }
   std::error_code ec;
   std::filesystem::create_directories(session->dataDir, ec);
   if (ec || !std::filesystem::is_directory(session->dataDir)) {
@@ -68,6 +82,16 @@ std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr
   session->analyticsFile = std::make_shared<stage::AnalyticsFile>((dir / "analytics.jsonl").string());
   session->publisher = std::make_shared<stage::DesktopPublisher>(session->analyticsFile, session->dataDir);
   session->publisher->adsAvailable = !options.noAds;
+  RemoteTuning tuning;
+  if (!options.remoteUrl.empty()) {
+    tuning = FetchRemoteTuning(options.remoteUrl, session->dataDir);
+    session->publisher->UseRemoteValues(tuning.values, tuning.source);
+    if (tuning.source != "server") {
+      err << "flipkicks: --remote-url";
+      for (const std::string& note : tuning.notes) err << " " << note << ";";
+      err << " playing on\n";
+    }
+  }
   for (const std::string& assignment : options.remotes) {
     std::string error;
     if (!session->publisher->AddRemoteOverride(assignment, &error)) {
@@ -96,6 +120,11 @@ std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr
   for (const stage::Log::Line& line : BootLog().lines()) log.Write(line.level, line.text);
   log.SetEcho(options.log);
   BootLog().Clear();
+
+  for (const std::string& note : tuning.notes)
+    log.Write(tuning.source == "server" ? stage::Log::Level::Info : stage::Log::Level::Warning, "[Tuning] " + note);
+  LogTuning(*session->publisher, log);
+  if (options.level > 0) kicks::GamePreferences::SetLevel(options.level - 1);
 
   session->engine->audio().mixer().muted = options.mute;
   return session;

@@ -21,6 +21,8 @@ namespace app {
 
 struct GameSession {
   std::string dataDir;
+  /// A data directory made for this session alone (--level without --data-dir), removed with it.
+  std::string scratchDir;
   /// The lock on dataDir/lock, held while the session lives: two copies of the game on one data
   /// directory would each overwrite what the other saved.
   int lockFd = -1;
@@ -37,7 +39,9 @@ struct GameSession {
 stage::Log& BootLog();
 
 /// Builds the session; nullptr after printing the reason to `err` (another copy of the game
-/// holding the data directory is one). `audio` null: no sound.
+/// holding the data directory is one). `audio` null: no sound. With --remote-url the tuning is
+/// fetched here; with --level the store is set to that level. The tuning in effect, and where
+/// each value came from, goes to the log.
 std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr<stage::AudioBackend> audio,
                                          int screenWidth, int screenHeight, std::ostream& err);
 

@@ -1,9 +1,12 @@
 #include "HeadlessFrontEnd.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "GameSession.h"
+#include "LiveContent.h"
 #include "Replay.h"
 #include "stage/behaviour.h"
 #include "stage/content.h"
@@ -14,7 +17,12 @@ namespace app {
 
 namespace {
 constexpr float kFrame = 1.0f / 60;
-}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+}  // namespace
 
 int RunHeadless(const Options& options, const GameHooks& hooks) {
   if (options.autoplayLevels > 0 && !hooks.bot) {
@@ -34,7 +42,24 @@ int RunHeadless(const Options& options, const GameHooks& hooks) {
   const int frames = options.frames >= 0             ? options.frames
                      : options.replayFile != nullptr ? options.replayFile->frames
                                                      : Options::kDefaultFrames;
+  // Watching, the run keeps to real time (60 frames a second), so that files can be saved
+  // under it; it steps by the same fixed frame all the same.
+  std::unique_ptr<LiveContent> live;
+  if (options.watch) {
+    live = std::make_unique<LiveContent>(engine);
+    std::string error;
+    if (!live->Watch(error)) {
+      std::cerr << "flipkicks: --watch: " << error << "\n";
+      return 1;
+    }
+  }
+  const Clock::time_point start = Clock::now();
   for (int i = 0; i < frames; ++i) {
+    if (live) {
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(double(i) * double(kFrame))));
+      live->Tick(SecondsSince(start));
+    }
     tape.BeforeStep(engine);
     engine.Step(kFrame);
   }

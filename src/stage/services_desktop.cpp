@@ -377,6 +377,10 @@ void DesktopPublisher::LoadRemoteFile() {
     Debug::LogWarning("[Remote] " + path + " is not a JSON object; remote values are not used");
     return;
   }
+  TakeRemoteObject(j, path);
+}
+
+void DesktopPublisher::TakeRemoteObject(const nlohmann::json& j, const std::string& where) {
   for (auto it = j.begin(); it != j.end(); ++it) {
     const auto& v = it.value();
     if (v.is_boolean())
@@ -387,9 +391,35 @@ void DesktopPublisher::LoadRemoteFile() {
     else if (v.is_number())
       remote_[it.key()] = v.get<double>();
     else
-      Debug::LogWarning("[Remote] " + path + ": " + it.key() + " is " + v.type_name() +
+      Debug::LogWarning("[Remote] " + where + ": " + it.key() + " is " + v.type_name() +
                         ", not an integer, a number or a boolean; ignored");
   }
+}
+
+void DesktopPublisher::UseRemoteValues(const nlohmann::json& values, const std::string& source) {
+  remoteLoaded_ = true;  // remote.json is not read
+  remote_.clear();
+  remoteSource_ = source;
+  if (values.is_object()) TakeRemoteObject(values, source);
+}
+
+std::string DesktopPublisher::RemoteSource(const std::string& name, RemoteType type) {
+  if (!remoteLoaded_) LoadRemoteFile();
+  // The same rule as GetRemote: the type asked for, or an integer where a number is asked for.
+  auto serves = [type](const RemoteValue& v) {
+    switch (type) {
+      case RemoteType::Bool:
+        return std::holds_alternative<bool>(v);
+      case RemoteType::Double:
+        return !std::holds_alternative<bool>(v);
+      case RemoteType::Int:
+        return std::holds_alternative<std::int64_t>(v);
+    }
+    return false;
+  };
+  if (auto it = overrides_.find(name); it != overrides_.end() && serves(it->second)) return "command line";
+  if (auto it = remote_.find(name); it != remote_.end() && serves(it->second)) return remoteSource_;
+  return "default";
 }
 
 template <class T>

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "stage/services.h"
 
 namespace stage {
@@ -41,6 +43,13 @@ class DesktopPublisher : public Publisher {
   float interstitialSeconds = 3;  // after this its close button appears
   /// Adds a remote override "NAME=VALUE"; false (with `error`) when malformed.
   bool AddRemoteOverride(const std::string& assignment, std::string* error);
+  /// Takes the remote values from `values` (an object shaped as remote.json, null for none) in
+  /// place of remote.json; `source` names where they came from ("server", "cache").
+  void UseRemoteValues(const nlohmann::json& values, const std::string& source);
+  /// Where the value that a read of `name` as `type` returns comes from: "command line",
+  /// "remote.json", the source given to UseRemoteValues, or "default".
+  enum class RemoteType { Int, Double, Bool };
+  std::string RemoteSource(const std::string& name, RemoteType type);
 
   void Attach(Engine& engine) override;
   void Tick(float realDt) override;
@@ -71,6 +80,7 @@ class DesktopPublisher : public Publisher {
   void OpenCard(Card c, const std::string& placement);
   void EndCard(bool rewarded);
   void LoadRemoteFile();
+  void TakeRemoteObject(const nlohmann::json& object, const std::string& where);
   void ShowCardText();
   using RemoteValue = std::variant<std::int64_t, double, bool>;
   template <class T>
@@ -83,6 +93,7 @@ class DesktopPublisher : public Publisher {
   std::map<std::string, RemoteValue> overrides_;
   std::map<std::string, bool> reported_;  // names whose wrong type was already logged
   bool remoteLoaded_ = false;
+  std::string remoteSource_ = "remote.json";  // where every value of remote_ came from
   Card card_ = Card::None;
   std::string placement_;
   float remaining_ = 0;
