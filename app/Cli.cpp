@@ -110,10 +110,11 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
       ->check(CLI::IsMember({"showroom", "collection", "size"}))
       ->needs(shot);
   // The makers' tools: live content, any level at once, tuning from a server.
-  CLI::Option* watch =
-      cli.add_flag("--watch", o.watch, "reload the level when a file under assets/ is saved; show content errors");
+  CLI::Option* watch = cli.add_flag(
+      "--watch", o.watch, "reload the level when a file under assets/ is saved; show content errors");
   watch->excludes(shot)->excludes(record)->excludes(replay);
-  cli.add_option("--level", o.level, "start at the level shown as N (a scratch store unless --data-dir is given)")
+  cli.add_option("--level", o.level,
+                 "start at the level shown as N (a scratch store unless --data-dir is given)")
       ->check(WholeNumber(1, kMaxShownLevel));
   cli.add_option("--remote-url", o.remoteUrl,
                  "read the remote tuning variables from the JSON object at this http:// or https:// URL");

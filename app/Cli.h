@@ -27,10 +27,10 @@ namespace app {
 struct SimulateOptions {
   int players = 100;
   int levels = 100;
-  std::string out;      // the report's directory
-  std::string compare;  // a second remote.json that the same players play through as well
+  std::string out;         // the report's directory
+  std::string compare;     // a second remote.json that the same players play through as well
   std::string remoteFile;  // tuning A's remote.json in place of the data directory's own
-  int jobs = 0;         // worker processes; 0: one for each core this process may run on
+  int jobs = 0;            // worker processes; 0: one for each core this process may run on
 };
 
 struct Options {

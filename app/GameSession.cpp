@@ -122,7 +122,8 @@ std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr
   BootLog().Clear();
 
   for (const std::string& note : tuning.notes)
-    log.Write(tuning.source == "server" ? stage::Log::Level::Info : stage::Log::Level::Warning, "[Tuning] " + note);
+    log.Write(tuning.source == "server" ? stage::Log::Level::Info : stage::Log::Level::Warning,
+              "[Tuning] " + note);
   LogTuning(*session->publisher, log);
   if (options.level > 0) kicks::GamePreferences::SetLevel(options.level - 1);
 

@@ -48,7 +48,8 @@ LiveContent::~LiveContent() {
 
 bool LiveContent::Watch(std::string& error) {
   watching_ = watcher_.Start(engine_.content().assetDir(), error);
-  if (watching_) engine_.log().Write(stage::Log::Level::Info, "[Watch] watching " + engine_.content().assetDir());
+  if (watching_)
+    engine_.log().Write(stage::Log::Level::Info, "[Watch] watching " + engine_.content().assetDir());
   return watching_;
 }
 
@@ -104,9 +105,9 @@ void LiveContent::ShowErrors() {
     text_->fontSize = 36;
     text_->alignment = stage::Text::Align::Left;
   }
-  std::string shown = errors_.size() == 1 ? "Content error; the old content plays on:\n"
-                                          : std::to_string(errors_.size()) +
-                                                " content errors; the old content plays on:\n";
+  std::string shown = errors_.size() == 1
+                          ? "Content error; the old content plays on:\n"
+                          : std::to_string(errors_.size()) + " content errors; the old content plays on:\n";
   for (const std::string& e : errors_) shown += "\n" + e;
   text_->text = shown;
   panel_->SetActive(true);

@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsHttpUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+bool IsHttpUrl(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
 
 }  // namespace
 
@@ -36,7 +38,7 @@ bool IsHttpUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || 
 // else there (undefined: no answer in time, or not status 200) means the server was not reached.
 EM_JS(char*, kicks_page_remote_text, (), {
   var t = Module.kicksRemoteText;
-  if (typeof t !== 'string') return 0;
+  if (typeof t != = 'string') return 0;
   var n = lengthBytesUTF8(t) + 1;
   var p = _malloc(n);
   stringToUTF8(t, p, n);
@@ -127,7 +129,9 @@ HttpAnswer HttpGet(const std::string& url, long timeoutMs) {
 
 #endif
 
-std::string RemoteCachePath(const std::string& dataDir) { return (fs::path(dataDir) / "remote-cache.json").string(); }
+std::string RemoteCachePath(const std::string& dataDir) {
+  return (fs::path(dataDir) / "remote-cache.json").string();
+}
 
 namespace {
 
@@ -195,11 +199,16 @@ void LogTuning(stage::DesktopPublisher& publisher, stage::Log& log) {
     std::variant<std::int64_t*, double*, bool*> field;
   };
   const Row rows[] = {
-      {"I_INT_LEVEL_START", &DVR::INT_LEVEL_START}, {"I_INTERSTITIAL_INTERVAL", &DVR::INTERSTITIAL_INTERVAL},
-      {"F_SPEED_MULTIPLIER", &DVR::SPEED_MULTIPLIER}, {"B_ENABLE_IDFA", &DVR::ENABLE_IDFA},
-      {"B_ENABLE_GDPR", &DVR::ENABLE_GDPR},           {"I_LEVEL_STORAGE", &DVR::LEVEL_STORAGE},
-      {"B_BANNER_BOTTOM", &DVR::BANNER_BOTTOM},       {"I_META_BUTTON", &DVR::META_BUTTON},
-      {"I_META_FORCED", &DVR::META_FORCED},           {"I_REWIND_RV_BUTTON", &DVR::REWIND_RV_BUTTON},
+      {"I_INT_LEVEL_START", &DVR::INT_LEVEL_START},
+      {"I_INTERSTITIAL_INTERVAL", &DVR::INTERSTITIAL_INTERVAL},
+      {"F_SPEED_MULTIPLIER", &DVR::SPEED_MULTIPLIER},
+      {"B_ENABLE_IDFA", &DVR::ENABLE_IDFA},
+      {"B_ENABLE_GDPR", &DVR::ENABLE_GDPR},
+      {"I_LEVEL_STORAGE", &DVR::LEVEL_STORAGE},
+      {"B_BANNER_BOTTOM", &DVR::BANNER_BOTTOM},
+      {"I_META_BUTTON", &DVR::META_BUTTON},
+      {"I_META_FORCED", &DVR::META_FORCED},
+      {"I_REWIND_RV_BUTTON", &DVR::REWIND_RV_BUTTON},
       {"B_META_CASH", &DVR::META_CASH},
   };
   for (const Row& r : rows) {
@@ -228,10 +237,11 @@ void LogTuning(stage::DesktopPublisher& publisher, stage::Log& log) {
         },
         r.field);
     const std::string source = publisher.RemoteSource(r.name, type);
-    const std::string from =
-        source != "default" && inEffect != asRead ? "default; the " + source + " value " + asRead + " is refused"
-                                                  : source;
-    log.Write(stage::Log::Level::Info, "[Tuning] " + std::string(r.name) + " = " + inEffect + " (" + from + ")");
+    const std::string from = source != "default" && inEffect != asRead
+                                 ? "default; the " + source + " value " + asRead + " is refused"
+                                 : source;
+    log.Write(stage::Log::Level::Info,
+              "[Tuning] " + std::string(r.name) + " = " + inEffect + " (" + from + ")");
   }
 }
 

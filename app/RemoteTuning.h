@@ -34,8 +34,8 @@ struct HttpAnswer {
 HttpAnswer HttpGet(const std::string& url, long timeoutMs);
 
 struct RemoteTuning {
-  nlohmann::json values;      // the object in use; null when none (the defaults)
-  std::string source;         // "server", "cache", or empty for the defaults
+  nlohmann::json values;           // the object in use; null when none (the defaults)
+  std::string source;              // "server", "cache", or empty for the defaults
   std::vector<std::string> notes;  // what happened, for the log
 };
 
