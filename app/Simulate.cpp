@@ -472,6 +472,19 @@ bool CheckRemoteFile(const std::string& path, bool mustExist, std::string& error
   return true;
 }
 
+// A tuning file as `dir`/remote.json, where a publisher reads it; false after saying why.
+bool CopyTuning(const std::string& file, const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!ec) fs::copy_file(file, dir / "remote.json", fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::cerr << "flipkicks simulate: cannot copy " << file << " to " << dir.string() << ": " << ec.message()
+              << "\n";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Outcome OutcomeOf(const std::string& decision) {
@@ -545,19 +558,27 @@ int RunSimulate(const Options& options) {
     return 1;
   }
 
-  // Tuning A is what the game itself would read; B, when asked for, is the --compare file alone.
+  // Tuning A is what the game itself would read (or the --remote-file), with --remote on top;
+  // B, when asked for, is the --compare file alone.
   const std::string dataDir = options.dataDir.empty() ? stage::DefaultDataDir() : options.dataDir;
   std::vector<Tuning> tunings;
   std::string error;
-  const std::string ownRemote = (fs::path(dataDir) / "remote.json").string();
-  if (!CheckRemoteFile(ownRemote, false, error)) {
-    std::cerr << "flipkicks simulate: " << error << "\n";
+  const bool ownFile = sim.remoteFile.empty();
+  const std::string ownRemote = ownFile ? (fs::path(dataDir) / "remote.json").string() : sim.remoteFile;
+  if (!CheckRemoteFile(ownRemote, !ownFile, error)) {
+    std::cerr << "flipkicks simulate: " << (ownFile ? "" : "--remote-file ") << error << "\n";
     return 2;
   }
   {
     Tuning a{"A", ownRemote, dataDir, options.remotes};
     std::error_code ec;
     if (!fs::exists(ownRemote, ec)) a.source = "defaults (no " + ownRemote + ")";
+    if (!ownFile) {
+      // The publisher reads remote.json from a directory: A gets one of its own in the report's.
+      const fs::path dir = fs::path(sim.out) / "tuning-a";
+      if (!CopyTuning(ownRemote, dir)) return 1;
+      a.dir = dir.string();
+    }
     for (const std::string& o : options.remotes) a.source += " --remote " + o;
     // Overrides are checked here rather than dropped silently in every worker.
     stage::DesktopPublisher check(nullptr, "");
@@ -579,15 +600,8 @@ int RunSimulate(const Options& options) {
       std::cerr << "flipkicks simulate: --compare " << error << "\n";
       return 2;
     }
-    // The publisher reads remote.json from a directory: B gets one of its own in the report's.
     const fs::path dir = fs::path(sim.out) / "tuning-b";
-    fs::create_directories(dir, ec);
-    fs::copy_file(sim.compare, dir / "remote.json", fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      std::cerr << "flipkicks simulate: cannot copy " << sim.compare << " to " << dir.string() << ": "
-                << ec.message() << "\n";
-      return 1;
-    }
+    if (!CopyTuning(sim.compare, dir)) return 1;
     tunings.push_back(Tuning{"B", sim.compare, dir.string(), {}});
   }
 

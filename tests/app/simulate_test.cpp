@@ -144,6 +144,32 @@ TEST(Simulate, CompareFilePlaysTheSamePlayersOnASecondTuning) {
   }
 }
 
+TEST(Simulate, RemoteFilePlaysATuningFileAsTheFirstTuning) {
+  TempDir dir;
+  dir.Write("data/remote.json", R"({"I_INT_LEVEL_START": 9})");  // not played: the file is
+  const std::string a = dir.Write("a.json", R"({"I_INT_LEVEL_START": 2, "I_META_FORCED": 6})");
+  const std::string b = dir.Write("b.json", R"({"I_INT_LEVEL_START": 1})");
+  ASSERT_EQ(RunCli({"simulate", "--players", "1", "--levels", "2", "--out", dir.File("report"), "--data-dir",
+                    dir.File("data"), "--remote-file", a, "--remote", "I_META_FORCED=7", "--compare", b,
+                    "--jobs", "1"}),
+            0);
+  const json report = json::parse(Slurp(dir.File("report/report.json")));
+  ASSERT_EQ(report["tunings"].size(), 2u);
+  EXPECT_EQ(report["tunings"][0]["remote"]["I_INT_LEVEL_START"], 2);
+  EXPECT_EQ(report["tunings"][0]["remote"]["I_META_FORCED"], 7) << "--remote still wins over the file";
+  EXPECT_NE(report["tunings"][0]["source"].get<std::string>().find(a), std::string::npos);
+  EXPECT_EQ(report["tunings"][1]["remote"]["I_INT_LEVEL_START"], 1);
+
+  // A file that is missing or no JSON object is refused before anyone plays.
+  for (const std::string& bad : {dir.File("missing.json"), dir.Write("bad.json", "[1]")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(RunCli({"simulate", "--players", "1", "--levels", "1", "--out", dir.File("r"), "--data-dir",
+                      dir.File("data"), "--remote-file", bad}),
+              2);
+    EXPECT_FALSE(std::ifstream(dir.File("r/index.html")).good());
+  }
+}
+
 // Players one after another in one process must play exactly as they do each in a process of
 // its own: nothing of a player (the remote values, the game's singletons) may reach the next.
 TEST(Simulate, OneWorkerOrSeveralGiveTheSameNumbers) {
