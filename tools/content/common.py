@@ -109,11 +109,21 @@ class Writer:
     def __init__(self, root):
         self.root = root
         self.written = []
+        self.changed = []
 
     def write(self, rel, data):
         path = os.path.join(self.root, rel + ".json")
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            json.dump(data, f, indent=1, ensure_ascii=False)
-            f.write("\n")
+        text = json.dumps(data, indent=1, ensure_ascii=False) + "\n"
+        # A file that would not change is left alone, so a game watching assets/ hears only of
+        # the files that did.
+        try:
+            with open(path, encoding="utf-8") as f:
+                same = f.read() == text
+        except OSError:
+            same = False
+        if not same:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            self.changed.append(rel)
         self.written.append(rel)
