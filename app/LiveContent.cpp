@@ -1,5 +1,6 @@
 #include "LiveContent.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "stage/behaviour.h"
@@ -16,7 +17,11 @@ namespace {
 // Above the game's canvases and the publisher's cards: an error must not hide behind an
 // advertisement. It takes no presses, so the old level can still be played under it.
 constexpr int kPanelSortOrder = 31000;
-constexpr float kPanelHeight = 560;  // canvas units, at the top of the screen
+// The panel's height in canvas units: room for the title and the closing line, and for each
+// error shown.
+constexpr float kPanelBaseHeight = 260;
+constexpr float kPanelHeightPerError = 100;
+constexpr std::size_t kMaxShownErrors = 8;
 
 // Tells the owner when the panel goes (the engine destroys kept objects when it ends).
 class PanelGone : public stage::Behaviour {
@@ -88,27 +93,40 @@ bool LiveContent::Apply(const std::vector<std::string>& changed) {
 }
 
 void LiveContent::ShowErrors() {
+  stage::Scene& scene = engine_.scene();
   if (!panel_) {
-    stage::Scene& scene = engine_.scene();
     panel_ = scene.CreateObject("ContentErrors");
-    panel_->AddBehaviour<PanelGone>()->onGone = [this] { panel_ = nullptr, text_ = nullptr; };
+    panel_->AddBehaviour<PanelGone>()->onGone = [this] { panel_ = nullptr, text_ = nullptr, box_ = nullptr; };
     panel_->AddBehaviour<stage::Canvas>()->sortOrder = kPanelSortOrder;
     engine_.KeepAcrossLoads(panel_);
-    stage::Object* box = scene.CreateObject("Box", panel_);
-    AddRect(box, {0, 1}, {1, 1}, {24, -kPanelHeight - 24}, {-24, -24});
-    auto* back = box->AddBehaviour<stage::Image>();
+    box_ = scene.CreateObject("Box", panel_);
+    AddRect(box_, {0, 1}, {1, 1}, {24, -kPanelBaseHeight - 24}, {-24, -24});
+    auto* back = box_->AddBehaviour<stage::Image>();
     back->sprite = "rounded";
-    back->color = {0.45f, 0.04f, 0.08f, 0.92f};
-    stage::Object* text = scene.CreateObject("Text", box);
-    AddRect(text, {0, 0}, {1, 1}, {36, 24}, {-36, -24});
+    back->color = {0.42f, 0.03f, 0.07f, 0.97f};
+    stage::Object* title = scene.CreateObject("Title", box_);
+    AddRect(title, {0, 1}, {1, 1}, {36, -110}, {-36, -24});
+    auto* titleText = title->AddBehaviour<stage::Text>();
+    titleText->text = "CONTENT ERROR";
+    titleText->fontSize = 54;
+    titleText->bold = true;
+    stage::Object* text = scene.CreateObject("Text", box_);
+    AddRect(text, {0, 0}, {1, 1}, {36, 24}, {-36, -120});
     text_ = text->AddBehaviour<stage::Text>();
     text_->fontSize = 36;
     text_->alignment = stage::Text::Align::Left;
   }
-  std::string shown = errors_.size() == 1
-                          ? "Content error; the old content plays on:\n"
-                          : std::to_string(errors_.size()) + " content errors; the old content plays on:\n";
-  for (const std::string& e : errors_) shown += "\n" + e;
+  // About two lines of text an error; the list is cut where the panel would leave the screen.
+  const std::size_t shownErrors = std::min(errors_.size(), kMaxShownErrors);
+  const float height = kPanelBaseHeight + kPanelHeightPerError * float(shownErrors);
+  auto* rect = box_->GetBehaviour<stage::UiRect>();
+  rect->SetOffsetMin({24, -height - 24});
+  rect->SetOffsetMax({-24, -24});
+  std::string shown;
+  for (std::size_t i = 0; i < shownErrors; ++i) shown += errors_[i] + "\n";
+  if (errors_.size() > shownErrors)
+    shown += "... and " + std::to_string(errors_.size() - shownErrors) + " more\n";
+  shown += "\nThe old content plays on. Fix the file and save it again.";
   text_->text = shown;
   panel_->SetActive(true);
 }

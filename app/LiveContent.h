@@ -50,6 +50,7 @@ class LiveContent {
   std::vector<std::string> errors_;
   long reloads_ = 0;
   stage::Object* panel_ = nullptr;  // the error panel while it exists (kept across loads)
+  stage::Object* box_ = nullptr;
   stage::Text* text_ = nullptr;
 };
 
