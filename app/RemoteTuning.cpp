@@ -1,6 +1,5 @@
 #include "RemoteTuning.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -9,13 +8,13 @@
 #include <type_traits>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DVR.h"
 #include "stage/debug.h"
 #include "stage/services_desktop.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#else
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
 #endif
 
@@ -23,37 +22,22 @@ namespace app {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool IsHttpUrl(const std::string& url) {
-  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
-
-}  // namespace
-
 #ifdef __EMSCRIPTEN__
 
-// The page fetches remote.json from its own origin before it starts the game (a browser offers
-// no waiting fetch on the main thread) and leaves the text in Module.kicksRemoteText; anything
-// else there (undefined: no answer in time, or not status 200) means the server was not reached.
-EM_JS(char*, kicks_page_remote_text, (), {
-  var t = Module.kicksRemoteText;
-  if (typeof t != = 'string') return 0;
-  var n = lengthBytesUTF8(t) + 1;
-  var p = _malloc(n);
-  stringToUTF8(t, p, n);
-  return p;
-});
-
+// A browser offers no waiting fetch on the main thread, so the page fetches remote.json from
+// its own origin before the game starts (within the same time limit) and, when it got status
+// 200, leaves the text in the file kPageAnswerPath (Module.FS.writeFile in preRun); no file
+// means the server was not reached. The address given is the page's own, so it is not used.
 HttpAnswer HttpGet(const std::string&, long) {
   HttpAnswer a;
-  char* text = kicks_page_remote_text();
-  if (!text) {
+  std::ifstream in(kPageAnswerPath, std::ios::binary);
+  if (!in) {
     a.error = "the page got no answer";
     return a;
   }
-  a.body = text;
-  free(text);
+  std::ostringstream text;
+  text << in.rdbuf();
+  a.body = text.str();
   a.ok = a.body.size() <= kMaxRemoteBytes;
   if (!a.ok) a.error = "the answer is longer than " + std::to_string(kMaxRemoteBytes) + " bytes";
   return a;
@@ -83,7 +67,7 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
 
 HttpAnswer HttpGet(const std::string& url, long timeoutMs) {
   HttpAnswer a;
-  if (!IsHttpUrl(url)) {
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
     a.error = "only http:// and https:// addresses are read";
     return a;
   }
@@ -135,19 +119,20 @@ std::string RemoteCachePath(const std::string& dataDir) {
 
 namespace {
 
-nlohmann::json ReadObject(const std::string& path) {
+// The text of the JSON object in `path`; empty when there is none.
+std::string ReadObject(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  return j.is_object() ? j : nlohmann::json();
+  if (!in) return "";
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  return j.is_object() ? j.dump() : "";
 }
 
 // Written beside and moved into place, so a game killed mid-write keeps the previous answer.
-bool WriteCache(const std::string& path, const nlohmann::json& values, std::string& error) {
+bool WriteCache(const std::string& path, const std::string& values, std::string& error) {
   const std::string temp = path + ".new";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << values.dump(1) << '\n';
+    out << values << '\n';
     out.flush();
     if (!out) {
       error = "cannot write " + temp;
@@ -167,9 +152,9 @@ RemoteTuning FetchRemoteTuning(const std::string& url, const std::string& dataDi
   const HttpAnswer answer = HttpGet(url, timeoutMs);
   const std::string cache = RemoteCachePath(dataDir);
   if (answer.ok) {
-    nlohmann::json j = nlohmann::json::parse(answer.body, nullptr, false);
+    const nlohmann::json j = nlohmann::json::parse(answer.body, nullptr, false);
     if (j.is_object()) {
-      t.values = std::move(j);
+      t.values = j.dump(1);
       t.source = "server";
       t.notes.push_back("read the tuning from " + url);
       std::string error;
@@ -181,7 +166,7 @@ RemoteTuning FetchRemoteTuning(const std::string& url, const std::string& dataDi
     t.notes.push_back(url + ": " + answer.error);
   }
   t.values = ReadObject(cache);
-  if (t.values.is_object()) {
+  if (!t.values.empty()) {
     t.source = "cache";
     t.notes.push_back("using the last good answer, kept in " + cache);
   } else {
@@ -237,11 +222,13 @@ void LogTuning(stage::DesktopPublisher& publisher, stage::Log& log) {
         },
         r.field);
     const std::string source = publisher.RemoteSource(r.name, type);
-    const std::string from = source != "default" && inEffect != asRead
-                                 ? "default; the " + source + " value " + asRead + " is refused"
-                                 : source;
-    log.Write(stage::Log::Level::Info,
-              "[Tuning] " + std::string(r.name) + " = " + inEffect + " (" + from + ")");
+    std::string line = "[Tuning] ";
+    line.append(r.name).append(" = ").append(inEffect).append(" (");
+    if (source != "default" && inEffect != asRead)
+      line.append("default; the ").append(source).append(" value ").append(asRead).append(" is refused");
+    else
+      line.append(source);
+    log.Write(stage::Log::Level::Info, line.append(")"));
   }
 }
 

@@ -6,10 +6,9 @@
 // use), and `--remote` still wins over them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace stage {
 class DesktopPublisher;
@@ -21,7 +20,7 @@ namespace app {
 /// The time a server has to answer, connection included.
 constexpr long kRemoteTimeoutMs = 2000;
 /// A longer answer is not a tuning object; it is cut off and refused.
-constexpr std::size_t kMaxRemoteBytes = 64 * 1024;
+constexpr std::size_t kMaxRemoteBytes = std::size_t{64} * 1024;
 
 struct HttpAnswer {
   bool ok = false;    // a whole answer with status 200
@@ -29,12 +28,16 @@ struct HttpAnswer {
   std::string error;  // why not, for the log ("timed out after 2000 ms", "status 404")
 };
 
+/// In the browser: where the page leaves the answer it fetched from its own origin before the
+/// game started (Module.FS.writeFile in preRun, only on status 200 within kRemoteTimeoutMs).
+constexpr const char* kPageAnswerPath = "/page-remote.json";
+
 /// GET `url` (http:// or https:// only) within `timeoutMs`. Desktop: libcurl; the browser:
-/// the answer the page fetched before the game started (see the implementation).
+/// the text at kPageAnswerPath.
 HttpAnswer HttpGet(const std::string& url, long timeoutMs);
 
 struct RemoteTuning {
-  nlohmann::json values;           // the object in use; null when none (the defaults)
+  std::string values;              // the text of the JSON object in use; empty when none (the defaults)
   std::string source;              // "server", "cache", or empty for the defaults
   std::vector<std::string> notes;  // what happened, for the log
 };

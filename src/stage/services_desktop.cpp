@@ -329,6 +329,24 @@ const char* WantedName() {
     return "an integer";
 }
 
+// The values of a JSON object shaped as remote.json; `where` names it in warnings.
+void TakeRemoteObject(const nlohmann::json& j, const std::string& where,
+                      std::map<std::string, std::variant<std::int64_t, double, bool>>& remote) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const auto& v = it.value();
+    if (v.is_boolean())
+      remote[it.key()] = v.get<bool>();
+    else if (v.is_number_integer() &&
+             !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
+      remote[it.key()] = v.get<std::int64_t>();
+    else if (v.is_number())
+      remote[it.key()] = v.get<double>();
+    else
+      Debug::LogWarning("[Remote] " + where + ": " + it.key() + " is " + v.type_name() +
+                        ", not an integer, a number or a boolean; ignored");
+  }
+}
+
 }  // namespace
 
 bool DesktopPublisher::AddRemoteOverride(const std::string& assignment, std::string* error) {
@@ -377,30 +395,15 @@ void DesktopPublisher::LoadRemoteFile() {
     Debug::LogWarning("[Remote] " + path + " is not a JSON object; remote values are not used");
     return;
   }
-  TakeRemoteObject(j, path);
+  TakeRemoteObject(j, path, remote_);
 }
 
-void DesktopPublisher::TakeRemoteObject(const nlohmann::json& j, const std::string& where) {
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const auto& v = it.value();
-    if (v.is_boolean())
-      remote_[it.key()] = v.get<bool>();
-    else if (v.is_number_integer() &&
-             !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
-      remote_[it.key()] = v.get<std::int64_t>();
-    else if (v.is_number())
-      remote_[it.key()] = v.get<double>();
-    else
-      Debug::LogWarning("[Remote] " + where + ": " + it.key() + " is " + v.type_name() +
-                        ", not an integer, a number or a boolean; ignored");
-  }
-}
-
-void DesktopPublisher::UseRemoteValues(const nlohmann::json& values, const std::string& source) {
+void DesktopPublisher::UseRemoteValues(const std::string& object, const std::string& source) {
   remoteLoaded_ = true;  // remote.json is not read
   remote_.clear();
   remoteSource_ = source;
-  if (values.is_object()) TakeRemoteObject(values, source);
+  const nlohmann::json j = nlohmann::json::parse(object, nullptr, false);
+  if (j.is_object()) TakeRemoteObject(j, source, remote_);
 }
 
 std::string DesktopPublisher::RemoteSource(const std::string& name, RemoteType type) {

@@ -12,8 +12,6 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "stage/services.h"
 
 namespace stage {
@@ -43,9 +41,10 @@ class DesktopPublisher : public Publisher {
   float interstitialSeconds = 3;  // after this its close button appears
   /// Adds a remote override "NAME=VALUE"; false (with `error`) when malformed.
   bool AddRemoteOverride(const std::string& assignment, std::string* error);
-  /// Takes the remote values from `values` (an object shaped as remote.json, null for none) in
-  /// place of remote.json; `source` names where they came from ("server", "cache").
-  void UseRemoteValues(const nlohmann::json& values, const std::string& source);
+  /// Takes the remote values from `object`, the text of a JSON object shaped as remote.json
+  /// (empty for none), in place of remote.json; `source` names where they came from
+  /// ("server", "cache").
+  void UseRemoteValues(const std::string& object, const std::string& source);
   /// Where the value that a read of `name` as `type` returns comes from: "command line",
   /// "remote.json", the source given to UseRemoteValues, or "default".
   enum class RemoteType { Int, Double, Bool };
@@ -80,7 +79,6 @@ class DesktopPublisher : public Publisher {
   void OpenCard(Card c, const std::string& placement);
   void EndCard(bool rewarded);
   void LoadRemoteFile();
-  void TakeRemoteObject(const nlohmann::json& object, const std::string& where);
   void ShowCardText();
   using RemoteValue = std::variant<std::int64_t, double, bool>;
   template <class T>

@@ -230,6 +230,7 @@ class WatchedRun {
       std::vector<std::string> words = {"flipkicks"};
       words.insert(words.end(), args.begin(), args.end());
       std::vector<char*> argv;
+      argv.reserve(words.size() + 1);
       for (std::string& w : words) argv.push_back(w.data());
       argv.push_back(nullptr);
       const int code = Main(int(words.size()), argv.data(), GameHooks());

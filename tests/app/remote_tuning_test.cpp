@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -109,7 +111,7 @@ std::string NoServerUrl() {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  (void)bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
   close(fd);
   return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/remote.json";
@@ -198,7 +200,7 @@ TEST_F(RemoteUrl, WithoutAGoodAnswerTheKeptOneIsUsedThenTheDefaults) {
     const std::string url = c.server ? c.server->url() : NoServerUrl();
     const RemoteTuning t = FetchRemoteTuning(url, dir.File(""));
     EXPECT_EQ(t.source, "cache");
-    EXPECT_EQ(t.values, nlohmann::json::parse(kGood));
+    EXPECT_EQ(nlohmann::json::parse(t.values), nlohmann::json::parse(kGood));
     ASSERT_EQ(t.notes.size(), 2u);
     EXPECT_NE(t.notes[0].find(c.note), std::string::npos) << t.notes[0];
     EXPECT_EQ(t.notes[1], "using the last good answer, kept in " + cached);
