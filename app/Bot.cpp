@@ -1,3 +1,6 @@
+// The run bot: the start panel, steering down the track, the finish choices, the frame and the
+// summary line, and the entry points. The cards are answered in BotCards.cpp, the showroom
+// walker walks in BotWalker.cpp, and the visits between runs are in BotMeta.cpp.
 #include "Bot.h"
 
 #include <algorithm>
@@ -8,16 +11,11 @@
 #include <sstream>
 #include <string_view>
 
+#include "BotHelpers.h"
 #include "CoinReport.h"
 #include "core/GamePreferences.h"
 #include "core/SaveManager.h"
 #include "economy/UIController.h"
-#include "meta/CharacterMovement.h"
-#include "meta/GalleryController.h"
-#include "meta/RoomController.h"
-#include "meta/RoomExtraController.h"
-#include "meta/RoomGate.h"
-#include "meta/RoomItemController.h"
 #include "runner/GateController.h"
 #include "runner/GateMultController.h"
 #include "runner/LevelGenerator.h"
@@ -29,12 +27,13 @@
 #include "stage/physics.h"
 #include "stage/prefs.h"
 #include "stage/scene.h"
-#include "stage/services.h"
-#include "stage/services_desktop.h"
 #include "stage/ui.h"
 
 namespace app {
 
+using bot::ClickIfShown;
+using bot::LiveVolume;
+using bot::Shown;
 using kicks::PlayerController;
 using kicks::UIController;
 
@@ -61,21 +60,6 @@ void CollectTrackObjects(stage::Object* o, std::vector<stage::Object*> (&byTag)[
         break;
       }
   for (stage::Object* c : o->children()) CollectTrackObjects(c, byTag);
-}
-
-bool Shown(stage::Object* o) { return o && o->activeInHierarchy(); }
-
-bool ClickIfShown(stage::Object* o) {
-  if (!Shown(o)) return false;
-  auto* b = o->GetBehaviour<stage::Button>();
-  if (!b || !b->interactable) return false;
-  b->Click();
-  return true;
-}
-
-stage::BoxVolume* LiveVolume(stage::Object* o) {
-  auto* v = o->GetBehaviour<stage::BoxVolume>();
-  return v && v->isActiveAndEnabled() ? v : nullptr;
 }
 
 /// How much the bot likes running into `o` with the runner in its current state. A bot that means
@@ -202,34 +186,6 @@ void Bot::Steer() {
   engine_.input().PointerMove({pointerX_, float(engine_.screenHeight()) * 0.4f});
 }
 
-// ---- advertisements -------------------------------------------------------------------------------
-
-void Bot::AnswerCards() {
-  auto* pub = dynamic_cast<stage::DesktopPublisher*>(&engine_.publisher());
-  if (!pub) return;
-  switch (pub->card()) {
-    case stage::DesktopPublisher::Card::None:
-      return;
-    case stage::DesktopPublisher::Card::Rewarded:
-      if (closeAdsEarly || pub->cardRemaining() <= 0) {
-        Record(closeAdsEarly ? "ad:closed-early" : "ad:watched");
-        // A player who gave up on one advertisement does not ask for the next one.
-        if (closeAdsEarly) gaveUpOnAd_ = true;
-        pub->PressClose();
-      }
-      return;
-    case stage::DesktopPublisher::Card::Interstitial:
-      if (pub->cardRemaining() <= 0) {
-        Record("interstitial");
-        pub->PressClose();
-      }
-      return;
-    case stage::DesktopPublisher::Card::Consent:
-      pub->PressClose();
-      return;
-  }
-}
-
 // ---- finish -----------------------------------------------------------------------------------------
 
 void Bot::AtFinish() {
@@ -283,421 +239,6 @@ void Bot::AtFinish() {
   if (ui->sellButton && ClickIfShown(&ui->sellButton->object())) {
     if (decision_.empty()) decision_ = "sell";
   }
-}
-
-// ---- between runs: showroom, collection, shoe size ------------------------------------------------
-
-namespace {
-
-constexpr int kSeconds = 60;  // frames
-
-stage::Object* FindNamed(stage::Object* root, const std::string& name) {
-  if (!root) return nullptr;
-  if (root->name() == name) return root;
-  for (stage::Object* c : root->children())
-    if (stage::Object* o = FindNamed(c, name)) return o;
-  return nullptr;
-}
-
-}  // namespace
-
-void Bot::ReleaseStick() {
-  if (!stickDown_) return;
-  engine_.input().PointerUp();
-  stickDown_ = false;
-}
-
-// The stick is pressed low in the middle of the screen, clear of the buttons, and pushed the
-// full handle range along `dir`: up on the screen is world +z, right is +x.
-void Bot::PushStick(stage::Vec2 dir) {
-  UIController* ui = UIController::instance;
-  if (!ui || !ui->floatingJoystick) return;
-  const stage::Vec2 origin(float(engine_.screenWidth()) * 0.5f, float(engine_.screenHeight()) * 0.3f);
-  if (!stickDown_) {
-    engine_.input().PointerDown(origin);
-    stickDown_ = true;
-    return;
-  }
-  auto* rect = ui->floatingJoystick->GetBehaviour<stage::UiRect>();
-  stage::Canvas* canvas = rect ? rect->canvas() : nullptr;
-  const float scale = canvas ? canvas->scaleFactor() : 1.0f;
-  engine_.input().PointerMove(origin + dir * ui->floatingJoystick->handleRange * scale);
-}
-
-namespace {
-
-/// The doorway a showroom door blocks while shut: the collider's world bounds and the axis
-/// one crosses it along (its thin side).
-struct Doorway {
-  stage::Vec3 lo, hi;
-  bool alongX;
-  bool shut;
-};
-
-std::vector<Doorway> Doorways() {
-  std::vector<Doorway> out;
-  kicks::RoomController* room = kicks::RoomController::instance;
-  if (!room) return out;
-  for (kicks::RoomGate* gate : room->gates) {
-    stage::Object* c = gate ? gate->door_Collider : nullptr;
-    auto* v = c ? c->GetBehaviour<stage::BoxVolume>() : nullptr;
-    if (!v) continue;
-    Doorway d;
-    v->WorldBounds(d.lo, d.hi);
-    d.alongX = d.hi.x - d.lo.x < d.hi.z - d.lo.z;
-    d.shut = c->activeInHierarchy();
-    out.push_back(d);
-  }
-  return out;
-}
-
-/// True when the doorway stands between a and b: they lie on either side of it, within its
-/// span across.
-bool Between(const Doorway& d, const stage::Vec3& a, const stage::Vec3& b) {
-  const stage::Vec3 mid = (d.lo + d.hi) * 0.5f;
-  if (d.alongX) return (a.x - mid.x) * (b.x - mid.x) < 0 && std::abs(b.z - mid.z) < 8;
-  return (a.z - mid.z) * (b.z - mid.z) < 0 && std::abs(b.x - mid.x) < 8;
-}
-
-}  // namespace
-
-void Bot::PlanDoorways(stage::Object& target) {
-  waypoints_.clear();
-  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
-  if (!walker) return;
-  const stage::Vec3 me = walker->transform().position(), to = target.transform().position();
-  for (const Doorway& d : Doorways()) {
-    if (!Between(d, me, to)) continue;
-    const stage::Vec3 mid = (d.lo + d.hi) * 0.5f;
-    const float side = d.alongX ? (me.x < mid.x ? -1.0f : 1.0f) : (me.z < mid.z ? -1.0f : 1.0f);
-    const stage::Vec2 across = d.alongX ? stage::Vec2(1.5f, 0) : stage::Vec2(0, 1.5f);
-    waypoints_.push_back(stage::Vec2(mid.x, mid.z) + side * across);
-    waypoints_.push_back(stage::Vec2(mid.x, mid.z) - side * across);
-  }
-}
-
-bool Bot::BehindShutDoor(stage::Object& target) const {
-  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
-  if (!walker) return false;
-  for (const Doorway& d : Doorways())
-    if (d.shut && Between(d, walker->transform().position(), target.transform().position())) return true;
-  return false;
-}
-
-// Standing inside the target's trigger counts as there: a machine's body is solid, its volume
-// reaches out in front of it, so the walker heads for the middle of the volume. Something in
-// the way shows as no progress; the walker then steps aside, to one side and then further to
-// the other, and heads on.
-bool Bot::WalkInto(stage::Object& target) {
-  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
-  if (!walker) return false;
-  if (&target != walkTarget_) {
-    walkTarget_ = &target;
-    bestDistance_ = std::numeric_limits<float>::max();
-    sinceCloser_ = 0;
-    dodgeFrames_ = 0;
-    dodges_ = 0;
-    walkFrames_ = 0;
-    checkDistance_ = std::numeric_limits<float>::max();
-    PlanDoorways(target);
-  }
-  stage::Vec3 goal = target.transform().position();
-  const stage::Vec3 me = walker->transform().position();
-  // Through a doorway: its near side, then its far side.
-  while (!waypoints_.empty() && glm::distance(waypoints_.front(), stage::Vec2(me.x, me.z)) < 0.6f)
-    waypoints_.erase(waypoints_.begin());
-  if (!waypoints_.empty()) {
-    goal = {waypoints_.front().x, 0, waypoints_.front().y};
-  } else if (stage::BoxVolume* v = LiveVolume(&target)) {
-    stage::Vec3 lo, hi;
-    v->WorldBounds(lo, hi);
-    goal = (lo + hi) * 0.5f;
-    const float m = 0.3f;
-    if (me.x > lo.x + m && me.x < hi.x - m && me.z > lo.z + m && me.z < hi.z - m) {
-      ReleaseStick();
-      return true;
-    }
-  } else if (glm::distance(stage::Vec2(goal.x, goal.z), stage::Vec2(me.x, me.z)) < 0.5f) {
-    ReleaseStick();
-    return true;
-  }
-  stage::Vec2 d(goal.x - me.x, goal.z - me.z);
-  const float distance = glm::length(d);
-  d /= std::max(distance, 1e-4f);
-  if (distance < bestDistance_ - 0.05f) {
-    bestDistance_ = distance;
-    sinceCloser_ = 0;
-  } else {
-    ++sinceCloser_;
-  }
-  // Every third of a second away from a step aside: less than a few centimetres nearer is stuck.
-  if (dodgeFrames_ == 0 && ++walkFrames_ % 20 == 0) {
-    if (checkDistance_ - distance < 0.3f) dodgeFrames_ = 40 * ++dodges_;
-    checkDistance_ = distance;
-  }
-  if (dodgeFrames_ > 0) {
-    --dodgeFrames_;
-    const float side = dodges_ % 2 == 1 ? 1.0f : -1.0f;
-    d = side * stage::Vec2(d.y, -d.x);
-  }
-  PushStick(d);
-  return false;
-}
-
-void Bot::PickShowRoomTargets() {
-  targets_.clear();
-  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
-  kicks::RoomController* room = kicks::RoomController::instance;
-  if (!walker || !room) return;
-  const float coins = kicks::GamePreferences::GetGameCoins();
-  bool selecting = false, watching = false;
-  for (kicks::RoomItemController* item : room->items) {
-    if (!item || !item->object().activeInHierarchy() || BehindShutDoor(item->object())) continue;
-    switch (item->status) {
-      case kicks::roomItemStatus::CanBuy:
-        if (coins >= 1) targets_.push_back(&item->object());
-        break;
-      case kicks::roomItemStatus::Select:
-        if (!selecting) targets_.push_back(&item->object());
-        selecting = true;
-        break;
-      case kicks::roomItemStatus::Ads:
-        if (!watching && !closeAdsEarly && !gaveUpOnAd_) targets_.push_back(&item->object());
-        watching = true;
-        break;
-      default:
-        break;
-    }
-  }
-  if (kicks::RoomExtraController* atm = kicks::RoomExtraController::instance)
-    if (atm->object().activeInHierarchy() && (startLevel_ / 5) % 2 == 0) targets_.push_back(&atm->object());
-  for (stage::Object* pile : engine_.scene().FindAllWithTag("CashPile"))
-    if (pile->activeInHierarchy()) targets_.push_back(pile);
-  // Nearest first, from wherever the walker will be.
-  stage::Vec3 at = walker->transform().position();
-  for (std::size_t i = 0; i < targets_.size(); ++i) {
-    std::size_t best = i;
-    for (std::size_t j = i; j < targets_.size(); ++j)
-      if (glm::distance(targets_[j]->transform().position(), at) <
-          glm::distance(targets_[best]->transform().position(), at))
-        best = j;
-    std::swap(targets_[i], targets_[best]);
-    at = targets_[i]->transform().position();
-  }
-  std::reverse(targets_.begin(), targets_.end());  // taken from the back
-}
-
-void Bot::ShowRoomStep() {
-  UIController* ui = UIController::instance;
-  kicks::CharacterMovement* walker = kicks::CharacterMovement::instance;
-  using Place = UIController::MetaPlace;
-  if (ui->metaPlace == Place::StartScreen) {
-    // Back on the start panel (the exit volume or the button).
-    ReleaseStick();
-    metaEvents_.push_back("left the showroom");
-    visit_ = Visit::None;
-    return;
-  }
-  if (ui->metaPlace != Place::ShowRoom || !walker || !walker->allowMovement) {
-    if (metaFrames_ > 8 * kSeconds) {
-      // The room never let the walker go: leave by the button rather than wait for ever.
-      metaEvents_.push_back("no walker, left by the button");
-      ClickIfShown(ui->exitShowRoomBT);
-      if (ui->metaPlace == Place::ShowRoom) ui->ExitRoomUIPanel();
-    }
-    return;
-  }
-  if (metaFrames_ > 120 * kSeconds && !exiting_) {
-    metaEvents_.push_back("showroom time up");
-    exiting_ = true;
-    target_ = nullptr;
-  }
-  if (metaFrames_ > 150 * kSeconds) {
-    ReleaseStick();
-    ClickIfShown(ui->exitShowRoomBT);
-    return;
-  }
-  if (!target_) {
-    if (!picked_) {
-      PickShowRoomTargets();
-      picked_ = true;
-    }
-    if (!exiting_ && !targets_.empty()) {
-      target_ = targets_.back();
-      targets_.pop_back();
-    } else {
-      exiting_ = true;
-      target_ = engine_.scene().FindWithTag("NextLevelTrigger");
-      if (!target_) {
-        ClickIfShown(ui->exitShowRoomBT);
-        return;
-      }
-    }
-    targetFrames_ = 0;
-    arrivedFrames_ = 0;
-    walkTarget_ = nullptr;
-    sinceCloser_ = 0;
-    bestDistance_ = std::numeric_limits<float>::max();
-    coinsAtTarget_ = kicks::GamePreferences::GetGameCoins();
-  }
-  ++targetFrames_;
-  const bool arrived = WalkInto(*target_);
-  auto done = [this](const std::string& what) {
-    ReleaseStick();
-    if (!what.empty()) metaEvents_.push_back(what);
-    target_ = nullptr;
-  };
-  if (!arrived) {
-    if (sinceCloser_ > 10 * kSeconds) {
-      if (exiting_) ClickIfShown(ui->exitShowRoomBT);
-      done(exiting_ ? "" : "could not reach " + target_->name());
-    }
-    return;
-  }
-  if (exiting_) return;  // the exit volume does the rest
-  if (arrivedFrames_++ == 0) coinsAtTarget_ = kicks::GamePreferences::GetGameCoins();
-  if (auto* item = target_->GetBehaviour<kicks::RoomItemController>()) {
-    switch (item->status) {
-      case kicks::roomItemStatus::CanBuy:
-        // Paying streams coins while the walker stands still; it ends with the purchase or the money.
-        if (kicks::GamePreferences::GetGameCoins() < 1 || arrivedFrames_ > 20 * kSeconds) {
-          const int paid = int(coinsAtTarget_ - kicks::GamePreferences::GetGameCoins());
-          done(paid > 0 ? "paid " + std::to_string(paid) + " into " + target_->name()
-                        : "no coins for " + target_->name());
-        }
-        return;
-      case kicks::roomItemStatus::Ads:
-        if (arrivedFrames_ > 12 * kSeconds) done("no ad for " + target_->name());
-        return;
-      case kicks::roomItemStatus::Select:
-        // Bought just now (with cash or an advertisement) or earlier: hold still to use it.
-        if (arrivedFrames_ > 15 * kSeconds) done("could not select " + target_->name());
-        return;
-      case kicks::roomItemStatus::Selected:
-        done("selected " + target_->name());
-        return;
-      case kicks::roomItemStatus::Cosmetic:
-        done("bought " + target_->name());
-        return;
-    }
-  }
-  if (target_ ==
-      (kicks::RoomExtraController::instance ? &kicks::RoomExtraController::instance->object() : nullptr)) {
-    if (arrivedFrames_ > 6 * kSeconds) done("cash machine");
-    return;
-  }
-  done("cash pile");
-}
-
-void Bot::CollectionStep() {
-  UIController* ui = UIController::instance;
-  const float w = float(engine_.screenWidth()), h = float(engine_.screenHeight());
-  auto& in = engine_.input();
-  if (ui->metaPlace == UIController::MetaPlace::StartScreen && metaFrames_ > 1) {
-    metaEvents_.push_back("left the collection");
-    visit_ = Visit::None;
-    return;
-  }
-  // Look at the wall, drag it up a little, and go back.
-  if (metaFrames_ == kSeconds) in.PointerDown({w * 0.5f, h * 0.3f});
-  if (metaFrames_ > kSeconds && metaFrames_ <= 2 * kSeconds)
-    in.PointerMove({w * 0.5f, h * 0.3f + 4.0f * float(metaFrames_ - kSeconds)});
-  if (metaFrames_ == 2 * kSeconds + 1) in.PointerUp();
-  if (metaFrames_ == 3 * kSeconds) {
-    metaEvents_.push_back("looked at the collection");
-    ClickIfShown(ui->exitCollectionBt);
-  }
-  if (metaFrames_ > 6 * kSeconds) {
-    metaEvents_.push_back("collection exit did not answer");
-    visit_ = Visit::None;
-  }
-}
-
-void Bot::ShoeSizeStep() {
-  UIController* ui = UIController::instance;
-  auto& in = engine_.input();
-  if (!ui->isInShoeSize && metaFrames_ > 1) {
-    std::string size = "?";
-    if (kicks::GalleryController* g = kicks::GalleryController::instance)
-      if (g->text_Input) size = g->text_Input->text;
-    metaEvents_.push_back("shoe size " + size);
-    visit_ = Visit::None;
-    return;
-  }
-  stage::Gallery* wheel =
-      ui->shoesSize_Panel ? ui->shoesSize_Panel->GetBehaviourInChildren<stage::Gallery>() : nullptr;
-  auto* rect = wheel ? wheel->GetBehaviour<stage::UiRect>() : nullptr;
-  if (rect) {
-    const stage::Vec2 at = rect->screenPosition();
-    if (metaFrames_ == kSeconds / 2) in.PointerDown(at);
-    if (metaFrames_ > kSeconds / 2 && metaFrames_ <= kSeconds)
-      in.PointerMove(at - stage::Vec2(6.0f * (float(metaFrames_) - float(kSeconds) / 2), 0));
-    if (metaFrames_ == kSeconds + 1) in.PointerUp();
-  }
-  if (metaFrames_ == 3 * kSeconds) ClickIfShown(FindNamed(ui->shoesSize_Panel, "Save"));
-  if (metaFrames_ > 12 * kSeconds) {
-    // The advertisement did not pay: the size is stored, the panel is closed by hand.
-    ClickIfShown(FindNamed(ui->shoesSize_Panel, "Close"));
-    metaEvents_.push_back("shoe size saved without the ad");
-    visit_ = Visit::None;
-  }
-}
-
-bool Bot::InMeta() {
-  UIController* ui = UIController::instance;
-  if (!ui) return false;
-  using Place = UIController::MetaPlace;
-  if (visit_ == Visit::None) {
-    if (ui->metaPlace == Place::EnteringShowRoom || ui->metaPlace == Place::ShowRoom) {
-      visit_ = Visit::ShowRoom;
-      metaEvents_.push_back(metaDone_ ? "showroom" : "forced showroom visit");
-    } else if (!metaDone_ && plannedVisit != Visit::None && ui->isFirstTap && frame_ >= 10) {
-      bool opened = false;
-      switch (plannedVisit) {
-        case Visit::ShowRoom:
-          opened = ClickIfShown(ui->showRoomBT);
-          break;
-        case Visit::Collection:
-          opened = ClickIfShown(ui->collectionBt);
-          break;
-        case Visit::ShoeSize:
-          opened = ClickIfShown(ui->mainPanel ? ui->mainPanel->Find("ShoeSizeButton") : nullptr);
-          break;
-        case Visit::None:
-          break;
-      }
-      metaDone_ = true;
-      if (!opened) return false;
-      visit_ = plannedVisit;
-    } else {
-      return false;
-    }
-    metaFrames_ = 0;
-    target_ = nullptr;
-    targets_.clear();
-    exiting_ = false;
-    picked_ = false;
-  }
-  ++metaFrames_;
-  switch (visit_) {
-    case Visit::ShowRoom:
-      ShowRoomStep();
-      break;
-    case Visit::Collection:
-      CollectionStep();
-      break;
-    case Visit::ShoeSize:
-      ShoeSizeStep();
-      break;
-    case Visit::None:
-      break;
-  }
-  if (visit_ == Visit::None) {
-    metaDone_ = true;
-    frame_ = 0;  // the start panel is new to the bot again
-    return false;
-  }
-  return true;
 }
 
 // ---- the frame ----------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // A bot that plays the game through its real inputs: it taps to start, drags to steer towards
 // the track object it prefers, makes the finish choices and answers the advertisement cards.
-// Used by `flipkicks --headless --autoplay N` and by the play tests.
+// Used by `flipkicks --headless --autoplay N` and by the play tests. Its files by job: Bot.cpp
+// the run and the entry points, BotCards.cpp the card answers, BotWalker.cpp the showroom
+// walker and its doorway planner, BotMeta.cpp the visits between runs.
 #pragma once
 
 #include <iosfwd>
@@ -57,23 +59,27 @@ class Bot {
   const std::vector<std::string>& metaEvents() const { return metaEvents_; }
 
  private:
+  // Bot.cpp: the run.
   void Tap(float x, float y);
   void Steer();
-  void AnswerCards();
+  float PreferredX();
   void AtStart();
   void AtFinish();
+  void Record(const std::string& e);
+  // BotCards.cpp
+  void AnswerCards();
+  // BotMeta.cpp: between runs.
   /// One frame in a meta place; false once the bot is back on the start panel.
   bool InMeta();
   void ShowRoomStep();
+  void PickShowRoomTargets();
   void CollectionStep();
   void ShoeSizeStep();
+  // BotWalker.cpp: the showroom walker.
   void PushStick(stage::Vec2 dir);
   /// Waypoints through the open doorways between the walker and `target`.
   void PlanDoorways(stage::Object& target);
   bool BehindShutDoor(stage::Object& target) const;
-  void PickShowRoomTargets();
-  float PreferredX();
-  void Record(const std::string& e);
 
   stage::Engine& engine_;
   Choice choice_ = Choice::Auto;
