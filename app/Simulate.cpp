@@ -545,23 +545,25 @@ PlayerRun PlayPlayer(const Tuning& tuning, int tuningIndex, int player, std::uin
   return run;
 }
 
-int RunSimulate(const Options& options) {
-  const SimulateOptions& sim = options.sim;
-  const auto started = std::chrono::steady_clock::now();
+namespace {
 
-  std::string chartJs;
+// ---- the phases of a report ----------------------------------------------------------------
+
+bool ReadChartJs(std::string& chartJs) {
   for (const char* path : kChartJsPaths)
     if (ReadFile(path, chartJs)) break;
-  if (chartJs.empty()) {
-    std::cerr << "flipkicks simulate: Chart.js not found at " << kChartJsPaths[0]
-              << " (scripts/setup installs libjs-chart.js)\n";
-    return 1;
-  }
+  if (!chartJs.empty()) return true;
+  std::cerr << "flipkicks simulate: Chart.js not found at " << kChartJsPaths[0]
+            << " (scripts/setup installs libjs-chart.js)\n";
+  return false;
+}
 
-  // Tuning A is what the game itself would read (or the --remote-file), with --remote on top;
-  // B, when asked for, is the --compare file alone.
+/// The tunings to play, each checked before anyone plays: A is what the game itself would read
+/// (or the --remote-file), with --remote on top; B, when asked for, is the --compare file
+/// alone. Makes the report's directory. -1 when all is well, else the exit code.
+int GatherTunings(const Options& options, std::vector<Tuning>& tunings) {
+  const SimulateOptions& sim = options.sim;
   const std::string dataDir = options.dataDir.empty() ? stage::DefaultDataDir() : options.dataDir;
-  std::vector<Tuning> tunings;
   std::string error;
   const bool ownFile = sim.remoteFile.empty();
   const std::string ownRemote = ownFile ? (fs::path(dataDir) / "remote.json").string() : sim.remoteFile;
@@ -569,25 +571,16 @@ int RunSimulate(const Options& options) {
     std::cerr << "flipkicks simulate: " << (ownFile ? "" : "--remote-file ") << error << "\n";
     return 2;
   }
-  {
-    Tuning a{"A", ownRemote, dataDir, options.remotes};
-    std::error_code ec;
-    if (!fs::exists(ownRemote, ec)) a.source = "defaults (no " + ownRemote + ")";
-    if (!ownFile) {
-      // The publisher reads remote.json from a directory: A gets one of its own in the report's.
-      const fs::path dir = fs::path(sim.out) / "tuning-a";
-      if (!CopyTuning(ownRemote, dir)) return 1;
-      a.dir = dir.string();
+  // Overrides are checked here rather than dropped silently in every worker.
+  stage::DesktopPublisher check(nullptr, "");
+  for (const std::string& o : options.remotes)
+    if (!check.AddRemoteOverride(o, &error)) {
+      std::cerr << "flipkicks simulate: --remote " << o << ": " << error << "\n";
+      return 2;
     }
-    for (const std::string& o : options.remotes) a.source += " --remote " + o;
-    // Overrides are checked here rather than dropped silently in every worker.
-    stage::DesktopPublisher check(nullptr, "");
-    for (const std::string& o : options.remotes)
-      if (!check.AddRemoteOverride(o, &error)) {
-        std::cerr << "flipkicks simulate: --remote " << o << ": " << error << "\n";
-        return 2;
-      }
-    tunings.push_back(std::move(a));
+  if (!sim.compare.empty() && !CheckRemoteFile(sim.compare, true, error)) {
+    std::cerr << "flipkicks simulate: --compare " << error << "\n";
+    return 2;
   }
   std::error_code ec;
   fs::create_directories(sim.out, ec);
@@ -595,27 +588,31 @@ int RunSimulate(const Options& options) {
     std::cerr << "flipkicks simulate: cannot create " << sim.out << ": " << ec.message() << "\n";
     return 1;
   }
+
+  Tuning a{"A", ownRemote, dataDir, options.remotes};
+  if (!fs::exists(ownRemote, ec)) a.source = "defaults (no " + ownRemote + ")";
+  // The publisher reads remote.json from a directory: a tuning file gets one of its own in the
+  // report's.
+  if (!ownFile) {
+    const fs::path dir = fs::path(sim.out) / "tuning-a";
+    if (!CopyTuning(ownRemote, dir)) return 1;
+    a.dir = dir.string();
+  }
+  for (const std::string& o : options.remotes) a.source += " --remote " + o;
+  tunings.push_back(std::move(a));
   if (!sim.compare.empty()) {
-    if (!CheckRemoteFile(sim.compare, true, error)) {
-      std::cerr << "flipkicks simulate: --compare " << error << "\n";
-      return 2;
-    }
     const fs::path dir = fs::path(sim.out) / "tuning-b";
     if (!CopyTuning(sim.compare, dir)) return 1;
     tunings.push_back(Tuning{"B", sim.compare, dir.string(), {}});
   }
+  return -1;
+}
 
-  // Interleaved, so every worker gets a share of each tuning.
-  std::vector<Job> jobs;
-  for (int p = 0; p < sim.players; ++p)
-    for (int t = 0; t < int(tunings.size()); ++t) jobs.push_back({t, p});
-  const int workers = std::min(int(jobs.size()), sim.jobs > 0 ? sim.jobs : UsableCores());
-  std::cout << "simulate: " << sim.players << " players x " << sim.levels << " levels on " << tunings.size()
-            << (tunings.size() == 1 ? " tuning, " : " tunings, ") << workers << " worker processes"
-            << std::endl;
-  std::cerr.flush();
-
-  std::vector<std::string> parts;
+/// Plays `jobs` in `workers` processes, each writing its players to a part file of its own
+/// (named in `parts`, in the report's directory); false when a worker could not start or failed.
+bool RunWorkers(const Options& options, const std::vector<Tuning>& tunings, const std::vector<Job>& jobs,
+                int workers, std::vector<std::string>& parts) {
+  const SimulateOptions& sim = options.sim;
   std::vector<pid_t> pids;
   for (int w = 0; w < workers; ++w) {
     std::vector<Job> mine;
@@ -636,20 +633,26 @@ int RunSimulate(const Options& options) {
     if (pid < 0) {
       std::cerr << "flipkicks simulate: cannot start a worker process\n";
       for (pid_t started : pids) waitpid(started, nullptr, 0);
-      return 1;
+      parts.clear();
+      return false;
     }
     pids.push_back(pid);
   }
-  bool workersOk = true;
+  bool ok = true;
   for (std::size_t w = 0; w < pids.size(); ++w) {
     int status = 0;
     if (waitpid(pids[w], &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::cerr << "flipkicks simulate: worker " << w << " failed\n";
-      workersOk = false;
+      ok = false;
     }
   }
+  return ok;
+}
 
-  std::vector<PlayerRun> runs;
+/// The players the part files hold (the files are removed), by tuning and then player; false
+/// when a record was unreadable or players are missing.
+bool ReadRuns(const std::vector<std::string>& parts, std::size_t expected, std::vector<PlayerRun>& runs) {
+  bool ok = true;
   for (const std::string& part : parts) {
     std::ifstream in(part, std::ios::binary);
     std::string line;
@@ -659,25 +662,33 @@ int RunSimulate(const Options& options) {
       try {
         runs.push_back(FromJson(j));
       } catch (const json::exception&) {
-        workersOk = false;
+        ok = false;
       }
     }
     in.close();
+    std::error_code ec;
     fs::remove(part, ec);
   }
-  if (runs.size() != jobs.size()) {
-    std::cerr << "flipkicks simulate: " << (jobs.size() - runs.size()) << " of " << jobs.size()
+  if (runs.size() != expected) {
+    std::cerr << "flipkicks simulate: " << (expected - runs.size()) << " of " << expected
               << " players are missing from the report\n";
-    workersOk = false;
+    ok = false;
   }
-  if (runs.empty()) return 1;
   std::sort(runs.begin(), runs.end(), [](const PlayerRun& a, const PlayerRun& b) {
     return std::pair(a.tuning, a.player) < std::pair(b.tuning, b.player);
   });
+  return ok;
+}
 
+/// Writes report.json, levels.csv and index.html into the report's directory; `written` is
+/// false when report.json could not be; the exit code when the rest could not be, else -1.
+int WriteReport(const Options& options, const std::vector<Tuning>& tunings,
+                const std::vector<PlayerRun>& runs, const std::string& chartJs, bool& written,
+                int& incomplete) {
+  const SimulateOptions& sim = options.sim;
   json report = {{"players", sim.players}, {"levels", sim.levels}, {"seed", options.seed}};
   report["tunings"] = json::array();
-  int incomplete = 0;
+  incomplete = 0;
   for (std::size_t t = 0; t < tunings.size(); ++t) {
     report["tunings"].push_back(TuningReport(tunings[t], int(t), runs, sim.levels));
     incomplete += report["tunings"].back()["incomplete"].get<int>();
@@ -686,19 +697,53 @@ int RunSimulate(const Options& options) {
   {
     std::ofstream js(out / "report.json", std::ios::binary | std::ios::trunc);
     js << report.dump(1) << '\n';
-    if (!js) workersOk = false;
+    written = bool(js);
   }
   if (!WriteCsv((out / "levels.csv").string(), tunings, runs) ||
       !WritePage((out / "index.html").string(), chartJs, report)) {
     std::cerr << "flipkicks simulate: cannot write the report into " << sim.out << "\n";
     return 1;
   }
+  return -1;
+}
+
+}  // namespace
+
+int RunSimulate(const Options& options) {
+  const SimulateOptions& sim = options.sim;
+  const auto started = std::chrono::steady_clock::now();
+  std::string chartJs;
+  if (!ReadChartJs(chartJs)) return 1;
+  std::vector<Tuning> tunings;
+  if (const int code = GatherTunings(options, tunings); code >= 0) return code;
+
+  // Interleaved, so every worker gets a share of each tuning.
+  std::vector<Job> jobs;
+  for (int p = 0; p < sim.players; ++p)
+    for (int t = 0; t < int(tunings.size()); ++t) jobs.push_back({t, p});
+  const int workers = std::min(int(jobs.size()), sim.jobs > 0 ? sim.jobs : UsableCores());
+  std::cout << "simulate: " << sim.players << " players x " << sim.levels << " levels on " << tunings.size()
+            << (tunings.size() == 1 ? " tuning, " : " tunings, ") << workers << " worker processes"
+            << std::endl;
+  std::cerr.flush();
+
+  std::vector<std::string> parts;
+  bool ok = RunWorkers(options, tunings, jobs, workers, parts);
+  if (!ok && parts.empty()) return 1;  // not started
+  std::vector<PlayerRun> runs;
+  ok = ReadRuns(parts, jobs.size(), runs) && ok;
+  if (runs.empty()) return 1;
+
+  bool written = true;
+  int incomplete = 0;
+  if (const int code = WriteReport(options, tunings, runs, chartJs, written, incomplete); code >= 0)
+    return code;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char took[32];
   std::snprintf(took, sizeof took, "%.1f", seconds);
-  std::cout << "simulate: wrote " << (out / "index.html").string() << ", levels.csv and report.json in "
-            << took << " s" << std::endl;
-  if (!workersOk) return 1;
+  std::cout << "simulate: wrote " << (fs::path(sim.out) / "index.html").string()
+            << ", levels.csv and report.json in " << took << " s" << std::endl;
+  if (!ok || !written) return 1;
   if (incomplete > 0) {
     std::cerr << "flipkicks simulate: " << incomplete << " players hung in a level (see the report)\n";
     return 3;
