@@ -66,6 +66,12 @@ void AssetWatcher::Read(double now) {
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += ssize_t(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        // The kernel's queue ran over: which files changed is lost, but that some did is not.
+        pending_.insert("(more files than inotify could name)");
+        lastEvent_ = now;
+        continue;
+      }
       if (event->len == 0) continue;
       std::string dir;
       for (const auto& [wd, name] : dirs_)
