@@ -117,7 +117,14 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
                  "start at the level shown as N (a scratch store unless --data-dir is given)")
       ->check(WholeNumber(1, kMaxShownLevel));
   cli.add_option("--remote-url", o.remoteUrl,
-                 "read the remote tuning variables from the JSON object at this http:// or https:// URL");
+                 "read the remote tuning variables from the JSON object at this http:// or https:// URL")
+      ->check(CLI::Validator(
+          [](std::string& url) -> std::string {
+            return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0
+                       ? ""
+                       : "expected an http:// or https:// URL";
+          },
+          "URL"));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
