@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "Bot.h"
 #include "Cli.h"
 #include "GameSession.h"
 #include "LiveContent.h"
@@ -338,6 +339,14 @@ TEST(LevelOption, SeventeenBuildsTheLevelShownAsSeventeen) {
   EXPECT_EQ(generator.LevelsArray[16].name(), "levels/level_17");
   EXPECT_EQ(generator.currentLevel->name(), "Level_17");
   EXPECT_TRUE(ShowsText(engine.scene().roots(), "level 17")) << "the interface shows \"level 17\"";
+
+  // The bot's first level line is that level's.
+  std::ostringstream out;
+  ASSERT_EQ(RunAutoplay(engine, 1, out), 0) << out.str();
+  const std::string lines = out.str();
+  const std::size_t second = lines.find('\n') + 1;
+  EXPECT_EQ(lines.compare(0, 30, "autoplay: start, stored level "), 0) << lines;
+  EXPECT_EQ(lines.compare(second, 10, "level 17: "), 0) << lines;
 }
 
 }  // namespace
