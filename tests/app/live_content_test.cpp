@@ -48,6 +48,8 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 constexpr float kDt = 1.0f / 60;
 
+#ifndef __EMSCRIPTEN__  // the browser has no inotify; the page is not watched
+
 std::string SourceAssets() {
   const char* env = std::getenv("FLIPKICKS_ASSETS");
   return env ? env : KICKS_ASSET_DIR;
@@ -84,8 +86,6 @@ std::vector<int> PlusGateValues() {
     if (g->isAdderGate) values.push_back(g->gateValue);
   return values;
 }
-
-#ifndef __EMSCRIPTEN__  // the browser has no inotify; the page is not watched
 
 class LiveContentTest : public ::testing::Test {
  protected:
@@ -205,15 +205,6 @@ TEST_F(LiveContentTest, ABrokenTemplateIsRefusedThoughTheLevelsAreUntouched) {
   EXPECT_EQ(live->errors()[0].rfind("templates/track/gate_plus.json: ", 0), 0u) << live->errors()[0];
 }
 
-bool ShowsText(const std::vector<stage::Object*>& objects, const std::string& wanted) {
-  for (const stage::Object* o : objects) {
-    if (!o->activeInHierarchy()) continue;
-    const auto* t = o->GetBehaviour<stage::Text>();
-    if ((t && t->text == wanted) || ShowsText(o->children(), wanted)) return true;
-  }
-  return false;
-}
-
 // A headless `flipkicks --watch` run of its own (a child process, as the game is), which steps
 // in real time: the one test that reads the clock. Every wait is bounded.
 class WatchedRun {
@@ -316,6 +307,15 @@ TEST(WatchRun, AHeadlessWatchedRunReloadsASavedLevelAndRefusesABrokenOne) {
 }
 
 #endif
+
+bool ShowsText(const std::vector<stage::Object*>& objects, const std::string& wanted) {
+  for (const stage::Object* o : objects) {
+    if (!o->activeInHierarchy()) continue;
+    const auto* t = o->GetBehaviour<stage::Text>();
+    if ((t && t->text == wanted) || ShowsText(o->children(), wanted)) return true;
+  }
+  return false;
+}
 
 // --level N: the store starts at index N - 1, so the level generator builds the level shown
 // as N and the interface says so.
