@@ -66,15 +66,19 @@ def runner():
         part("HandL", SPHERE, (-0.62, 3.15, 0.15), (0.3, 0.3, 0.3), skin_col),
         part("HandR", SPHERE, (0.62, 3.15, 0.15), (0.3, 0.3, 0.3), skin_col),
     ])
-    # The box is carried overhead, open side up, so the shoe in it is in view behind the runner.
+    # The box is carried overhead and crosswise, open side up, the lid standing behind it. The
+    # shoe lies across it, toe to the right, tilted back towards the camera: from behind the
+    # runner it shows its side, the one view by which a sneaker reads at a glance.
     shoe_box = obj("Box", pos=(0, 3.3, 0.2), children=[
-        part("Bottom", BOX, (0, 0, 0), (1.3, 0.1, 1.9), box_col),
-        part("SideL", BOX, (-0.63, 0.15, 0), (0.06, 0.3, 1.9), box_col),
-        part("SideR", BOX, (0.63, 0.15, 0), (0.06, 0.3, 1.9), box_col),
-        part("Front", BOX, (0, 0.15, 0.93), (1.3, 0.3, 0.06), box_col),
-        part("Back", BOX, (0, 0.15, -0.93), (1.3, 0.3, 0.06), box_col),
-        part("Lid", BOX, (0, 0.45, 1.15), (1.3, 0.8, 0.06), rgb("#e08a2a"), euler=(25, 0, 0)),
-        obj("ShoeAnchor", pos=(0, 0.06, 0), scale=(1.2, 1.2, 1.2)),
+        part("Bottom", BOX, (0, 0, 0), (1.9, 0.1, 1.3), box_col),
+        part("SideL", BOX, (-0.93, 0.15, 0), (0.06, 0.3, 1.3), box_col),
+        part("SideR", BOX, (0.93, 0.15, 0), (0.06, 0.3, 1.3), box_col),
+        part("Front", BOX, (0, 0.15, 0.63), (1.9, 0.3, 0.06), box_col),
+        part("Back", BOX, (0, 0.15, -0.63), (1.9, 0.3, 0.06), box_col),
+        part("Lid", BOX, (0, 0.5, 0.85), (1.9, 0.9, 0.06), rgb("#e08a2a"), euler=(20, 0, 0)),
+        obj("ShoeTilt", pos=(0, 0.32, -0.12), euler=(40, 0, 0), children=[
+            obj("ShoeAnchor", euler=(0, 90, 0), scale=(1.1, 1.1, 1.1)),
+        ]),
     ])
     tag = obj("PriceTag", pos=(0, 5.3, 0.3), comps=[{"type": "UILookatCamera"}], children=[
         obj("ScoreAnchor", pos=(0, 0.8, 0)),
@@ -86,7 +90,7 @@ def runner():
     skin = obj("Skin", children=[character, shoe_box, tag, size_text])
     stars = obj("Stars", pos=(0, 2.0, 0.8), comps=[particles(26, 0.7, 6, 0.2, -8, 70, rgb("#ffe066"),
                                                              rgb("#ff9f1c", 0.0))])
-    anchor = "@Skin/Box/ShoeAnchor"
+    anchor = "@Skin/Box/ShoeTilt/ShoeAnchor"
     pc = {
         "type": "PlayerController",
         "reactionsString": ["Ouch!", "Oh no!", "Nooo!", "Yikes!", "Oops!"],
@@ -146,10 +150,15 @@ def storage_area():
 # ---- camera rig -------------------------------------------------------------------------------
 
 def camera_rig():
-    cam = obj("MainCamera", tag="MainCamera", comps=[{"type": "Camera", "fieldOfView": 60}])
+    # The field of view is the one of a 9:16 screen; a taller phone sees more above and below,
+    # never less of the track's width.
+    cam = obj("MainCamera", tag="MainCamera", comps=[{"type": "Camera", "fieldOfView": 60, "minAspect": 9 / 16}])
     anchors = [
         obj("GameStart", pos=(3.6, 6.2, -8.5), euler=(14, -24, 0), children=[cam]),
-        obj("InGame", pos=(0, 9.5, -10.5), euler=(30, 0, 0)),
+        # High and close behind: the runner stands in the lower third and the track ahead fills
+        # the middle, so the next gates read from about 45 units (three seconds) away, under the
+        # top row, until they are a few units from the runner's price tag.
+        obj("InGame", pos=(0, 12, -9), euler=(30, 0, 0)),
         obj("OpenBox", pos=(0, 4.6, 3.0), euler=(12, 0, 0)),
         # Over the walker's shoulder and high: on a portrait screen the room reads in depth.
         obj("EndGame", pos=(0, 12, -9.5), euler=(42, 0, 0)),
@@ -241,25 +250,32 @@ def joystick():
                                ])])
 
 
+# The run's top row, one strip 130 units high under the banner (or the screen's top): the
+# settings button at the left (placed with the settings), the level and its progress in the
+# middle, the coins at the right. Everything below it belongs to the track: the next gates
+# come into view just under it. It fits the narrowest canvas of a 9:21 screen (about 910 units).
+RUN_ROW_TOP = -5
+
+
 def in_game_panel():
     return node("InGamePanel", STRETCH, (0, 0), (0, 0), [BANNER], active=False, children=[
         joystick(),
-        label("Level", "level 1", TOP, (0, -170), (700, 110), 80),
+        label("Level", "level 1", TOP, (0, RUN_ROW_TOP - 35), (380, 60), 50),
         run_progress(),
-        coin_counter("Coins", TOP_RIGHT, (-200, -80)),
+        coin_counter("Coins", TOP_RIGHT, (-150, RUN_ROW_TOP - 60), size=(250, 100)),
     ])
 
 
 def run_progress():
-    """The thin bar under the level header: a start dot, the track filling up, a finish flag."""
+    """The thin bar under the level text: a start dot, the track filling up, a finish flag."""
     track = "@InGamePanel/Progress/Track/"
-    return node("Progress", TOP, (0, -250), (640, 44), [
+    return node("Progress", TOP, (0, RUN_ROW_TOP - 95), (380, 40), [
         {"type": "RunProgress", "fillImage": track + "Fill", "player": "@/Player", "startZ": 0}], children=[
-        node("Track", CENTER, (0, 0), (560, 26), [image("rounded", rgb("#000000", 0.35))], children=[
+        node("Track", CENTER, (0, 0), (320, 24), [image("rounded", rgb("#000000", 0.35))], children=[
             node("Fill", STRETCH, (0, 0), (0, 0), [image("rounded", GREEN, fill="horizontal", amount=0.0)]),
         ]),
-        node("Start", ((0, 0.5), (0, 0.5)), (22, 0), (44, 44), [image("circle", WHITE)]),
-        node("Finish", ((1, 0.5), (1, 0.5)), (-22, 0), (44, 44), [image("circle", GOLD)]),
+        node("Start", ((0, 0.5), (0, 0.5)), (20, 0), (40, 40), [image("circle", WHITE)]),
+        node("Finish", ((1, 0.5), (1, 0.5)), (-20, 0), (40, 40), [image("circle", GOLD)]),
     ])
 
 

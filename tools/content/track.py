@@ -87,6 +87,17 @@ def obstacle(kind):
                children=parts + [obj("Value", pos=(0, 2.4, 0), comps=[text_mesh("-10$", rgb("#ff3b4e"), 0.8)])])
 
 
+def hazard_sign(text, board, z):
+    """A board on a post at the hazard's near edge, at a gate label's height and about its size,
+    so the runner sees what lies ahead from as far as it sees the gates."""
+    width = 0.75 * len(text) + 0.6
+    return obj("Sign", pos=(0, 0, z), children=[
+        part("Post", CYLINDER, (0, 0.9, 0.05), (0.14, 1.8, 0.14), POST),
+        part("Board", BOX, (0, 2.0, 0), (width, 0.95, 0.08), board, emission=0.2),
+        obj("Text", pos=(0, 1.98, -0.07), comps=[text_mesh(text, WHITE, 0.95)]),
+    ])
+
+
 def mud():
     brown = rgb("#6b4423")
     return obj("Mud", tag="Mud",
@@ -95,12 +106,11 @@ def mud():
                    part("Puddle", CYLINDER, (0, 0.04, 0), (GATE_W, 0.06, 3.0), brown),
                    part("Lumps", SPHERE, (0.8, 0.1, -0.5), (1.2, 0.3, 0.9), rgb("#5a3519")),
                    part("Splat", SPHERE, (0, 0.4, 0), (2.2, 0.8, 2.2), rgb("#7a4b25", 0.8), active=False),
-                   obj("Sign", pos=(0, 1.8, 1.6), comps=[text_mesh("MUD", brown, 0.6)]),
+                   hazard_sign("MUD", brown, -1.7),
                ])
 
 
 def trash():
-    green = rgb("#58b947")
     return obj("Trash", tag="Trush",
                comps=[box_volume((GATE_W, 2.0, 2.0), (0, 1, 0))],
                children=[
@@ -109,7 +119,7 @@ def trash():
                    part("Bag1", SPHERE, (0.6, 0.45, 0.2), (1.0, 0.9, 1.0), rgb("#232323")),
                    part("Bag2", SPHERE, (1.3, 0.35, -0.4), (0.8, 0.7, 0.8), rgb("#2e2e2e")),
                    part("Stink", SPHERE, (0.2, 2.2, 0), (1.6, 0.6, 1.0), rgb("#9be36b", 0.45), emission=0.5),
-                   obj("Sign", pos=(0, 3.0, 0), comps=[text_mesh("TRASH", green, 0.6)]),
+                   hazard_sign("TRASH", rgb("#3b7d3a"), -1.2),
                ])
 
 
