@@ -90,6 +90,10 @@ def runner():
     skin = obj("Skin", children=[character, shoe_box, tag, size_text])
     stars = obj("Stars", pos=(0, 2.0, 0.8), comps=[particles(26, 0.7, 6, 0.2, -8, 70, rgb("#ffe066"),
                                                              rgb("#ff9f1c", 0.0))])
+    # The name of a dearer model, over the runner's back under the box: in view with the new
+    # shoe, clear of the track ahead. Outside the skin, so the swap's spin leaves it still.
+    model_name = obj("ModelName", pos=(0, 1.9, -0.9), active=False,
+                     comps=[text_mesh("Street Dash", rgb("#ffd23a"), 0.8), {"type": "UILookatCamera"}])
     anchor = "@Skin/Box/ShoeTilt/ShoeAnchor"
     pc = {
         "type": "PlayerController",
@@ -111,6 +115,8 @@ def runner():
         "watcheComponentsList": shoes.catalogue_entries([anchor] * 4),
         "allShoesPrefabs": shoes.all_shoe_templates(),
         "text_ShoeSize": "@Skin/ShoeSize",
+        "modelNameText": "@ModelName",
+        "modelNameSeconds": 1.5,
         "perfumParticles": "templates/effects/perfume",
         "cleaningParticles": "templates/effects/cleaning",
         "rarePart": "templates/effects/rare",
@@ -122,7 +128,7 @@ def runner():
         "collectionObjFollow": "@/Collection/Follow",
     }
     return obj("Player", comps=[pc, box_volume((1.4, 3.0, 1.4), (0, 1.5, 0.4), moving=True)],
-               children=[skin, stars, showroom.ground_shadow()])
+               children=[skin, stars, model_name, showroom.ground_shadow()])
 
 
 # ---- storage area at the finish -----------------------------------------------------------------
