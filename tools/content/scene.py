@@ -230,8 +230,6 @@ def start_panel():
         coin_counter("Coins", TOP_RIGHT, (-200, -80)),
         node("Hint", CENTER, (0, -390), (900, 300), [], children=[
             label("Tap", "TAP TO PLAY", CENTER, (0, 40), (900, 120), 92, color=rgb("#ffffff")),
-            label("Drag", "drag to steer", CENTER, (0, -60), (900, 80), 52, color=rgb("#ffffff", 0.85),
-                  bold=False),
         ]),
         upgrade_button("money", -230),
         upgrade_button("income", 230),
@@ -283,6 +281,40 @@ def run_progress():
         node("Start", ((0, 0.5), (0, 0.5)), (20, 0), (40, 40), [image("circle", WHITE)]),
         node("Finish", ((1, 0.5), (1, 0.5)), (-20, 0), (40, 40), [image("circle", GOLD)]),
     ])
+
+
+def hand_icon(name="Hand"):
+    """A pointing hand drawn from rounded shapes, fingertip up at the top of its 160 x 200 rect:
+    every part twice, a dark copy a little larger behind the white one, so it reads on the
+    white track as on the grass."""
+    parts = [  # name, centre, size, turn (degrees)
+        ("Finger", (-12, 38), (46, 118), 0),
+        ("Palm", (6, -38), (112, 100), 0),
+        ("Knuckle1", (30, 2), (34, 56), 0),
+        ("Knuckle2", (58, -6), (30, 50), 0),
+        ("Thumb", (-52, -30), (38, 78), 35),
+        ("Cuff", (8, -96), (100, 34), 0),
+    ]
+
+    def shape(n, centre, size, turn, colour, grow):
+        return obj(n, euler=(0, 0, turn) if turn else None,
+                   comps=[rect(CENTER, centre, (size[0] + grow, size[1] + grow)), image("rounded", colour)])
+    back = [shape(n + "Edge", c, sz, t, rgb("#1b1b1b", 0.85), 14) for n, c, sz, t in parts]
+    front = [shape(n, c, sz, t, rgb("#3f7cff") if n == "Cuff" else WHITE, 0) for n, c, sz, t in parts]
+    return node(name, CENTER, (0, 30), (160, 200), [], children=[
+        node("Tap", CENTER, (-12, 100), (96, 96), [image("ring", rgb("#ffffff", 0.9))]),
+    ] + back + front)
+
+
+def swipe_hint():
+    """Level 1's steering hint, low over the track under the runner, clear of the gates ahead."""
+    return node("SwipeHint", BOTTOM, (0, 200), (900, 340),
+                [{"type": "SwipeHint", "hand": "@SwipeHint/Hand", "swing": 230, "swingSeconds": 0.8,
+                  "dragShare": 0.02}],
+                children=[
+                    hand_icon(),
+                    label("Caption", "DRAG TO STEER", CENTER, (0, -120), (800, 80), 60),
+                ])
 
 
 SIZES_US = [5 + 0.5 * i for i in range(17)]
@@ -377,6 +409,7 @@ def canvas():
         node("Scores", STRETCH, (0, 0), (0, 0), []),
         start_panel(),
         in_game_panel(),
+        swipe_hint(),
         coin_counter("FinishCoins", TOP_RIGHT, (-200, -80), active=False),
         push_button("ExitShowRoom", "BACK", [(CANVAS, "ExitRoomUIPanel")], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
                     active=False),
