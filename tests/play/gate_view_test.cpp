@@ -324,7 +324,8 @@ TEST_P(GateView, EveryRowOfTheFirstLevelsStaysReadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GateView,
-                         ::testing::Values(Aspect{"9x16", 1080, 1920}, Aspect{"9x19_5", 1080, 2340}),
+                         ::testing::Values(Aspect{"9x16", 1080, 1920}, Aspect{"9x19_5", 1080, 2340},
+                                           Aspect{"9x21", 1080, 2520}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -90,11 +90,11 @@ def obstacle(kind):
 def hazard_sign(text, board, z):
     """A board on a post at the hazard's near edge, at a gate label's height and about its size,
     so the runner sees what lies ahead from as far as it sees the gates."""
-    width = 0.75 * len(text) + 0.6
+    width = 0.8 * len(text) + 0.6
     return obj("Sign", pos=(0, 0, z), children=[
         part("Post", CYLINDER, (0, 0.9, 0.05), (0.14, 1.8, 0.14), POST),
-        part("Board", BOX, (0, 2.0, 0), (width, 0.95, 0.08), board, emission=0.2),
-        obj("Text", pos=(0, 1.98, -0.07), comps=[text_mesh(text, WHITE, 0.95)]),
+        part("Board", BOX, (0, 2.0, 0), (width, 1.1, 0.08), board, emission=0.2),
+        obj("Text", pos=(0, 1.98, -0.07), comps=[text_mesh(text, WHITE, 1.1)]),
     ])
 
 
