@@ -93,7 +93,7 @@ def runner():
     # The name of a dearer model, over the runner's back under the box: in view with the new
     # shoe, clear of the track ahead. Outside the skin, so the swap's spin leaves it still.
     model_name = obj("ModelName", pos=(0, 1.9, -0.9), active=False,
-                     comps=[text_mesh("Street Dash", rgb("#ffd23a"), 0.8), {"type": "UILookatCamera"}])
+                     comps=[text_mesh("Street Dash", rgb("#ffd23a"), 1.0), {"type": "UILookatCamera"}])
     anchor = "@Skin/Box/ShoeTilt/ShoeAnchor"
     pc = {
         "type": "PlayerController",
