@@ -1,10 +1,11 @@
 // What the player sees of each row of gates on the way to it, on the real content: the first
 // levels are played by the bot at the level's normal speed, and every frame the labels of the
-// gates ahead are projected through the main camera. A label counts as readable on a frame when
-// its whole line box is inside the screen and tall enough to read, and neither an interface
-// element that is drawn (an image's rect, a text's laid-out lines) nor a part of the runner (its
-// body, the box, the shoe in it, the price tag) covers it. Each row must stay readable for at
-// least two seconds before the runner reaches it, on a 9:16 screen and on a 9:19.5 one.
+// gates ahead (and the signs of the mud and trash) are projected through the main camera. A
+// label counts as readable on a frame when its whole line box is inside the screen and tall
+// enough to read, and neither an interface element that is drawn (an image's rect, a text's
+// laid-out lines, the advertisement banner) nor a part of the runner (its body, the box, the
+// shoe in it, the price tag, the model's name) covers it. Each row must stay readable for at
+// least two seconds before the runner reaches it, on screens of 9:16, 9:19.5 and 9:21.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,9 @@ namespace {
 
 constexpr float kDt = 1.0f / 60;
 constexpr int kReadableFrames = 120;  // two seconds at the fixed frame
+// ...and that stretch lasts until the runner is this close (three quarters of a second): only
+// then may its own tag stand in front of the gate it steers into.
+constexpr int kLastReadableFrames = 45;
 // The shortest label line a phone shows legibly, as a share of the screen's height (about 13
 // CSS pixels of a 390 × 844 phone).
 constexpr float kMinLineShare = 0.015f;
@@ -168,6 +172,7 @@ struct Row {
   bool reached = false;
   int streak = 0;      // readable frames in a row, up to the last one looked at
   int longest = 0;     // the longest such run before the runner reached the row
+  int longestEnd = 0;  // the approach's frame on which that run ended
   int framesSeen = 0;  // frames of the approach looked at
   std::string lastFault;
 };
@@ -249,6 +254,9 @@ class GateView : public ::testing::TestWithParam<Aspect> {
           << level << " row at z " << row.z << " (" << GetParam().name << "): readable for " << row.longest
           << " frames of the " << row.framesSeen
           << " before the runner reached it; last fault: " << row.lastFault;
+      EXPECT_LE(row.framesSeen - row.longestEnd, kLastReadableFrames)
+          << level << " row at z " << row.z << " (" << GetParam().name << ") was hidden "
+          << row.framesSeen - row.longestEnd << " frames before the runner reached it: " << row.lastFault;
     }
   }
 
@@ -303,7 +311,10 @@ class GateView : public ::testing::TestWithParam<Aspect> {
       }
       if (fault.empty()) {
         row.streak += 1;
-        row.longest = std::max(row.longest, row.streak);
+        if (row.streak > row.longest) {
+          row.longest = row.streak;
+          row.longestEnd = row.framesSeen;
+        }
       } else {
         row.streak = 0;
         row.lastFault = fault;
