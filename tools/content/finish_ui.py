@@ -11,7 +11,7 @@ import math
 
 from common import obj, rgb
 from ui import (BLUE, BOTTOM, CENTER, GOLD, GREEN, GREY, INK, LIME, ORANGE, PINK, PURPLE, RED, SHADE, STRETCH, TOP,
-                TOP_LEFT, TOP_RIGHT, WHITE, button, image, label, node, panel, push_button, text)
+                TOP_RIGHT, WHITE, button, image, label, node, panel, push_button, text)
 
 CANVAS = "@"
 
@@ -229,8 +229,8 @@ def settings():
                                                                                                 "ToggleSettings"))],
                children=[node("Ring", CENTER, (0, 0), (84, 84), [image("ring", WHITE)]),
                          node("Dot", CENTER, (0, 0), (34, 34), [image("circle", WHITE)])])
-    # In the top-left corner, the first place of the run's top row; the panel unfolds downwards.
-    return node("Settings", TOP_LEFT, (130, -65), (240, 130), [], children=[holder, cog])
+    # At the right end of the top row; the panel unfolds downwards.
+    return node("Settings", TOP_RIGHT, (-130, -65), (240, 130), [], children=[holder, cog])
 
 
 def settings_component():

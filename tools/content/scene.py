@@ -226,8 +226,8 @@ BANNER = {"type": "BannerShift", "bannerHeight": 150}
 
 def start_panel():
     return node("MainPanel", STRETCH, (0, 0), (0, 0), [BANNER], children=[
-        label("Level", "level 1", TOP, (0, -170), (700, 110), 88),
-        coin_counter("Coins", TOP_RIGHT, (-200, -80)),
+        label("Level", "level 1", TOP, (0, -180), (700, 110), 88),
+        coin_counter("Coins", **TOP_ROW_COINS),
         node("Hint", CENTER, (0, -390), (900, 300), [], children=[
             label("Tap", "TAP TO PLAY", CENTER, (0, 40), (900, 120), 92, color=rgb("#ffffff")),
         ]),
@@ -254,32 +254,39 @@ def joystick():
                                ])])
 
 
-# The run's top row, one strip 130 units high under the banner (or the screen's top): the
-# settings button at the left (placed with the settings), the level and its progress in the
-# middle, the coins at the right. Everything below it belongs to the track: the next gates
-# come into view just under it. It fits the narrowest canvas of a 9:21 screen (about 910 units).
+# The top row, one strip 130 units high under the banner (or the screen's top): the level and
+# its progress at the left in the run (the BACK button there in the showroom and the
+# collection), the coins, then the settings button at the right end (placed with the
+# settings). Everything below it belongs to the track: the next gates come into view just
+# under it. It fits the narrowest canvas, a 9:21 screen's 943 units.
 RUN_ROW_TOP = -5
+# The coin counter has one place in the top row, on the start screen, in the run and at the finish.
+TOP_ROW_COINS = {"anchors": TOP_RIGHT, "pos": (-330, RUN_ROW_TOP - 60), "size": (250, 100)}
+# The showroom's and the collection's way back, at the row's left end.
+BACK_PLACE = (TOP_LEFT, (140, RUN_ROW_TOP - 60), (200, 110))
 
 
 def in_game_panel():
     return node("InGamePanel", STRETCH, (0, 0), (0, 0), [BANNER], active=False, children=[
         joystick(),
-        label("Level", "level 1", TOP, (0, RUN_ROW_TOP - 35), (380, 60), 50),
         run_progress(),
-        coin_counter("Coins", TOP_RIGHT, (-150, RUN_ROW_TOP - 60), size=(250, 100)),
+        coin_counter("Coins", **TOP_ROW_COINS),
     ])
 
 
 def run_progress():
-    """The thin bar under the level text: a start dot, the track filling up, a finish flag."""
+    """The level and, under it, the thin bar of the run: a start dot, the track filling up, a
+    finish flag. In the showroom and the collection it all hides, leaving its place in the top
+    row to their BACK button."""
     track = "@InGamePanel/Progress/Track/"
-    return node("Progress", TOP, (0, RUN_ROW_TOP - 95), (380, 40), [
+    return node("Progress", TOP_LEFT, (230, RUN_ROW_TOP - 60), (380, 110), [
         {"type": "RunProgress", "fillImage": track + "Fill", "player": "@/Player", "startZ": 0}], children=[
-        node("Track", CENTER, (0, 0), (320, 24), [image("rounded", rgb("#000000", 0.35))], children=[
+        label("Level", "level 1", TOP, (0, -30), (380, 60), 50),
+        node("Track", BOTTOM, (0, 20), (320, 24), [image("rounded", rgb("#000000", 0.35))], children=[
             node("Fill", STRETCH, (0, 0), (0, 0), [image("rounded", GREEN, fill="horizontal", amount=0.0)]),
         ]),
-        node("Start", ((0, 0.5), (0, 0.5)), (20, 0), (40, 40), [image("circle", WHITE)]),
-        node("Finish", ((1, 0.5), (1, 0.5)), (-20, 0), (40, 40), [image("circle", GOLD)]),
+        node("Start", ((0, 0), (0, 0)), (20, 20), (40, 40), [image("circle", WHITE)]),
+        node("Finish", ((1, 0), (1, 0)), (-20, 20), (40, 40), [image("circle", GOLD)]),
     ])
 
 
@@ -371,7 +378,7 @@ def canvas():
         "type": "UIController",
         "mainPanel": "@MainPanel",
         "inGamePanel": "@InGamePanel",
-        "levelText": ["@MainPanel/Level", "@InGamePanel/Level"],
+        "levelText": ["@MainPanel/Level", "@InGamePanel/Progress/Level"],
         "coinTMPROList": ["@MainPanel/Coins/Amount", "@InGamePanel/Coins/Amount", "@FinishCoins/Amount"],
         "coinObjectFinishGame": "@FinishCoins",
         "timeToShowLossUI": 1.0,
@@ -410,10 +417,10 @@ def canvas():
         start_panel(),
         in_game_panel(),
         swipe_hint(),
-        coin_counter("FinishCoins", TOP_RIGHT, (-200, -80), active=False),
-        push_button("ExitShowRoom", "BACK", [(CANVAS, "ExitRoomUIPanel")], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
+        coin_counter("FinishCoins", active=False, **TOP_ROW_COINS),
+        push_button("ExitShowRoom", "BACK", [(CANVAS, "ExitRoomUIPanel")], *BACK_PLACE, rgb("#3f7cff"), 50,
                     active=False),
-        push_button("ExitCollection", "BACK", [(CANVAS, "ExitCollections")], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
+        push_button("ExitCollection", "BACK", [(CANVAS, "ExitCollections")], *BACK_PLACE, rgb("#3f7cff"), 50,
                     active=False),
         shoe_size_panel(),
     ] + finish_ui.panels() + [
