@@ -1,8 +1,8 @@
 // What the player sees of each row of gates on the way to it, on the real content: the first
 // levels are played by the bot at the level's normal speed, and every frame the labels of the
-// gates ahead (and the signs of the mud and trash) are projected through the main camera. A
-// label counts as readable on a frame when its whole line box is inside the screen and tall
-// enough to read, and neither an interface element that is drawn (an image's rect, a text's
+// gates ahead (and the signs of the other track objects) are projected through the main
+// camera. A label counts as readable on a frame when its whole line box is inside the screen and
+// tall enough to read, and neither an interface element that is drawn (an image's rect, a text's
 // laid-out lines, the advertisement banner) nor a part of the runner (its body, the box, the
 // shoe in it, the price tag, the model's name) covers it. Each row must stay readable for at
 // least two seconds before the runner reaches it, on screens of 9:16, 9:19.5 and 9:21.
@@ -177,8 +177,14 @@ struct Row {
   std::string lastFault;
 };
 
-// The hazards a player steers around are named by a sign that must read as early as a gate.
-bool IsHazard(const stage::Object& o) { return o.CompareTag("Mud") || o.CompareTag("Trush"); }
+// What else a player steers for or around is named by a sign or a value that must read as
+// early as a gate's: mud, trash, the stations, the paint pools, the obstacles.
+bool IsSigned(const stage::Object& o) {
+  for (const char* tag :
+       {"Mud", "Trush", "Cleaner", "Perfum", "OffWhite", "Yellow", "Red", "Pink", "Obstacle"})
+    if (o.CompareTag(tag)) return true;
+  return false;
+}
 
 stage::TextMesh* Label(stage::Object* o) {
   if (auto* g = o->GetBehaviour<GateController>()) return g->textMPro;
@@ -188,7 +194,7 @@ stage::TextMesh* Label(stage::Object* o) {
 
 void CollectGates(stage::Object* o, std::vector<stage::Object*>& out) {
   for (stage::Object* c : o->children()) {
-    if (c->GetBehaviour<GateController>() || c->GetBehaviour<GateMultController>() || IsHazard(*c))
+    if (c->GetBehaviour<GateController>() || c->GetBehaviour<GateMultController>() || IsSigned(*c))
       out.push_back(c);
     else
       CollectGates(c, out);

@@ -56,7 +56,7 @@ def pool(tag):
                    obj("FactorText", pos=(0, 3.2, 0), active=False, comps=[text_mesh("X1", rgb(c), 1.2)]),
                    obj("Splash", pos=(0, 0.3, 0),
                        comps=[particles(28, 0.7, 6, 0.22, -12, 50, rgb(c), rgb(c, 0.0))]),
-                   obj("Sign", pos=(0, 2.2, 1.6), comps=[text_mesh("PAINT", rgb(c), 0.6)]),
+                   hazard_sign("PAINT", rgb(c), -1.8),
                ])
 
 
@@ -84,7 +84,7 @@ def obstacle(kind):
                       {"type": "ObstacleController", "isRotatable": kind == "rotating",
                        "isItMoveable": kind == "moving", "moveValue": 4.0 if kind == "moving" else 0.0,
                        "value": 10, "_rotate": "@"}],
-               children=parts + [obj("Value", pos=(0, 2.4, 0), comps=[text_mesh("-10$", rgb("#ff3b4e"), 0.8)])])
+               children=parts + [obj("Value", pos=(0, 2.4, 0), comps=[text_mesh("-10$", rgb("#ff3b4e"), 1.1)])])
 
 
 def hazard_sign(text, board, z):
@@ -149,7 +149,7 @@ def station(name, tag, color, label, prop_color, extra=None):
                    part("Prop", SPHERE, (0, h - 0.5, 0), (0.7, 0.7, 0.7), rgb(prop_color), emission=0.4),
                    part("Curtain", BOX, (0, h / 2, 0), (GATE_W - 0.4, h - 0.4, 0.05), rgb(color, 0.25),
                         emission=0.5),
-                   obj("Label", pos=(0, h + 0.2, -0.5), comps=[text_mesh(label, WHITE, 0.55)]),
+                   obj("Label", pos=(0, h + 0.2, -0.5), comps=[text_mesh(label, WHITE, 1.0)]),
                ] + (extra or []))
 
 
