@@ -90,11 +90,11 @@ def obstacle(kind):
 def hazard_sign(text, board, z):
     """A board on a post at the hazard's near edge, at a gate label's height and about its size,
     so the runner sees what lies ahead from as far as it sees the gates."""
-    width = 0.8 * len(text) + 0.6
+    width = 0.85 * len(text) + 0.6
     return obj("Sign", pos=(0, 0, z), children=[
         part("Post", CYLINDER, (0, 0.9, 0.05), (0.14, 1.8, 0.14), POST),
-        part("Board", BOX, (0, 2.0, 0), (width, 1.1, 0.08), board, emission=0.2),
-        obj("Text", pos=(0, 1.98, -0.07), comps=[text_mesh(text, WHITE, 1.1)]),
+        part("Board", BOX, (0, 2.0, 0), (width, 1.2, 0.08), board, emission=0.2),
+        obj("Text", pos=(0, 1.98, -0.07), comps=[text_mesh(text, WHITE, 1.2)]),
     ])
 
 
@@ -149,7 +149,8 @@ def station(name, tag, color, label, prop_color, extra=None):
                    part("Prop", SPHERE, (0, h - 0.5, 0), (0.7, 0.7, 0.7), rgb(prop_color), emission=0.4),
                    part("Curtain", BOX, (0, h / 2, 0), (GATE_W - 0.4, h - 0.4, 0.05), rgb(color, 0.25),
                         emission=0.5),
-                   obj("Label", pos=(0, h + 0.2, -0.5), comps=[text_mesh(label, WHITE, 1.0)]),
+                   # On the curtain at a gate label's height: it reads from as far, and as long.
+                   obj("Label", pos=(0, h * 0.55, -0.1), comps=[text_mesh(label, WHITE, 1.1)]),
                ] + (extra or []))
 
 
