@@ -38,6 +38,7 @@
 #include "runner/RunProgress.h"
 #include "runner/ScoreController.h"
 #include "runner/SkidMarksMaker.h"
+#include "runner/SwipeHint.h"
 #include "runner/UILookatCamera.h"
 #include "runner/WatchBoxPosController.h"
 #include "runner/WatchInfo.h"
@@ -75,6 +76,7 @@ void RegisterGameTypes() {
   STAGE_REGISTER(RunProgress);
   STAGE_REGISTER(ScoreController);
   STAGE_REGISTER(SkidMarksMaker);
+  STAGE_REGISTER(SwipeHint);
   STAGE_REGISTER(UILookatCamera);
   STAGE_REGISTER(WatchBoxPosController);
   STAGE_REGISTER(WatchInfo);

@@ -37,6 +37,8 @@ void PlayerController::Fields(stage::FieldSet& f) {
   f("allShoesPrefabs", allShoesPrefabs);
   f("newShoe", newShoe);
   f("text_ShoeSize", text_ShoeSize);
+  f("modelNameText", modelNameText);
+  f("modelNameSeconds", modelNameSeconds);
   f("perfumParticles", perfumParticles);
   f("cleaningParticles", cleaningParticles);
   f("rarePart", rarePart);

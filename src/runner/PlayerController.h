@@ -47,6 +47,10 @@ class PlayerController : public stage::Behaviour {
   std::vector<stage::Template> allShoesPrefabs;      // every model in every variant
   stage::Object* newShoe = nullptr;                  // the shoe shown in the box
   stage::TextMesh* text_ShoeSize = nullptr;
+  // The name of a dearer model pops up by the runner when the price reaches it; hidden after
+  // `modelNameSeconds`.
+  stage::TextMesh* modelNameText = nullptr;
+  float modelNameSeconds = 1.5f;
   stage::Template perfumParticles;
   stage::Template cleaningParticles;
   stage::Template rarePart;
@@ -101,6 +105,7 @@ class PlayerController : public stage::Behaviour {
   void LoadNewWatch(bool isBonusGate, int id, int shapeObjectValue);
   void SetCustumShoes(int shapeObjectValue);
   void UpdateShoeSize();
+  void ShowModelName(const std::string& name);
 
   // ---- finish and boxes (PlayerFinish.cpp) ----
   void CheckTheRightBox();

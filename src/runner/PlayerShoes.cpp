@@ -13,6 +13,7 @@
 #include "stage/engine.h"
 #include "stage/prefs.h"
 #include "stage/scene.h"
+#include "stage/tween.h"
 
 namespace kicks {
 
@@ -46,6 +47,11 @@ void PlayerController::CheckToUpdateWatch(stage::Object* /*gate*/) {
   } else {
     const WatchInfo* shown = newShoe ? newShoe->GetBehaviour<WatchInfo>() : nullptr;
     if (!shown || shown->id != shoeId) {
+      // A swap up to a dearer model is the run's reward: its name says so.
+      const WatchComponent* before =
+          shown ? CatalogueEntry(GetWatchComponentListLocation(shown->id)) : nullptr;
+      const WatchComponent* after = CatalogueEntry(GetWatchComponentListLocation(shoeId));
+      if (before && after && after->value > before->value) ShowModelName(after->shoesName);
       LoadNewWatch(false, shoeId, 0);
       if (rotationSkin) {
         stage::Kill(kSpinTweenId);
@@ -106,6 +112,20 @@ void PlayerController::LoadNewWatch(bool isBonusGate, int id, int shapeObjectVal
   if (anchor) newShoe->transform().SetParent(&anchor->transform(), true);
   SnapShoe(newShoe);
   PlayShoeChange();
+}
+
+void PlayerController::ShowModelName(const std::string& name) {
+  if (!modelNameText) return;
+  modelNameText->text = name;
+  stage::Transform& t = modelNameText->transform();
+  modelNameText->object().SetActive(true);
+  stage::Kill(&modelNameText->object(), false);
+  t.SetLocalScale({0.2f, 0.2f, 0.2f});
+  stage::ScaleTo(t, 1.0f, 0.3f).SetEase(stage::Ease::OutBack);
+  CancelInvoke("HideModelName");
+  Invoke("HideModelName", modelNameSeconds, [this] {
+    if (modelNameText) modelNameText->object().SetActive(false);
+  });
 }
 
 void PlayerController::SnapShoe(stage::Object* shoe) {

@@ -119,6 +119,7 @@ void ParticleSystem::Update() {
 
 void Camera::Fields(FieldSet& f) {
   f("fieldOfView", fieldOfView);
+  f("minAspect", minAspect);
   f("nearClip", nearClip);
   f("farClip", farClip);
   f("background", background);
@@ -133,8 +134,14 @@ Mat4 Camera::viewMatrix() const {
   return glm::inverse(world);
 }
 
+float Camera::VerticalFieldOfView(float aspect) const {
+  if (minAspect <= 0 || aspect <= 0 || aspect >= minAspect) return fieldOfView;
+  const float halfTan = std::tan(glm::radians(fieldOfView) * 0.5f) * minAspect / aspect;
+  return glm::degrees(2 * std::atan(halfTan));
+}
+
 Mat4 Camera::projectionMatrix(float aspect) const {
-  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClip, farClip);
+  return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, nearClip, farClip);
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
@@ -150,7 +157,7 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 void Camera::ScreenPointToRay(const Vec2& px, Vec3& origin, Vec3& direction) const {
   const float w = static_cast<float>(engine().screenWidth());
   const float h = static_cast<float>(engine().screenHeight());
-  float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+  float tanHalf = std::tan(glm::radians(VerticalFieldOfView(w / h)) * 0.5f);
   Vec2 ndc(px.x / w * 2 - 1, px.y / h * 2 - 1);
   Vec3 local(ndc.x * tanHalf * (w / h), ndc.y * tanHalf, 1);  // on the plane one unit ahead
   Quat r = transform().rotation();

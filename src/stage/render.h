@@ -93,7 +93,11 @@ class ParticleSystem : public Behaviour {
 /// A perspective camera; +z of its object is the view direction.
 class Camera : public Behaviour {
  public:
-  float fieldOfView = 60;  // vertical, degrees
+  float fieldOfView = 60;  // vertical, degrees, on screens at least `minAspect` wide
+  /// Width / height below which the view widens instead of cropping: a taller screen keeps the
+  /// horizontal field of a `minAspect` screen and sees more above and below. 0: the vertical
+  /// field is the same on every shape.
+  float minAspect = 0;
   float nearClip = 0.1f;
   float farClip = 500;
   Color background{0.55f, 0.78f, 0.95f, 1};
@@ -104,6 +108,8 @@ class Camera : public Behaviour {
 
   Mat4 viewMatrix() const;  // world to camera, left-handed (+z ahead)
   Mat4 projectionMatrix(float aspect) const;
+  /// The vertical field of view, degrees, on a screen of `aspect` (width / height).
+  float VerticalFieldOfView(float aspect) const;
   /// Pixels from the bottom-left of the screen; z is the distance ahead of the camera.
   Vec3 WorldToScreenPoint(const Vec3& world) const;
   /// A ray from the camera through a screen point: origin and unit direction.

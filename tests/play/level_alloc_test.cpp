@@ -26,10 +26,10 @@ struct Window {
 };
 
 // The stretch before the first row of gates (the run is 0.2 s old after 12 frames, at 14
-// units a second the row at z 25 is 1.7 s away), and the stretch between the X2 row (z 60) and
-// the mud (z 95) once the effects of the gates have played out.
+// units a second the row at z 45 is 3.2 s away), and the stretch between the X2 row (z 80) and
+// the mud (z 115) once the effects of the gates have played out.
 const Window kWindows[] = {{"before the first gate", 30, 0},
-                           {"between the multiply gate and the mud", 60, 75}};
+                           {"between the multiply gate and the mud", 60, 95}};
 
 int* volatile sink = nullptr;
 

@@ -172,9 +172,9 @@ TEST_F(LevelPlay, LeftLaneRunToTheFinish) {
   EXPECT_EQ(player->currentWatchID, starterId);
   EXPECT_EQ(TakeSounds(), std::vector<std::string>{"ShoeChange"}) << "the first shoe is loaded at set-up";
 
-  GateController* plus1 = LeftAt<GateController>(25);
-  GateMultController* mult = LeftAt<GateMultController>(60);
-  GateController* plus2 = LeftAt<GateController>(165);
+  GateController* plus1 = LeftAt<GateController>(45);
+  GateMultController* mult = LeftAt<GateMultController>(80);
+  GateController* plus2 = LeftAt<GateController>(185);
   ASSERT_TRUE(plus1 && mult && plus2);
   ASSERT_TRUE(plus1->isAdderGate && plus2->isAdderGate);
   ASSERT_TRUE(mult->multGate);
@@ -219,40 +219,40 @@ TEST_F(LevelPlay, LeftLaneRunToTheFinish) {
   ASSERT_LT(RunnerZ(), 20) << "in the lane before the first row";
 
   // The finger stays down and still from here: no sideways movement.
-  RunPast(26);
+  RunPast(46);
   EXPECT_NEAR(RunnerX(), kLeftLane, 1e-3f);
   int price = startPrice + g1;
   ExpectPrice(price);
   EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 0));
   EXPECT_EQ(TakeSounds(), GateSounds(startPrice, price));
 
-  RunPast(61);
+  RunPast(81);
   const int beforeMult = price;
   price = int(float(price) * 2.0f);
   ExpectPrice(price);
   EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 0));
   EXPECT_EQ(TakeSounds(), GateSounds(beforeMult, price));
 
-  RunPast(96);
+  RunPast(116);
   ExpectPrice(price);
   EXPECT_TRUE(player->isDurty);
   EXPECT_GT(ActiveLooks("Mud"), 0) << "the shoe shows its dirt";
   EXPECT_EQ(TakeSounds(), std::vector<std::string>{"Pool"});
 
-  RunPast(131);
+  RunPast(151);
   ExpectPrice(price);
   EXPECT_FALSE(player->isDurty);
   EXPECT_EQ(ActiveLooks("Mud"), 0) << "the cleaner took the dirt off";
   EXPECT_EQ(TakeSounds(), std::vector<std::string>{"Cleaning"});
 
-  RunPast(166);
+  RunPast(186);
   const int beforePlus2 = price;
   price += g2;
   ExpectPrice(price);
   EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 0));
   EXPECT_EQ(TakeSounds(), GateSounds(beforePlus2, price));
 
-  RunPast(196);
+  RunPast(216);
   ExpectPrice(price);
   EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 3)) << "the yellow pool gives variant 3";
   EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"Pool", "ShoeChange"}));
@@ -261,7 +261,7 @@ TEST_F(LevelPlay, LeftLaneRunToTheFinish) {
   const std::size_t designBefore = publisher().designEvents.size();
   for (int i = 0; i < 60 * 10 && !player->IsGamePaused(); ++i) Step();
   ASSERT_TRUE(player->IsGamePaused()) << "the finish line pauses the runner";
-  EXPECT_NEAR(RunnerZ(), 230, 2.0f);
+  EXPECT_NEAR(RunnerZ(), 250, 2.0f);
   EXPECT_NEAR(RunnerX(), kLeftLane, 1e-3f);
   ExpectPrice(price);
   EXPECT_EQ(ShownShoe(), std::pair(DearestAffordable(price), 3));
@@ -304,7 +304,7 @@ TEST_F(LevelPlay, BotReachesTheFinish) {
     PlayerController* p = PlayerController::instance;
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->IsGamePaused());
-    EXPECT_NEAR(p->transform().position().z, 230, 2.0f);
+    EXPECT_NEAR(p->transform().position().z, 250, 2.0f);
     EXPECT_EQ(GamePreferences::GetLevel(), 0);
     ASSERT_EQ(p, player);
     EXPECT_EQ(bot.price(), p->moneyInGame);

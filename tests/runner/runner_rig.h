@@ -163,7 +163,8 @@ class RunnerRig {
            catalogue + R"( ],
           "allShoesPrefabs": [ )" +
            shoes + R"( ],
-          "text_ShoeSize": "@Skin/Size", "watchFinishTransform": "@Stand", "collection": "@Collection" } ],
+          "text_ShoeSize": "@Skin/Size", "modelNameText": "@ModelName", "modelNameSeconds": 1.5,
+          "watchFinishTransform": "@Stand", "collection": "@Collection" } ],
       "children": [
         { "name": "Skin", "children": [
             { "name": "PriceTag", "components": [ { "type": "MeshRenderer" } ],
@@ -174,6 +175,7 @@ class RunnerRig {
         { "name": "Stand", "transform": { "position": [3, 1, 50] },
           "components": [ { "type": "Rotate", "enabled": false, "speed": 90, "Rotate_Y": true } ],
           "children": [ { "name": "Top" } ] },
+        { "name": "ModelName", "active": false, "components": [ { "type": "TextMesh" } ] },
         { "name": "Collection" } ] })";
   }
 

@@ -54,6 +54,34 @@ TEST_F(ShoesTest, DearestAffordableModelFollowsThePriceUpAndDown) {
   EXPECT_NEAR(glm::length(player().newShoe->transform().localPosition()), 0.0f, 1e-5f);
 }
 
+// Reaching a dearer model names it for a moment; the first shoe, a swap down and a price that
+// stays within the model's band say nothing.
+TEST_F(ShoesTest, ADearerModelPopsUpItsName) {
+  Build();  // catalogue 0, 50, 120, 300
+  stage::TextMesh* name = player().modelNameText;
+  ASSERT_NE(name, nullptr);
+  auto price = [&](int p) {
+    player().moneyInGame = p;
+    player().CheckToUpdateWatch(nullptr);
+  };
+  price(60);  // the first choice
+  EXPECT_FALSE(name->object().activeSelf());
+  price(130);
+  ASSERT_TRUE(name->object().activeSelf());
+  EXPECT_EQ(name->text, "Model2");
+  rig->StepSeconds(1.0f);
+  price(310);  // a second swap within the time names the new model and starts the time again
+  EXPECT_EQ(name->text, "Model3");
+  rig->StepSeconds(1.0f);
+  EXPECT_TRUE(name->object().activeSelf());
+  EXPECT_NEAR(name->transform().localScale().x, 1.0f, 1e-4f) << "grown to full size";
+  rig->StepSeconds(0.6f);
+  EXPECT_FALSE(name->object().activeSelf()) << "hidden 1.5 s after the last swap";
+  price(400);  // the same model
+  price(20);   // down to the free one
+  EXPECT_FALSE(name->object().activeSelf());
+}
+
 TEST_F(ShoesTest, TiesGoToTheEarlierEntry) {
   RigOptions o;
   o.catalogueValues = {10, 50, 50, 400};

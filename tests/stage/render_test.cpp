@@ -58,6 +58,40 @@ TEST_F(RenderTest, WorldToScreenPointCentresWhatIsAheadAndKeepsSides) {
   EXPECT_NEAR(direction.x, 1, 1e-5f);
 }
 
+// A camera with a narrowest aspect keeps what a screen of that shape shows across, and shows
+// more above and below on a taller one; wider screens keep the vertical field.
+TEST_F(RenderTest, ATallerScreenWidensTheViewInsteadOfCroppingIt) {
+  Object* o = engine.scene().CreateObject("Camera");
+  auto* camera = o->AddBehaviour<Camera>();
+  camera->minAspect = 9.0f / 16;
+  const float halfWidth = 10 * std::tan(glm::radians(30.0f)) * 9 / 16;  // at 10 units ahead
+  struct Case {
+    int width, height;
+    float verticalDegrees;
+  };
+  // 1080 pixels wide show what 9:16 does across, so the height decides the vertical field.
+  auto tall = [](float height) {
+    return 2 * glm::degrees(std::atan(std::tan(glm::radians(30.0f)) * (9.0f / 16) * height / 1080));
+  };
+  for (const Case c : {Case{1080, 1920, 60}, Case{1080, 2340, tall(2340)}, Case{1080, 2520, tall(2520)},
+                       Case{1920, 1080, 60}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    engine.SetScreenSize(c.width, c.height);
+    const float aspect = float(c.width) / float(c.height);
+    EXPECT_NEAR(camera->VerticalFieldOfView(aspect), c.verticalDegrees, 1e-3f);
+    const Vec3 edge = camera->WorldToScreenPoint({halfWidth, 0, 10});
+    if (aspect <= 9.0f / 16 + 1e-6f) {
+      EXPECT_NEAR(edge.x, float(c.width), 0.05f) << "the same width in view";
+    }
+    // Pixels and rays agree at every shape.
+    Vec3 origin, direction;
+    camera->ScreenPointToRay({float(c.width) * 0.9f, float(c.height) * 0.2f}, origin, direction);
+    const Vec3 back = camera->WorldToScreenPoint(origin + direction * 7.0f);
+    EXPECT_NEAR(back.x, float(c.width) * 0.9f, 0.05f);
+    EXPECT_NEAR(back.y, float(c.height) * 0.2f, 0.05f);
+  }
+}
+
 TEST_F(RenderTest, ParticlesBurstFallAgeAndDie) {
   Object* o = engine.scene().CreateObject("Sparks");
   o->transform().SetPosition({1, 2, 3});

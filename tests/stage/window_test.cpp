@@ -32,6 +32,23 @@ TEST(WindowView, FitAspectKeepsThePortraitShapeCentredBetweenBars) {
     EXPECT_EQ(stage::FitAspect(c.width, c.height, 540, 960), c.want) << c.width << "x" << c.height;
 }
 
+TEST(WindowView, AFullScreenBetweenThePortraitGameAndATallPhoneIsFilled) {
+  struct Case {
+    int width, height;
+    IntRect want;
+  };
+  const Case cases[] = {
+      {1080, 1920, {0, 0, 1080, 1920}},   // 9:16
+      {1080, 2340, {0, 0, 1080, 2340}},   // 9:19.5
+      {1080, 2520, {0, 0, 1080, 2520}},   // 9:21
+      {1080, 2700, {0, 90, 1080, 2520}},  // taller: bars above and below at 9:21
+      {1920, 1080, {656, 0, 608, 1080}},  // landscape: bars left and right at 9:16
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stage::FitAspectRange(c.width, c.height, {540, 960}, {9, 21}), c.want)
+        << c.width << "x" << c.height;
+}
+
 TEST(WindowView, PointsOnTheGameMapIntoItAndPointsOnABarAreClampedAndReported) {
   const IntRect view{656, 0, 608, 1080};
   struct Case {

@@ -229,8 +229,8 @@ def settings():
                                                                                                 "ToggleSettings"))],
                children=[node("Ring", CENTER, (0, 0), (84, 84), [image("ring", WHITE)]),
                          node("Dot", CENTER, (0, 0), (34, 34), [image("circle", WHITE)])])
-    # Under the coin counter, clear of the start panel's buttons; the panel unfolds downwards.
-    return node("Settings", TOP_RIGHT, (-130, -205), (240, 140), [], children=[holder, cog])
+    # At the right end of the top row; the panel unfolds downwards.
+    return node("Settings", TOP_RIGHT, (-130, -65), (240, 130), [], children=[holder, cog])
 
 
 def settings_component():

@@ -12,6 +12,9 @@ from common import BOX, CYLINDER, SPHERE, obj, part, rgb, text_mesh, use
 from track import LANE_X, TRACK_W
 
 SPEED = 14.0  # the runner's designed speed in world units per second
+# Open track between the start line and a level's first row: the run starts with the camera
+# swinging behind the runner, and the first gates still get their three seconds in view.
+RUNWAY = 20.0
 
 LEFT, RIGHT = -LANE_X, LANE_X
 
@@ -91,12 +94,13 @@ def scenery(length, rnd):
 def build(level, unlock):
     start, end, sprite = unlock
     rnd = random.Random(level.number * 7919)
+    length = level.length + RUNWAY
     children = [
-        scenery(level.length, rnd),
-        obj("Gates", children=level.gates),
-        obj("Props", children=level.props),
-        use("templates/track/finish", pos=(0, 0, level.length)),
-        obj("FinishBox", pos=(0, 0, level.length + 2)),
+        scenery(length, rnd),
+        obj("Gates", pos=(0, 0, RUNWAY), children=level.gates),
+        obj("Props", pos=(0, 0, RUNWAY), children=level.props),
+        use("templates/track/finish", pos=(0, 0, length)),
+        obj("FinishBox", pos=(0, 0, length + 2)),
         obj("StartLabel", pos=(0, 0.05, 6), euler=(90, 0, 0),
             comps=[text_mesh("LEVEL %d" % level.number, rgb("#ffffff", 0.8), 1.4)]),
     ]

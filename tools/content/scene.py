@@ -66,15 +66,19 @@ def runner():
         part("HandL", SPHERE, (-0.62, 3.15, 0.15), (0.3, 0.3, 0.3), skin_col),
         part("HandR", SPHERE, (0.62, 3.15, 0.15), (0.3, 0.3, 0.3), skin_col),
     ])
-    # The box is carried overhead, open side up, so the shoe in it is in view behind the runner.
+    # The box is carried overhead and crosswise, open side up, the lid standing behind it. The
+    # shoe lies across it, toe to the right, tilted back towards the camera: from behind the
+    # runner it shows its side, the one view by which a sneaker reads at a glance.
     shoe_box = obj("Box", pos=(0, 3.3, 0.2), children=[
-        part("Bottom", BOX, (0, 0, 0), (1.3, 0.1, 1.9), box_col),
-        part("SideL", BOX, (-0.63, 0.15, 0), (0.06, 0.3, 1.9), box_col),
-        part("SideR", BOX, (0.63, 0.15, 0), (0.06, 0.3, 1.9), box_col),
-        part("Front", BOX, (0, 0.15, 0.93), (1.3, 0.3, 0.06), box_col),
-        part("Back", BOX, (0, 0.15, -0.93), (1.3, 0.3, 0.06), box_col),
-        part("Lid", BOX, (0, 0.45, 1.15), (1.3, 0.8, 0.06), rgb("#e08a2a"), euler=(25, 0, 0)),
-        obj("ShoeAnchor", pos=(0, 0.06, 0), scale=(1.2, 1.2, 1.2)),
+        part("Bottom", BOX, (0, 0, 0), (1.9, 0.1, 1.3), box_col),
+        part("SideL", BOX, (-0.93, 0.15, 0), (0.06, 0.3, 1.3), box_col),
+        part("SideR", BOX, (0.93, 0.15, 0), (0.06, 0.3, 1.3), box_col),
+        part("Front", BOX, (0, 0.15, 0.63), (1.9, 0.3, 0.06), box_col),
+        part("Back", BOX, (0, 0.15, -0.63), (1.9, 0.3, 0.06), box_col),
+        part("Lid", BOX, (0, 0.5, 0.85), (1.9, 0.9, 0.06), rgb("#e08a2a"), euler=(20, 0, 0)),
+        obj("ShoeTilt", pos=(0, 0.32, -0.12), euler=(40, 0, 0), children=[
+            obj("ShoeAnchor", euler=(0, 90, 0), scale=(1.1, 1.1, 1.1)),
+        ]),
     ])
     tag = obj("PriceTag", pos=(0, 5.3, 0.3), comps=[{"type": "UILookatCamera"}], children=[
         obj("ScoreAnchor", pos=(0, 0.8, 0)),
@@ -86,7 +90,11 @@ def runner():
     skin = obj("Skin", children=[character, shoe_box, tag, size_text])
     stars = obj("Stars", pos=(0, 2.0, 0.8), comps=[particles(26, 0.7, 6, 0.2, -8, 70, rgb("#ffe066"),
                                                              rgb("#ff9f1c", 0.0))])
-    anchor = "@Skin/Box/ShoeAnchor"
+    # The name of a dearer model, over the runner's back under the box: in view with the new
+    # shoe, clear of the track ahead. Outside the skin, so the swap's spin leaves it still.
+    model_name = obj("ModelName", pos=(0, 1.9, -0.9), active=False,
+                     comps=[text_mesh("Street Dash", rgb("#ffd23a"), 1.0), {"type": "UILookatCamera"}])
+    anchor = "@Skin/Box/ShoeTilt/ShoeAnchor"
     pc = {
         "type": "PlayerController",
         "reactionsString": ["Ouch!", "Oh no!", "Nooo!", "Yikes!", "Oops!"],
@@ -107,6 +115,8 @@ def runner():
         "watcheComponentsList": shoes.catalogue_entries([anchor] * 4),
         "allShoesPrefabs": shoes.all_shoe_templates(),
         "text_ShoeSize": "@Skin/ShoeSize",
+        "modelNameText": "@ModelName",
+        "modelNameSeconds": 1.5,
         "perfumParticles": "templates/effects/perfume",
         "cleaningParticles": "templates/effects/cleaning",
         "rarePart": "templates/effects/rare",
@@ -118,7 +128,7 @@ def runner():
         "collectionObjFollow": "@/Collection/Follow",
     }
     return obj("Player", comps=[pc, box_volume((1.4, 3.0, 1.4), (0, 1.5, 0.4), moving=True)],
-               children=[skin, stars, showroom.ground_shadow()])
+               children=[skin, stars, model_name, showroom.ground_shadow()])
 
 
 # ---- storage area at the finish -----------------------------------------------------------------
@@ -146,10 +156,15 @@ def storage_area():
 # ---- camera rig -------------------------------------------------------------------------------
 
 def camera_rig():
-    cam = obj("MainCamera", tag="MainCamera", comps=[{"type": "Camera", "fieldOfView": 60}])
+    # The field of view is the one of a 9:16 screen; a taller phone sees more above and below,
+    # never less of the track's width.
+    cam = obj("MainCamera", tag="MainCamera", comps=[{"type": "Camera", "fieldOfView": 60, "minAspect": 9 / 16}])
     anchors = [
         obj("GameStart", pos=(3.6, 6.2, -8.5), euler=(14, -24, 0), children=[cam]),
-        obj("InGame", pos=(0, 9.5, -10.5), euler=(30, 0, 0)),
+        # High and close behind: the runner stands in the lower third and the track ahead fills
+        # the middle, so the next gates read from about 45 units (three seconds) away, under the
+        # top row, until they are a few units from the runner's price tag.
+        obj("InGame", pos=(0, 12, -9), euler=(30, 0, 0)),
         obj("OpenBox", pos=(0, 4.6, 3.0), euler=(12, 0, 0)),
         # Over the walker's shoulder and high: on a portrait screen the room reads in depth.
         obj("EndGame", pos=(0, 12, -9.5), euler=(42, 0, 0)),
@@ -211,12 +226,10 @@ BANNER = {"type": "BannerShift", "bannerHeight": 150}
 
 def start_panel():
     return node("MainPanel", STRETCH, (0, 0), (0, 0), [BANNER], children=[
-        label("Level", "level 1", TOP, (0, -170), (700, 110), 88),
-        coin_counter("Coins", TOP_RIGHT, (-200, -80)),
+        label("Level", "level 1", TOP, (0, -180), (700, 110), 88),
+        coin_counter("Coins", **TOP_ROW_COINS),
         node("Hint", CENTER, (0, -390), (900, 300), [], children=[
             label("Tap", "TAP TO PLAY", CENTER, (0, 40), (900, 120), 92, color=rgb("#ffffff")),
-            label("Drag", "drag to steer", CENTER, (0, -60), (900, 80), 52, color=rgb("#ffffff", 0.85),
-                  bold=False),
         ]),
         upgrade_button("money", -230),
         upgrade_button("income", 230),
@@ -241,26 +254,74 @@ def joystick():
                                ])])
 
 
+# The top row, one strip 130 units high under the banner (or the screen's top): the level and
+# its progress at the left in the run (the BACK button there in the showroom and the
+# collection), the coins, then the settings button at the right end (placed with the
+# settings). Everything below it belongs to the track: the next gates come into view just
+# under it. It fits the narrowest canvas, a 9:21 screen's 943 units.
+RUN_ROW_TOP = -5
+# The coin counter has one place in the top row, on the start screen, in the run and at the finish.
+TOP_ROW_COINS = {"anchors": TOP_RIGHT, "pos": (-330, RUN_ROW_TOP - 60), "size": (250, 100)}
+# The showroom's and the collection's way back, at the row's left end.
+BACK_PLACE = (TOP_LEFT, (140, RUN_ROW_TOP - 60), (200, 110))
+
+
 def in_game_panel():
     return node("InGamePanel", STRETCH, (0, 0), (0, 0), [BANNER], active=False, children=[
         joystick(),
-        label("Level", "level 1", TOP, (0, -170), (700, 110), 80),
         run_progress(),
-        coin_counter("Coins", TOP_RIGHT, (-200, -80)),
+        coin_counter("Coins", **TOP_ROW_COINS),
     ])
 
 
 def run_progress():
-    """The thin bar under the level header: a start dot, the track filling up, a finish flag."""
+    """The level and, under it, the thin bar of the run: a start dot, the track filling up, a
+    finish flag. In the showroom and the collection it all hides, leaving its place in the top
+    row to their BACK button."""
     track = "@InGamePanel/Progress/Track/"
-    return node("Progress", TOP, (0, -250), (640, 44), [
+    return node("Progress", TOP_LEFT, (230, RUN_ROW_TOP - 60), (380, 110), [
         {"type": "RunProgress", "fillImage": track + "Fill", "player": "@/Player", "startZ": 0}], children=[
-        node("Track", CENTER, (0, 0), (560, 26), [image("rounded", rgb("#000000", 0.35))], children=[
+        label("Level", "level 1", TOP, (0, -30), (380, 60), 50),
+        node("Track", BOTTOM, (0, 20), (320, 24), [image("rounded", rgb("#000000", 0.35))], children=[
             node("Fill", STRETCH, (0, 0), (0, 0), [image("rounded", GREEN, fill="horizontal", amount=0.0)]),
         ]),
-        node("Start", ((0, 0.5), (0, 0.5)), (22, 0), (44, 44), [image("circle", WHITE)]),
-        node("Finish", ((1, 0.5), (1, 0.5)), (-22, 0), (44, 44), [image("circle", GOLD)]),
+        node("Start", ((0, 0), (0, 0)), (20, 20), (40, 40), [image("circle", WHITE)]),
+        node("Finish", ((1, 0), (1, 0)), (-20, 20), (40, 40), [image("circle", GOLD)]),
     ])
+
+
+def hand_icon(name="Hand"):
+    """A pointing hand drawn from rounded shapes, fingertip up at the top of its 160 x 200 rect:
+    every part twice, a dark copy a little larger behind the white one, so it reads on the
+    white track as on the grass."""
+    parts = [  # name, centre, size, turn (degrees)
+        ("Finger", (-12, 38), (46, 118), 0),
+        ("Palm", (6, -38), (112, 100), 0),
+        ("Knuckle1", (30, 2), (34, 56), 0),
+        ("Knuckle2", (58, -6), (30, 50), 0),
+        ("Thumb", (-52, -30), (38, 78), 35),
+        ("Cuff", (8, -96), (100, 34), 0),
+    ]
+
+    def shape(n, centre, size, turn, colour, grow):
+        return obj(n, euler=(0, 0, turn) if turn else None,
+                   comps=[rect(CENTER, centre, (size[0] + grow, size[1] + grow)), image("rounded", colour)])
+    back = [shape(n + "Edge", c, sz, t, rgb("#1b1b1b", 0.85), 14) for n, c, sz, t in parts]
+    front = [shape(n, c, sz, t, rgb("#3f7cff") if n == "Cuff" else WHITE, 0) for n, c, sz, t in parts]
+    return node(name, CENTER, (0, 30), (160, 200), [], children=[
+        node("Tap", CENTER, (-12, 100), (96, 96), [image("ring", rgb("#ffffff", 0.9))]),
+    ] + back + front)
+
+
+def swipe_hint():
+    """Level 1's steering hint, low over the track under the runner, clear of the gates ahead."""
+    return node("SwipeHint", BOTTOM, (0, 200), (900, 340),
+                [{"type": "SwipeHint", "hand": "@SwipeHint/Hand", "swing": 230, "swingSeconds": 0.8,
+                  "dragShare": 0.02}],
+                children=[
+                    hand_icon(),
+                    label("Caption", "DRAG TO STEER", CENTER, (0, -120), (800, 80), 60),
+                ])
 
 
 SIZES_US = [5 + 0.5 * i for i in range(17)]
@@ -317,7 +378,7 @@ def canvas():
         "type": "UIController",
         "mainPanel": "@MainPanel",
         "inGamePanel": "@InGamePanel",
-        "levelText": ["@MainPanel/Level", "@InGamePanel/Level"],
+        "levelText": ["@MainPanel/Level", "@InGamePanel/Progress/Level"],
         "coinTMPROList": ["@MainPanel/Coins/Amount", "@InGamePanel/Coins/Amount", "@FinishCoins/Amount"],
         "coinObjectFinishGame": "@FinishCoins",
         "timeToShowLossUI": 1.0,
@@ -355,10 +416,11 @@ def canvas():
         node("Scores", STRETCH, (0, 0), (0, 0), []),
         start_panel(),
         in_game_panel(),
-        coin_counter("FinishCoins", TOP_RIGHT, (-200, -80), active=False),
-        push_button("ExitShowRoom", "BACK", [(CANVAS, "ExitRoomUIPanel")], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
+        swipe_hint(),
+        coin_counter("FinishCoins", active=False, **TOP_ROW_COINS),
+        push_button("ExitShowRoom", "BACK", [(CANVAS, "ExitRoomUIPanel")], *BACK_PLACE, rgb("#3f7cff"), 50,
                     active=False),
-        push_button("ExitCollection", "BACK", [(CANVAS, "ExitCollections")], TOP_LEFT, (150, -100), (200, 110), rgb("#3f7cff"), 50,
+        push_button("ExitCollection", "BACK", [(CANVAS, "ExitCollections")], *BACK_PLACE, rgb("#3f7cff"), 50,
                     active=False),
         shoe_size_panel(),
     ] + finish_ui.panels() + [

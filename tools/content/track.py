@@ -56,7 +56,7 @@ def pool(tag):
                    obj("FactorText", pos=(0, 3.2, 0), active=False, comps=[text_mesh("X1", rgb(c), 1.2)]),
                    obj("Splash", pos=(0, 0.3, 0),
                        comps=[particles(28, 0.7, 6, 0.22, -12, 50, rgb(c), rgb(c, 0.0))]),
-                   obj("Sign", pos=(0, 2.2, 1.6), comps=[text_mesh("PAINT", rgb(c), 0.6)]),
+                   hazard_sign("PAINT", rgb(c), -1.8),
                ])
 
 
@@ -84,7 +84,18 @@ def obstacle(kind):
                       {"type": "ObstacleController", "isRotatable": kind == "rotating",
                        "isItMoveable": kind == "moving", "moveValue": 4.0 if kind == "moving" else 0.0,
                        "value": 10, "_rotate": "@"}],
-               children=parts + [obj("Value", pos=(0, 2.4, 0), comps=[text_mesh("-10$", rgb("#ff3b4e"), 0.8)])])
+               children=parts + [obj("Value", pos=(0, 2.4, 0), comps=[text_mesh("-10$", rgb("#ff3b4e"), 1.1)])])
+
+
+def hazard_sign(text, board, z):
+    """A board on a post at the hazard's near edge, at a gate label's height and about its size,
+    so the runner sees what lies ahead from as far as it sees the gates."""
+    width = 0.85 * len(text) + 0.6
+    return obj("Sign", pos=(0, 0, z), children=[
+        part("Post", CYLINDER, (0, 0.9, 0.05), (0.14, 1.8, 0.14), POST),
+        part("Board", BOX, (0, 2.0, 0), (width, 1.2, 0.08), board, emission=0.2),
+        obj("Text", pos=(0, 1.98, -0.07), comps=[text_mesh(text, WHITE, 1.2)]),
+    ])
 
 
 def mud():
@@ -95,12 +106,11 @@ def mud():
                    part("Puddle", CYLINDER, (0, 0.04, 0), (GATE_W, 0.06, 3.0), brown),
                    part("Lumps", SPHERE, (0.8, 0.1, -0.5), (1.2, 0.3, 0.9), rgb("#5a3519")),
                    part("Splat", SPHERE, (0, 0.4, 0), (2.2, 0.8, 2.2), rgb("#7a4b25", 0.8), active=False),
-                   obj("Sign", pos=(0, 1.8, 1.6), comps=[text_mesh("MUD", brown, 0.6)]),
+                   hazard_sign("MUD", brown, -1.7),
                ])
 
 
 def trash():
-    green = rgb("#58b947")
     return obj("Trash", tag="Trush",
                comps=[box_volume((GATE_W, 2.0, 2.0), (0, 1, 0))],
                children=[
@@ -109,7 +119,7 @@ def trash():
                    part("Bag1", SPHERE, (0.6, 0.45, 0.2), (1.0, 0.9, 1.0), rgb("#232323")),
                    part("Bag2", SPHERE, (1.3, 0.35, -0.4), (0.8, 0.7, 0.8), rgb("#2e2e2e")),
                    part("Stink", SPHERE, (0.2, 2.2, 0), (1.6, 0.6, 1.0), rgb("#9be36b", 0.45), emission=0.5),
-                   obj("Sign", pos=(0, 3.0, 0), comps=[text_mesh("TRASH", green, 0.6)]),
+                   hazard_sign("TRASH", rgb("#3b7d3a"), -1.2),
                ])
 
 
@@ -139,7 +149,8 @@ def station(name, tag, color, label, prop_color, extra=None):
                    part("Prop", SPHERE, (0, h - 0.5, 0), (0.7, 0.7, 0.7), rgb(prop_color), emission=0.4),
                    part("Curtain", BOX, (0, h / 2, 0), (GATE_W - 0.4, h - 0.4, 0.05), rgb(color, 0.25),
                         emission=0.5),
-                   obj("Label", pos=(0, h + 0.2, -0.5), comps=[text_mesh(label, WHITE, 0.55)]),
+                   # On the curtain at a gate label's height: it reads from as far, and as long.
+                   obj("Label", pos=(0, h * 0.55, -0.1), comps=[text_mesh(label, WHITE, 1.1)]),
                ] + (extra or []))
 
 

@@ -88,8 +88,9 @@ def push_button(name, caption, calls, anchors=CENTER, pos=(0, 0), size=(420, 150
     return node(name, anchors, pos, size, comps, children=kids + (children or []), active=active)
 
 
-def coin_counter(name, anchors, pos, text_ref_name="Amount", active=True):
-    return node(name, anchors, pos, (330, 110), [image("rounded", rgb("#000000", 0.35))], active=active, children=[
-        node("Coin", ((0, 0.5), (0, 0.5)), (60, 0), (80, 80), [image("coin", GOLD)]),
+def coin_counter(name, anchors, pos, text_ref_name="Amount", active=True, size=(330, 110)):
+    icon = min(80, size[1] - 30)
+    return node(name, anchors, pos, size, [image("rounded", rgb("#000000", 0.35))], active=active, children=[
+        node("Coin", ((0, 0.5), (0, 0.5)), (20 + icon / 2, 0), (icon, icon), [image("coin", GOLD)]),
         label(text_ref_name, "0", ((0, 0), (1, 1)), (40, 0), (-100, 0), 60, align="center"),
     ])

@@ -112,6 +112,13 @@ IntRect FitAspect(int width, int height, int aspectWidth, int aspectHeight) {
   return r;
 }
 
+IntRect FitAspectRange(int width, int height, IntRect::Size wide, IntRect::Size tall) {
+  const long long w = width, h = height;
+  if (w * wide.height > h * wide.width) return FitAspect(width, height, wide.width, wide.height);
+  if (w * tall.height < h * tall.width) return FitAspect(width, height, tall.width, tall.height);
+  return {0, 0, width, height};
+}
+
 bool ToView(const IntRect& view, Vec2 pixel, Vec2& point) {
   const Vec2 local(pixel.x - float(view.x), pixel.y - float(view.y));
   point = Vec2(std::clamp(local.x, 0.0f, float(std::max(view.width, 0))),
@@ -307,10 +314,13 @@ void Window::RefreshDrawableSize() {
     drawableWidth_ = windowWidth_;
     drawableHeight_ = windowHeight_;
   }
-  // A window the player shaped shows the game in all of it, as before; a whole screen of
-  // another shape would stretch the portrait game out of recognition.
+  // A window the player shaped shows the game in all of it, as before. A whole screen shows it
+  // between bars when it is wider than the portrait game or taller than a tall phone; the game
+  // widens its view for any shape between the two (a landscape monitor would only show more
+  // scenery beside the track).
   view_ = fullscreen_
-              ? FitAspect(drawableWidth_, drawableHeight_, options_.aspectWidth, options_.aspectHeight)
+              ? FitAspectRange(drawableWidth_, drawableHeight_, {options_.aspectWidth, options_.aspectHeight},
+                               {options_.tallestWidth, options_.tallestHeight})
               : IntRect{0, 0, drawableWidth_, drawableHeight_};
 }
 

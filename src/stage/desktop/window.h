@@ -1,6 +1,6 @@
 // The desktop window: an SDL2 window with an OpenGL 3.3 core context (or OpenGL ES 3.0 where
 // only that is offered), the pointer and the keys fed to an engine's input, and frame pacing.
-// F11 and Alt+Enter toggle full screen, where the game keeps its portrait shape between bars.
+// F11 and Alt+Enter toggle full screen, where the game keeps a portrait shape between bars.
 // The window can remember its place in a small JSON file. Hidden windows (screenshots, tests)
 // fall back to SDL's offscreen driver when there is no display; a visible one says there is none.
 #pragma once
@@ -22,11 +22,17 @@ class Engine;
 struct IntRect {
   int x = 0, y = 0, width = 0, height = 0;
   bool operator==(const IntRect&) const = default;
+  struct Size {
+    int width = 0, height = 0;
+  };
 };
 
 /// The largest rectangle of shape `aspectWidth`:`aspectHeight` centred in `width`×`height`,
 /// with bars left and right or above and below; the whole area when it has that shape already.
 IntRect FitAspect(int width, int height, int aspectWidth, int aspectHeight);
+/// The whole `width`×`height` when its shape lies between `wide` and `tall` (each width:height);
+/// else the largest rectangle of the nearer of the two, centred between bars.
+IntRect FitAspectRange(int width, int height, IntRect::Size wide, IntRect::Size tall);
 
 /// A pointer at `pixel` (drawable pixels, origin bottom-left) in the pixels of `view` (origin
 /// at its bottom-left corner). False when it lies outside; `point` is then clamped to the edge.
@@ -53,7 +59,8 @@ bool WriteWindowGeometry(const std::string& path, const WindowGeometry& geometry
 struct WindowOptions {
   std::string title = "Flip Kicks";
   int width = 540, height = 960;              // window points; the drawable may hold more pixels (high DPI)
-  int aspectWidth = 540, aspectHeight = 960;  // the game's shape, kept in full screen
+  int aspectWidth = 540, aspectHeight = 960;  // the game's widest shape, kept in full screen
+  int tallestWidth = 9, tallestHeight = 21;   // and its tallest: a phone-shaped screen is filled
   bool hidden = false;                        // screenshots and tests: nothing appears on screen
   bool forceOffscreen = false;                // use SDL's offscreen driver even when a display exists
   /// A visible window may not fall back to SDL's offscreen driver: with no display, Open fails
