@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +87,36 @@ void ResetPiece(stage::Object& piece) {
 
 // ======== opening the panel and choosing the offers ========
 
+namespace {
+
+void SetText(stage::Object* root, const std::string& path, const std::string& text) {
+  if (!root) return;
+  if (stage::Object* o = root->Find(path))
+    if (auto* t = o->GetBehaviour<stage::Text>()) t->text = text;
+}
+
+// The panel's numbers: the price the run reached, the coins SELL pays now (through the resell
+// factor; a sale through the wheel can multiply them up to its best sector) and what KEEP adds
+// to the closet's value.
+void ShowFinishNumbers(UIController& ui, int money) {
+  const float factor = UpgradeManager::instance ? UpgradeManager::instance->GetResellPriceValue(-1) : 1.0f;
+  const auto coins = static_cast<float>(static_cast<std::int64_t>(factor * static_cast<float>(money)));
+  const std::string price = GamePreferences::FormatNumberText(static_cast<float>(money));
+  SetText(ui.finishPanelInGame, "Price/Amount", "$" + price);
+  stage::Object* sell = ObjectOf(ui.sellButton);
+  SetText(sell, "Pays/Amount", "+" + GamePreferences::FormatNumberText(coins));
+  int best = 1;
+  if (SpineTradeValueMultiply* wheel = SpineTradeValueMultiply::instance)
+    for (int v : wheel->valueList) best = std::max(best, v);
+  if (stage::Object* bonus = sell ? sell->Find("Bonus") : nullptr) {
+    bonus->SetActive(ui.shoesNotExist && best > 1);
+    SetText(bonus, "Text", "UP TO X" + std::to_string(best));
+  }
+  SetText(ui.keepButton, "Adds", "+$" + price + " closet");
+}
+
+}  // namespace
+
 void UIController::TurnOnOffFinishPanelInGame(bool b) {
   Show(finishPanelInGame, b);
   // The offers belong to an opening panel; hiding it must not record the shoes again.
@@ -123,6 +154,7 @@ void UIController::TurnOnOffFinishPanelInGame(bool b) {
       Show(keepButton, false);
       offerRepair();
     }
+    ShowFinishNumbers(*this, player->moneyInGame);
     return;
   }
 
@@ -142,6 +174,7 @@ void UIController::TurnOnOffFinishPanelInGame(bool b) {
   shoesNotExist = false;
   Show(fixBt, false);
   Show(percentageNewWatch, false);
+  ShowFinishNumbers(*this, player->moneyInGame);
 }
 
 // ======== the choices ========

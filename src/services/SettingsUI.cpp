@@ -30,9 +30,12 @@ void SettingsUI::Start() {
     SoundManager::instance->MuteAllSound();
 }
 
+// The picture says the state by its colour, and the switch's "State" text says it in words.
 void SettingsUI::SetSwitchImage(stage::Image* image, const std::vector<std::string>& sprites, int index) {
-  if (image && index >= 0 && index < static_cast<int>(sprites.size()))
-    image->sprite = sprites[static_cast<std::size_t>(index)];
+  if (!image) return;
+  if (index >= 0 && index < static_cast<int>(sprites.size())) image->sprite = sprites[static_cast<std::size_t>(index)];
+  if (stage::Object* state = image->object().Find("State"))
+    if (auto* text = state->GetBehaviour<stage::Text>()) text->text = index == 1 ? "ON" : "OFF";
 }
 
 void SettingsUI::ToggleSettings() {

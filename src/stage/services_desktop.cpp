@@ -146,8 +146,9 @@ void DesktopPublisher::ShowCardText() {
   if (!cardObject_) return;
   switch (card_) {
     case Card::Rewarded:
+      // The placement names the offer for the analytics, not for the player.
       titleText_->text = "Advertisement";
-      placementText_->text = placement_;
+      placementText_->text = "Watch to the end for your reward";
       if (watchedToEnd_) {
         countdownText_->text = "Reward earned! Close to collect it.";
         closeText_->text = "OK";
@@ -159,7 +160,7 @@ void DesktopPublisher::ShowCardText() {
       break;
     case Card::Interstitial:
       titleText_->text = "Advertisement";
-      placementText_->text = placement_;
+      placementText_->text = "";
       countdownText_->text = remaining_ > 0 ? "Closes in " + WholeSeconds(remaining_) + " s" : "";
       closeText_->text = "X";
       closeObject_->SetActive(remaining_ <= 0);
@@ -225,7 +226,23 @@ void DesktopPublisher::PressClose() {
   }
 }
 
+void DesktopPublisher::FitSafeArea() {
+  if (!overlay_ || !engine_) return;
+  const auto* canvas = overlay_->GetBehaviour<Canvas>();
+  const float k = canvas ? canvas->scaleFactor() : 1.0f;
+  const float top = engine_->safeInsetTop() / k, bottom = engine_->safeInsetBottom() / k;
+  // The banner's colour reaches the screen's edge; the advert itself keeps out of the inset.
+  if (bannerObject_) {
+    const float inset = bannerBottom_ ? bottom : top;
+    bannerObject_->GetBehaviour<UiRect>()->sizeDelta = {0, bannerHeight_ + inset};
+    if (Object* ad = bannerObject_->Find("BannerAd"))
+      ad->GetBehaviour<UiRect>()->anchoredPosition = {0, bannerBottom_ ? inset / 2 : -inset / 2};
+  }
+  if (closeObject_) closeObject_->GetBehaviour<UiRect>()->anchoredPosition = {-110, -110 - top};
+}
+
 void DesktopPublisher::Tick(float realDt) {
+  FitSafeArea();
   if (bannerPending_) {
     bannerPending_ = false;
     bannerLoaded_ = true;

@@ -72,6 +72,8 @@ class DesktopPublisher : public Publisher {
   void EndCard(bool rewarded);
   void LoadRemoteFile();
   void ShowCardText();
+  /// Keeps the banner's advert and the card's close button out of the screen's notch and home bar.
+  void FitSafeArea();
   using RemoteValue = std::variant<std::int64_t, double, bool>;
   template <class T>
   T GetRemote(const std::string& name, T def);

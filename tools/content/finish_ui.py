@@ -64,7 +64,7 @@ def full_box_offer():
         push_button("NewCloset", "\u25b6 NEW CLOSET", [(CANVAS, "OnClickByClosetByAds")], CENTER, (0, -10),
                     (660, 160), GREEN, 56, active=False),
         push_button("Sell", "SELL", [(CANVAS, "UnlockNewBoxButton")], CENTER, (-170, -220), (340, 160), ORANGE, 60),
-        push_button("Skip", "SKIP", [(CANVAS, "OnClickSkipExtendedBox")], CENTER, (300, -220), (220, 120),
+        push_button("Skip", "SKIP", [(CANVAS, "OnClickSkipExtendedBox")], CENTER, (300, -220), (220, 140),
                     GREY, 46, wiggle=False),
     ])
     return node("FullBox", STRETCH, (0, 0), (0, 0), blocker(), children=[card], active=False)
@@ -79,17 +79,35 @@ def finish_panel():
             star("StarL", -270), star("StarR", 270),
         ]),
         panel("OwnPercent", BOTTOM, (0, 570), (800, 170), "rounded", SHADE, active=False, children=[
-            label("Info", "1% OF PEOPLE\nHAVE THIS SHOES", STRETCH, (0, 0), (0, 0), 50),
+            label("Info", "1% OF PEOPLE\nHAVE THESE SHOES", STRETCH, (0, 0), (0, 0), 50),
         ]),
         panel("YouHaveIt", BOTTOM, (0, 620), (860, 150), "rounded", SHADE, active=False, children=[
             label("Caption", "YOU ALREADY HAVE\nTHIS PAIR", STRETCH, (0, 0), (0, 0), 52),
         ]),
-        push_button("Sell", "SELL", [(CANVAS, "OnClickSellWatchButton")], BOTTOM, (-250, 300), (440, 180), ORANGE,
-                    68, children=[coin_icon(60)]),
-        push_button("Keep", "KEEP", [(CANVAS, "OnClickKeepWatchButton")], BOTTOM, (250, 300), (440, 180), BLUE, 68),
-        push_button("Fix", "\u25b6 FIX & KEEP", [(CANVAS, "FixAndKeepShoes")], BOTTOM, (250, 300), (440, 180),
+        # The price the run reached, under the run's header.
+        node("Price", TOP, (0, -340), (560, 130), [image("rounded", SHADE)], children=[
+            label("Caption", "PRICE", ((0, 0.5), (0, 0.5)), (120, 0), (200, 80), 46, bold=False),
+            label("Amount", "$0", STRETCH, (90, 0), (-200, 0), 84, color=GOLD),
+        ]),
+        # SELL says the coins it pays (and how far the spin can take them), KEEP what it adds.
+        push_button("Sell", "", [(CANVAS, "OnClickSellWatchButton")], BOTTOM, (-250, 300), (440, 200), ORANGE,
+                    68, children=[
+                        label("Caption", "SELL", TOP, (0, -55), (400, 80), 68),
+                        node("Pays", BOTTOM, (0, 50), (400, 70), [], children=[
+                            coin_icon(90, 56), label("Amount", "+0", STRETCH, (30, 0), (-120, 0), 54)]),
+                        panel("Bonus", TOP_RIGHT, (-40, 10), (220, 70), "rounded", PINK, active=False,
+                              children=[label("Text", "UP TO X5", STRETCH, (0, 0), (0, 0), 36)]),
+                    ]),
+        push_button("Keep", "", [(CANVAS, "OnClickKeepWatchButton")], BOTTOM, (250, 300), (440, 200), BLUE, 68,
+                    children=[
+                        label("Caption", "KEEP", TOP, (0, -55), (400, 80), 68),
+                        label("Adds", "+$0 closet", BOTTOM, (0, 50), (400, 70), 44, bold=False),
+                    ]),
+        label("Explain", "coins now, or the pair in your closet", BOTTOM, (0, 150), (980, 70), 40,
+              color=rgb("#ffffff", 0.9), bold=False),
+        push_button("Fix", "\u25b6 FIX & KEEP", [(CANVAS, "FixAndKeepShoes")], BOTTOM, (250, 300), (440, 200),
                     GREEN, 54, active=False),
-        push_button("GrayFix", "FIX & KEEP", [], BOTTOM, (250, 300), (440, 180), GREY, 54, sprite="rounded_grey",
+        push_button("GrayFix", "FIX & KEEP", [], BOTTOM, (250, 300), (440, 200), GREY, 54, sprite="rounded_grey",
                     active=False, wiggle=False),
         full_box_offer(),
     ])
@@ -131,9 +149,14 @@ def spin_panel():
         wheel(),
         node("After", CENTER, (0, -535), (640, 100), [image("rounded", GREEN)], active=False,
              children=[label("Amount", "0", STRETCH, (0, 0), (0, 0), 72)]),
-        push_button("Claim", "\u25b6 CLAIM", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 290), (560, 150), GREEN,
-                    68),
-        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 160), (420, 90),
+        # What the needle points at now, and the coins a claim would pay for it.
+        push_button("Claim", "", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 300), (640, 170), GREEN, 68,
+                    children=[
+                        label("Caption", "\u25b6 CLAIM X2", TOP, (0, -50), (600, 80), 64),
+                        node("Pays", BOTTOM, (0, 42), (600, 64), [], children=[
+                            coin_icon(170, 50), label("Amount", "+0", STRETCH, (30, 0), (-120, 0), 50)]),
+                    ]),
+        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 150), (420, 130),
                     rgb("#000000", 0.0), 48, active=False, wiggle=False),
     ])
 
@@ -149,7 +172,9 @@ def wheel_component():
             "timeToShowNoThanksButton": 2.5,
             "noThanksButton": base + "NoThanks",
             "afterMultiPlayMoney": base + "After",
-            "tradeMoneyAfterMultiplyValue": base + "After/Amount"}
+            "tradeMoneyAfterMultiplyValue": base + "After/Amount",
+            "claimCaption": base + "Claim/Caption",
+            "claimCoins": base + "Claim/Pays/Amount"}
 
 
 # ---- money, value gauge, confetti, unlock panel ---------------------------------------------------
@@ -165,7 +190,7 @@ def value_gauge():
     strips = [node(name, CENTER, (-300 + 200 * i, 0), (196, 56), [image("rounded", colour)], children=[
         label("Name", caption, STRETCH, (0, 0), (0, 0), 34)]) for i, (name, caption, colour) in enumerate(bands)]
     return node("WatchValues", TOP, (0, -420), (940, 330), [image("rounded", SHADE)], active=False, children=[
-        label("Title", "CLOSET VALUE", TOP, (0, -50), (800, 70), 48, bold=False),
+        label("Title", "ALL YOUR KEPT PAIRS ARE WORTH", TOP, (0, -50), (880, 70), 44, bold=False),
         label("Value", "$0", TOP, (0, -130), (800, 100), 84, color=GOLD),
         node("Gauge", BOTTOM, (0, 110), (800, 56), [], children=strips + [
             node("Arrow", CENTER, (GAUGE_START, -70), (56, 64), [image("arrow", WHITE)]),
@@ -216,19 +241,26 @@ def unlock_panel():
 
 def settings():
     def switch(name, caption, call, y):
-        return push_button(name, None, [(CANVAS, call)], TOP, (0, y), (200, 120), BLUE, wiggle=False, children=[
-            label("Caption", caption, STRETCH, (0, 0), (0, 0), 34)])
-    holder = node("Holder", TOP, (0, -150), (240, 470), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
+        # The colour and the word both say whether it is on (SettingsUI writes "State").
+        return push_button(name, None, [(CANVAS, call)], TOP, (0, y), (220, 140), BLUE, wiggle=False, children=[
+            label("Caption", caption, TOP, (0, -40), (210, 50), 32),
+            label("State", "ON", BOTTOM, (0, 40), (210, 60), 44)])
+    holder = node("Holder", TOP, (0, -150), (260, 520), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
                   scale=(1, 0, 1), active=False, children=[
-                      switch("Sound", "SOUND", "ToggleSound", -80),
-                      switch("Vibration", "VIBRATE", "ToggleVibration", -220),
-                      push_button("Privacy", "PRIVACY", [(CANVAS, "ShowGDPR")], TOP, (0, -370), (200, 110),
+                      switch("Sound", "SOUND", "ToggleSound", -85),
+                      switch("Vibration", "VIBRATE", "ToggleVibration", -240),
+                      push_button("Privacy", "PRIVACY", [(CANVAS, "ShowGDPR")], TOP, (0, -400), (220, 140),
                                   GREY, 32, wiggle=False),
                   ])
-    cog = node("Cog", TOP, (0, -65), (120, 120), [image("circle", rgb("#000000", 0.45)), button((CANVAS,
+    # A gear: four bars through the middle make eight teeth around a wheel with a hole.
+    teeth = [obj("Tooth%d" % i, euler=(0, 0, 45 * i), comps=[
+        {"type": "UiRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+         "anchoredPosition": [0, 0], "sizeDelta": [26, 112]}, image("rect", WHITE)]) for i in range(4)]
+    cog = node("Cog", TOP, (0, -65), (140, 140), [image("circle", rgb("#000000", 0.45)), button((CANVAS,
                                                                                                 "ToggleSettings"))],
-               children=[node("Ring", CENTER, (0, 0), (84, 84), [image("ring", WHITE)]),
-                         node("Dot", CENTER, (0, 0), (34, 34), [image("circle", WHITE)])])
+               children=[node("Gear", CENTER, (0, 0), (112, 112), [], children=teeth + [
+                   node("Wheel", CENTER, (0, 0), (84, 84), [image("circle", WHITE)]),
+                   node("Hole", CENTER, (0, 0), (36, 36), [image("circle", rgb("#3a3a3a"))])])])
     # Under the coin counter, clear of the start panel's buttons; the panel unfolds downwards.
     return node("Settings", TOP_RIGHT, (-130, -205), (240, 140), [], children=[holder, cog])
 
