@@ -13,6 +13,7 @@
 #include "runner/PlayerController.h"
 #include "services/Analytics.h"
 #include "services/PexaAdsManager.h"
+#include "services/SettingsUI.h"
 #include "services/SoundManager.h"
 #include "stage/debug.h"
 #include "stage/tween.h"
@@ -21,6 +22,27 @@
 namespace kicks {
 
 using namespace ui;
+
+namespace {
+
+// The showroom uses the in-run panel for its joystick only: the run's header (level, progress,
+// its coin counter, which the showroom's own counter would double) stays hidden there.
+void ShowRunHeader(UIController& ui, bool on) {
+  if (!ui.inGamePanel) return;
+  const stage::Object* stick = ui.floatingJoystick ? &ui.floatingJoystick->object() : nullptr;
+  for (stage::Object* c : ui.inGamePanel->children())
+    if (c != stick) c->SetActive(on);
+}
+
+// The settings belong to the start screen and the run; in the meta places the cog would stand
+// over the room's own labels.
+void ShowSettingsCog(UIController& ui, bool on) {
+  auto* settings = ui.GetBehaviour<SettingsUI>();
+  if (settings && settings->settingsHolder && settings->settingsHolder->parent())
+    settings->settingsHolder->parent()->SetActive(on);
+}
+
+}  // namespace
 
 // ---- the showroom ---------------------------------------------------------------------------
 
@@ -40,6 +62,8 @@ void UIController::GoToShowRoom(bool FromButton) {
     Send(&CameraController::MoveToEndGame);
     Show(mainPanel, false);
     Show(inGamePanel, true);
+    ShowRunHeader(*this, false);
+    ShowSettingsCog(*this, false);
     Show(exitShowRoomBT, true);
     PlaySound("ShopMusic");
     metaPlace = MetaPlace::ShowRoom;
@@ -83,6 +107,8 @@ void UIController::ExitRoomUIPanel() {
   StopSound("ShopMusic");
   if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
   Show(inGamePanel, false);
+  ShowRunHeader(*this, true);
+  ShowSettingsCog(*this, true);
   Show(exitShowRoomBT, false);
   Show(endingPlatformTransform, false);
   // 4. A zoom volume left the camera zoomed: the start view comes back unzoomed.
@@ -116,6 +142,7 @@ void UIController::GoToCollection() {
   PlaySound("ShopMusic");
   TrackLevelEvent("Collection_Clicked");
   Show(exitCollectionBt, true);
+  ShowSettingsCog(*this, false);
   isFirstTap = false;
 }
 
@@ -139,6 +166,7 @@ void UIController::ExitCollections() {
   // 6.-7.
   isFirstTap = true;
   Show(exitCollectionBt, false);
+  ShowSettingsCog(*this, true);
   if (player && player->collectionObjFollow)
     stage::LocalMoveTo(player->collectionObjFollow->transform(), {0, 0, 0}, 0.001f);
 }

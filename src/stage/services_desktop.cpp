@@ -111,7 +111,7 @@ void DesktopPublisher::BuildOverlay() {
   overlay_->AddBehaviour<Forget>()->onGone = [this, self = overlay_] {
     if (overlay_ != self) return;
     overlay_ = cardObject_ = bannerObject_ = closeObject_ = nullptr;
-    titleText_ = placementText_ = countdownText_ = closeText_ = nullptr;
+    titleText_ = infoText_ = countdownText_ = closeText_ = nullptr;
   };
   auto* canvas = overlay_->AddBehaviour<Canvas>();
   canvas->sortOrder = kOverlaySortOrder;
@@ -129,8 +129,8 @@ void DesktopPublisher::BuildOverlay() {
   cardObject_ = FullScreen(scene, overlay_, "Card", {0.04f, 0.05f, 0.09f, 0.94f});
   titleText_ =
       Label(scene, cardObject_, "Title", "Advertisement", {0, 560}, {1000, 140}, 96, {1, 1, 1, 1}, true);
-  placementText_ =
-      Label(scene, cardObject_, "Placement", "", {0, 440}, {1000, 80}, 44, {0.7f, 0.72f, 0.8f, 1});
+  infoText_ =
+      Label(scene, cardObject_, "Info", "", {0, 440}, {1000, 80}, 44, {0.7f, 0.72f, 0.8f, 1});
   Object* art = Panel(scene, cardObject_, "Art", {0.5f, 0.5f}, {0.5f, 0.5f}, {-400, -300}, {400, 340},
                       {0.18f, 0.42f, 0.92f, 1});
   Label(scene, art, "Text", "Sponsored", {0, 0}, {760, 140}, 80, {1, 1, 1, 1}, true);
@@ -148,7 +148,7 @@ void DesktopPublisher::ShowCardText() {
     case Card::Rewarded:
       // The placement names the offer for the analytics, not for the player.
       titleText_->text = "Advertisement";
-      placementText_->text = "Watch to the end for your reward";
+      infoText_->text = "Watch to the end for your reward";
       if (watchedToEnd_) {
         countdownText_->text = "Reward earned! Close to collect it.";
         closeText_->text = "OK";
@@ -160,14 +160,14 @@ void DesktopPublisher::ShowCardText() {
       break;
     case Card::Interstitial:
       titleText_->text = "Advertisement";
-      placementText_->text = "";
+      infoText_->text = "";
       countdownText_->text = remaining_ > 0 ? "Closes in " + WholeSeconds(remaining_) + " s" : "";
       closeText_->text = "X";
       closeObject_->SetActive(remaining_ <= 0);
       break;
     case Card::Consent:
       titleText_->text = "Your privacy";
-      placementText_->text = "We use data to show ads and improve the game.";
+      infoText_->text = "We use data to show ads and improve the game.";
       countdownText_->text = "";
       closeText_->text = "OK";
       closeObject_->SetActive(true);

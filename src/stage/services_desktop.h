@@ -100,7 +100,7 @@ class DesktopPublisher : public Publisher {
   Object* bannerObject_ = nullptr;
   Object* closeObject_ = nullptr;
   Text* titleText_ = nullptr;
-  Text* placementText_ = nullptr;
+  Text* infoText_ = nullptr;
   Text* countdownText_ = nullptr;
   Text* closeText_ = nullptr;
 };

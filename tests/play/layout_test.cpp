@@ -172,6 +172,19 @@ class Layout : public ::testing::TestWithParam<Aspect> {
     for (stage::Object* c : o.children()) WalkCanvas(*c, canvas, out);
   }
 
+  void Opaque(stage::Object& o, const stage::Canvas& canvas, std::vector<Box>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (&o != &canvas.object() && o.GetBehaviour<stage::Canvas>()) return;
+    const auto* img = o.GetBehaviour<stage::Image>();
+    const auto* r = o.GetBehaviour<stage::UiRect>();
+    if (img && r && img->isActiveAndEnabled() && img->color.a >= 0.95f && img->fillAmount >= 1) {
+      const float ppu = canvas.scaleFactor();
+      const stage::Rect w = r->worldRect();
+      out.push_back({w.x * ppu, w.y * ppu, (w.x + w.width) * ppu, (w.y + w.height) * ppu});
+    }
+    for (stage::Object* c : o.children()) Opaque(*c, canvas, out);
+  }
+
   void WorldTexts(stage::Object& o, std::vector<Element>& out) {
     if (!o.activeInHierarchy()) return;
     const auto* t = o.GetBehaviour<stage::TextMesh>();
@@ -211,6 +224,14 @@ class Layout : public ::testing::TestWithParam<Aspect> {
       const bool sdk = !UIController::instance || &c->object() != &UIController::instance->object();
       for (std::size_t i = from; i < out.size(); ++i) out[i].sdk = sdk;
     }
+    // A world label wholly behind an opaque bar of the interface is not seen at all.
+    std::vector<Box> opaque;
+    for (stage::Canvas* c : canvases) Opaque(c->object(), *c, opaque);
+    std::erase_if(out, [&](const Element& e) {
+      return e.what == "world text" && std::any_of(opaque.begin(), opaque.end(), [&](const Box& b) {
+               return e.box.x0 >= b.x0 && e.box.x1 <= b.x1 && e.box.y0 >= b.y0 && e.box.y1 <= b.y1;
+             });
+    });
     return out;
   }
 

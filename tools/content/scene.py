@@ -153,7 +153,8 @@ def camera_rig():
         obj("OpenBox", pos=(0, 4.6, 3.0), euler=(12, 0, 0)),
         # Over the walker's shoulder and high: on a portrait screen the room reads in depth.
         obj("EndGame", pos=(0, 12, -9.5), euler=(42, 0, 0)),
-        obj("CollectionCam", pos=(0, 2, -9), euler=(5, 0, 0)),
+        # Level with the wall, a little up: the top shelf stands clear of the title bar.
+        obj("CollectionCam", pos=(0, 1.6, -9), euler=(0, 0, 0)),
     ]
     cc = {"type": "CameraController", "Type": 2, "targetObject": "@/Player", "axis": 4, "smoothSpeed": 0.2,
           "zoom_Camera": "@/CameraRig/GameStart/MainCamera", "zoom_Value": 3, "zoom_Time": 0.4,
@@ -357,10 +358,15 @@ def canvas():
         start_panel(),
         in_game_panel(),
         coin_counter("FinishCoins", TOP_RIGHT, (-200, -80), active=False),
-        push_button("ExitShowRoom", "BACK", [(CANVAS, "ExitRoomUIPanel")], TOP_LEFT, (150, -100), (220, 130), rgb("#3f7cff"), 50,
+        push_button("ExitShowRoom", "BACK", [(CANVAS, "ExitRoomUIPanel")], ((0, 0), (0, 0)), (150, 130), (220, 130), rgb("#3f7cff"), 50,
                     active=False),
-        push_button("ExitCollection", "BACK", [(CANVAS, "ExitCollections")], TOP_LEFT, (150, -100), (220, 130), rgb("#3f7cff"), 50,
-                    active=False),
+        # The collection's title bar: the wall scrolls under it, the way back is always in reach.
+        node("ExitCollection", ((0, 1), (1, 1)), (0, -95), (0, 190), [image("rect", rgb("#1b1b2a"))], active=False,
+             children=[
+                 push_button("Back", "BACK", [(CANVAS, "ExitCollections")], ((0, 0.5), (0, 0.5)), (140, 0),
+                             (220, 130), rgb("#3f7cff"), 50),
+                 label("Title", "MY COLLECTION", CENTER, (90, 0), (560, 100), 60, color=rgb("#ff3f8e")),
+             ]),
         shoe_size_panel(),
     ] + finish_ui.panels() + [
         # The fade between the start screen and the showroom covers everything, presses too.
