@@ -386,6 +386,7 @@ void UIController::ShowUnlockPanel() {
           }
         } else {
           Show(newWatchUnlockedObject, true);
+          ShowUnlockedShoe();
         }
         Show(awesomeObject, true);
         Show(nextButtonUnlockObject, true);
@@ -393,7 +394,46 @@ void UIController::ShowUnlockPanel() {
 }
 
 void UIController::UpdateUnlockImageSprite() {
-  if (blackUnlockWatchImage) blackUnlockWatchImage->fillAmount = 1 - percentageOfStart;
+  if (!blackUnlockWatchImage) return;
+  const float dark = 1 - percentageOfStart;
+  blackUnlockWatchImage->fillAmount = dark;
+  // The overlay's pieces (a silhouette of the shoe) share one level across the height they span
+  // together: each piece is dark up to where that level reaches across it, so the shoe fills
+  // from the top as it unlocks.
+  float lo = 0, hi = 0;
+  bool any = false;
+  for (stage::Object* c : blackUnlockWatchImage->object().children()) {
+    const auto* r = c->GetBehaviour<stage::UiRect>();
+    if (!r || !c->GetBehaviour<stage::Image>()) continue;
+    const stage::Rect w = r->worldRect();
+    lo = any ? std::min(lo, w.y) : w.y;
+    hi = any ? std::max(hi, w.y + w.height) : w.y + w.height;
+    any = true;
+  }
+  if (!any || hi <= lo) return;
+  const float level = lo + dark * (hi - lo);
+  for (stage::Object* c : blackUnlockWatchImage->object().children()) {
+    auto* piece = c->GetBehaviour<stage::Image>();
+    const auto* r = c->GetBehaviour<stage::UiRect>();
+    if (!piece || !r) continue;
+    const stage::Rect w = r->worldRect();
+    piece->fillAmount = w.height > 0 ? std::clamp((level - w.y) / w.height, 0.0f, 1.0f) : 0.0f;
+  }
+}
+
+// A shoe fully unlocked comes forward: a shine behind it and the shoe turning on the spot.
+void UIController::ShowUnlockedShoe() {
+  if (!mainClockToUnlockImage) return;
+  stage::Object& shoe = mainClockToUnlockImage->object();
+  if (stage::Object* shine = shoe.Find("Shine")) {
+    shine->SetActive(true);
+    stage::ScaleTo(shine->transform(), 1.08f, 0.6f).SetEase(stage::Ease::InOutSine).SetLoops(-1, stage::LoopType::Yoyo);
+  }
+  stage::ScaleTo(shoe.transform(), 1.15f, 0.35f).SetEase(stage::Ease::OutBack);
+  stage::ScaleAxis(shoe.transform(), 0, -1.15f, 1.2f)
+      .SetDelay(0.35f)
+      .SetEase(stage::Ease::InOutSine)
+      .SetLoops(-1, stage::LoopType::Yoyo);
 }
 
 // The panel stood in for the next-level sequence; its button takes the player on through the

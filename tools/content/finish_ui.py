@@ -103,8 +103,8 @@ def finish_panel():
                         label("Caption", "KEEP", TOP, (0, -55), (400, 80), 68),
                         label("Adds", "+$0 closet", BOTTOM, (0, 50), (400, 70), 44, bold=False),
                     ]),
-        label("Explain", "coins now, or the pair in your closet", BOTTOM, (0, 150), (980, 70), 40,
-              color=rgb("#ffffff", 0.9), bold=False),
+        panel("Explain", BOTTOM, (0, 145), (860, 76), "rounded", SHADE, children=[
+            label("Text", "coins now, or the pair in your closet", STRETCH, (0, 0), (0, 0), 40, bold=False)]),
         push_button("Fix", "\u25b6 FIX & KEEP", [(CANVAS, "FixAndKeepShoes")], BOTTOM, (250, 300), (440, 200),
                     GREEN, 54, active=False),
         push_button("GrayFix", "FIX & KEEP", [], BOTTOM, (250, 300), (440, 200), GREY, 54, sprite="rounded_grey",
@@ -208,21 +208,69 @@ def gauge_component():
 
 
 def confetti():
+    # Above the unlock card and down its sides, never over its title or the shoe.
     colours = [PINK, GOLD, BLUE, GREEN, PURPLE]
     bits = []
     for i in range(18):
-        x = (i * 263) % 1000 - 500
-        y = 780 - (i * 137) % 520
-        bits.append(node("Bit%d" % i, CENTER, (x, y), (44 + (i % 3) * 14, 44 + (i % 3) * 14),
+        if i < 8:
+            x, y = (i * 263) % 900 - 450, 600 + (i * 71) % 200
+        else:
+            side = -1 if i % 2 else 1
+            x, y = side * (485 + (i * 17) % 30), 420 - (i - 8) * 95
+        size = 40 + (i % 3) * 10
+        bits.append(node("Bit%d" % i, CENTER, (x, y), (size, size),
                          [image("star" if i % 2 else "circle", colours[i % len(colours)])]))
     return node("Confetti", STRETCH, (0, 0), (0, 0), [], active=False, children=bits)
 
 
+# A sneaker seen from the side, toe to the right, in pieces (name, sprite, centre, size, colour)
+# inside a 480 x 480 square: the unlock card draws it, and a dark copy over it hides the part
+# still locked.
+SHOE_ART = [
+    ("Outsole", "rounded", (10, -168), (460, 30), rgb("#2b2b33")),
+    ("Midsole", "rounded", (10, -138), (460, 44), rgb("#f4f4f4")),
+    ("Heel", "rounded", (-120, -70), (220, 110), rgb("#ffffff")),
+    ("Quarter", "rounded", (-105, -10), (170, 80), rgb("#ffffff")),
+    ("Vamp", "rounded", (70, -85), (290, 80), rgb("#ffffff")),
+    ("Toe", "circle", (180, -95), (130, 70), rgb("#ffffff")),
+    ("Collar", "rounded", (-135, 35), (130, 40), PINK),
+    ("Tongue", "rounded", (-30, 5), (70, 90), rgb("#eeeeee")),
+    ("Stripe", "rounded", (-10, -75), (230, 30), PINK),
+    ("HeelTab", "rounded", (-215, -60), (36, 110), PINK),
+    ("Lace0", "rounded", (0, -15), (60, 14), INK),
+    ("Lace1", "rounded", (40, -35), (60, 14), INK),
+    ("Lace2", "rounded", (80, -55), (60, 14), INK),
+]
+
+
+def shoe_art(dark, k=1.1, lift=42):
+    parts = []
+    for name, sprite, pos, size, colour in SHOE_ART:
+        pos = (round(pos[0] * k), round((pos[1] + lift) * k))
+        size = (round(size[0] * k), round(size[1] * k))
+        parts.append(node(name, CENTER, pos, size,
+                          [image(sprite, rgb("#20202a") if dark else colour,
+                                 fill="vertical" if dark else None, amount=1.0)]))
+    return parts
+
+
 def unlock_panel():
+    # The card's shoe: the level's picture names are kept on the two images, which draw nothing
+    # themselves; the pieces under them draw the shoe and its locked part, which the panel fills
+    # from the bottom up to the progress (UIController writes each dark piece's share).
+    spot = node("Spot", CENTER, (0, 0), (470, 470), [image("circle", rgb("#dfe7f5"))])
+    shine = node("Shine", CENTER, (0, 0), (520, 520), [], active=False, children=[
+        node("Glow", STRETCH, (0, 0), (0, 0), [image("circle", rgb("#ffe066", 0.35))]),
+        node("Ring", CENTER, (0, 0), (500, 500), [image("ring", GOLD)]),
+        node("Spark0", CENTER, (-200, 150), (70, 70), [image("star", WHITE)]),
+        node("Spark1", CENTER, (210, 110), (50, 50), [image("star", WHITE)]),
+        node("Spark2", CENTER, (150, -200), (60, 60), [image("star", GOLD)]),
+    ])
     card = panel("Card", CENTER, (0, 0), (880, 1100), "rounded", WHITE, children=[
         label("Title", "NEXT SHOE", TOP, (0, -100), (800, 120), 84, color=INK),
-        node("Shoe", CENTER, (0, 140), (480, 480), [image("star", GOLD)], children=[
-            node("Dark", STRETCH, (0, 0), (0, 0), [image("star", rgb("#20202a"), fill="vertical", amount=1.0)]),
+        node("Shoe", CENTER, (0, 130), (480, 480), [image("rect", rgb("#ffffff", 0.0))], children=[spot, shine] + shoe_art(False) + [
+            node("Dark", STRETCH, (0, 0), (0, 0), [image("rect", rgb("#20202a", 0.0), fill="vertical", amount=1.0)],
+                 children=shoe_art(True)),
         ]),
         label("Percent", "0% unlocked", CENTER, (0, -200), (760, 100), 70, color=INK, active=False),
         # A shoe fully unlocked throws the confetti as its badge appears.
