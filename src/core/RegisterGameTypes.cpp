@@ -19,6 +19,7 @@
 #include "meta/GalleryController.h"
 #include "meta/GalleryItem.h"
 #include "meta/RoomController.h"
+#include "meta/ShowRoomHint.h"
 #include "meta/RoomExtraController.h"
 #include "meta/RoomGate.h"
 #include "meta/RoomItemController.h"
@@ -124,6 +125,7 @@ void RegisterGameTypes() {
   STAGE_ACTION(GalleryController, Save);
   STAGE_REGISTER(GalleryItem);
   STAGE_REGISTER(RoomController);
+  STAGE_REGISTER(ShowRoomHint);
   STAGE_REGISTER(RoomExtraController);
   STAGE_REGISTER(RoomGate);
   STAGE_REGISTER(RoomItemController);

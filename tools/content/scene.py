@@ -368,6 +368,10 @@ def canvas():
                  label("Title", "MY COLLECTION", CENTER, (90, 0), (560, 100), 60, color=rgb("#ff3f8e")),
              ]),
         shoe_size_panel(),
+        # The showroom's first-visit line (an arrow in the room points at the pad) and its cheer.
+        panel("ShowRoomHint", TOP, (0, -250), (820, 110), "rounded", rgb("#000000", 0.55), active=False, children=[
+            label("Text", "STAND ON A PAD TO BUY", STRETCH, (0, 0), (0, 0), 54)]),
+        label("ShowRoomCheer", "UNLOCKED!", CENTER, (0, 380), (900, 160), 120, color=GOLD, active=False),
     ] + finish_ui.panels() + [
         # The fade between the start screen and the showroom covers everything, presses too.
         node("Loader", STRETCH, (0, 0), (0, 0), [image("rect", rgb("#000000"), raycast=True)], active=False),
