@@ -48,11 +48,13 @@ void SpineTradeValueMultiply::OnDestroy() {
 void SpineTradeValueMultiply::Update() {
   if (!isSpinning_ || !arrowParentTransform) return;
   const int area = AreaForAngle(arrowParentTransform->transform().localEulerAngles().z, areaID);
-  const int mult = area >= 0 && area < static_cast<int>(valueList.size()) ? valueList[static_cast<std::size_t>(area)] : 1;
+  const int mult =
+      area >= 0 && area < static_cast<int>(valueList.size()) ? valueList[static_cast<std::size_t>(area)] : 1;
   if (claimCaption) claimCaption->text = "\u25B6 CLAIM X" + std::to_string(mult);
   if (claimCoins) {
     const float factor = UpgradeManager::instance ? UpgradeManager::instance->GetResellPriceValue(-1) : 1.0f;
-    const float coins = static_cast<float>(static_cast<std::int64_t>(factor * moneyAfterTradingGame * static_cast<float>(mult)));
+    const float coins = static_cast<float>(
+        static_cast<std::int64_t>(factor * moneyAfterTradingGame * static_cast<float>(mult)));
     claimCoins->text = "+" + GamePreferences::FormatNumberText(coins);
   }
 }

@@ -20,6 +20,7 @@
 #include "runner/PlayerController.h"
 #include "services/Analytics.h"
 #include "services/PexaAdsManager.h"
+#include "services/SettingsUI.h"
 #include "services/SoundManager.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
@@ -373,6 +374,7 @@ void UIController::ShowUnlockPanel() {
   UpdateUnlockImageSprite();
   const float p = percentageOfEnd * 100;
   Show(unlockObject, true);
+  Send(&SettingsUI::ShowCog, false);  // the card stands where the cog is
   stage::To(
       &object(), [this] { return percentageOfStart; }, [this](float v) { percentageOfStart = v; },
       percentageOfEnd, 0.45f)
@@ -427,7 +429,9 @@ void UIController::ShowUnlockedShoe() {
   stage::Object& shoe = mainClockToUnlockImage->object();
   if (stage::Object* shine = shoe.Find("Shine")) {
     shine->SetActive(true);
-    stage::ScaleTo(shine->transform(), 1.08f, 0.6f).SetEase(stage::Ease::InOutSine).SetLoops(-1, stage::LoopType::Yoyo);
+    stage::ScaleTo(shine->transform(), 1.08f, 0.6f)
+        .SetEase(stage::Ease::InOutSine)
+        .SetLoops(-1, stage::LoopType::Yoyo);
   }
   stage::ScaleTo(shoe.transform(), 1.15f, 0.35f).SetEase(stage::Ease::OutBack);
   stage::ScaleAxis(shoe.transform(), 0, -1.15f, 1.2f)
@@ -440,6 +444,7 @@ void UIController::ShowUnlockedShoe() {
 // same sequence, so a forced showroom visit is scheduled from here too.
 void UIController::OnClickNextUnlockButton() {
   Show(unlockObject, false);
+  Send(&SettingsUI::ShowCog, true);
   ShowNext();
 }
 

@@ -69,7 +69,8 @@ RoomItemController* ShowRoomHint::Target() const {
   RoomItemController* cheapest = nullptr;
   RoomItemController* affordable = nullptr;
   for (RoomItemController* p : pads) {
-    if (!p || !p->object().activeInHierarchy() || p->status != roomItemStatus::CanBuy || p->requiredMoney <= 0)
+    if (!p || !p->object().activeInHierarchy() || p->status != roomItemStatus::CanBuy ||
+        p->requiredMoney <= 0)
       continue;
     if (!cheapest || p->requiredMoney < cheapest->requiredMoney) cheapest = p;
     if (static_cast<float>(p->requiredMoney) <= balance &&
@@ -100,8 +101,8 @@ void ShowRoomHint::Celebrate(RoomItemController& item) {
   }
   if (celebration) {
     const stage::Vec3 at = item.appear_Location ? item.appear_Location->transform().position()
-                           : shown                ? shown->transform().position()
-                                                  : item.transform().position();
+                           : shown              ? shown->transform().position()
+                                                : item.transform().position();
     engine().scene().Instantiate(celebration, at, celebration.root()->transform().rotation());
   }
   if (cheer) {

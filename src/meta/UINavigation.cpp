@@ -34,14 +34,6 @@ void ShowRunHeader(UIController& ui, bool on) {
     if (c != stick) c->SetActive(on);
 }
 
-// The settings belong to the start screen and the run; in the meta places the cog would stand
-// over the room's own labels.
-void ShowSettingsCog(UIController& ui, bool on) {
-  auto* settings = ui.GetBehaviour<SettingsUI>();
-  if (settings && settings->settingsHolder && settings->settingsHolder->parent())
-    settings->settingsHolder->parent()->SetActive(on);
-}
-
 }  // namespace
 
 // ---- the showroom ---------------------------------------------------------------------------
@@ -63,7 +55,7 @@ void UIController::GoToShowRoom(bool FromButton) {
     Show(mainPanel, false);
     Show(inGamePanel, true);
     ShowRunHeader(*this, false);
-    ShowSettingsCog(*this, false);
+    Send(&SettingsUI::ShowCog, false);
     Show(exitShowRoomBT, true);
     PlaySound("ShopMusic");
     metaPlace = MetaPlace::ShowRoom;
@@ -108,7 +100,7 @@ void UIController::ExitRoomUIPanel() {
   if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
   Show(inGamePanel, false);
   ShowRunHeader(*this, true);
-  ShowSettingsCog(*this, true);
+  Send(&SettingsUI::ShowCog, true);
   Show(exitShowRoomBT, false);
   Show(endingPlatformTransform, false);
   // 4. A zoom volume left the camera zoomed: the start view comes back unzoomed.
@@ -142,7 +134,7 @@ void UIController::GoToCollection() {
   PlaySound("ShopMusic");
   TrackLevelEvent("Collection_Clicked");
   Show(exitCollectionBt, true);
-  ShowSettingsCog(*this, false);
+  Send(&SettingsUI::ShowCog, false);
   isFirstTap = false;
 }
 
@@ -166,7 +158,7 @@ void UIController::ExitCollections() {
   // 6.-7.
   isFirstTap = true;
   Show(exitCollectionBt, false);
-  ShowSettingsCog(*this, true);
+  Send(&SettingsUI::ShowCog, true);
   if (player && player->collectionObjFollow)
     stage::LocalMoveTo(player->collectionObjFollow->transform(), {0, 0, 0}, 0.001f);
 }

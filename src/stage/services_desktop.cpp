@@ -129,8 +129,7 @@ void DesktopPublisher::BuildOverlay() {
   cardObject_ = FullScreen(scene, overlay_, "Card", {0.04f, 0.05f, 0.09f, 0.94f});
   titleText_ =
       Label(scene, cardObject_, "Title", "Advertisement", {0, 560}, {1000, 140}, 96, {1, 1, 1, 1}, true);
-  infoText_ =
-      Label(scene, cardObject_, "Info", "", {0, 440}, {1000, 80}, 44, {0.7f, 0.72f, 0.8f, 1});
+  infoText_ = Label(scene, cardObject_, "Info", "", {0, 440}, {1000, 80}, 44, {0.7f, 0.72f, 0.8f, 1});
   Object* art = Panel(scene, cardObject_, "Art", {0.5f, 0.5f}, {0.5f, 0.5f}, {-400, -300}, {400, 340},
                       {0.18f, 0.42f, 0.92f, 1});
   Label(scene, art, "Text", "Sponsored", {0, 0}, {760, 140}, 80, {1, 1, 1, 1}, true);

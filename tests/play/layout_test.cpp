@@ -54,7 +54,8 @@ const Aspect kAspects[] = {{"9x16", 390, 693, 0, 0}, {"9x19_5", 390, 845, 47, 34
 struct Box {
   float x0, y0, x1, y1;
   bool Overlaps(const Box& o) const {
-    return std::min(x1, o.x1) - std::max(x0, o.x0) > kSlack && std::min(y1, o.y1) - std::max(y0, o.y0) > kSlack;
+    return std::min(x1, o.x1) - std::max(x0, o.x0) > kSlack &&
+           std::min(y1, o.y1) - std::max(y0, o.y0) > kSlack;
   }
 };
 
@@ -66,8 +67,10 @@ struct Element {
 };
 
 std::string PathOf(const stage::Object* o) {
+  std::vector<const stage::Object*> chain;
+  for (; o; o = o->parent()) chain.push_back(o);
   std::string p;
-  for (; o; o = o->parent()) p = "/" + o->name() + p;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) p.append("/").append((*it)->name());
   return p;
 }
 
@@ -81,8 +84,8 @@ std::ostream& operator<<(std::ostream& os, const Element& e) {
   os << e.what << " " << PathOf(e.object);
   if (auto* t = e.object->GetBehaviour<stage::Text>()) os << " \"" << t->text << "\"";
   if (auto* t = e.object->GetBehaviour<stage::TextMesh>()) os << " \"" << t->text << "\"";
-  return os << " at (" << int(e.box.x0) << "," << int(e.box.y0) << ")-(" << int(e.box.x1) << "," << int(e.box.y1)
-            << ")";
+  return os << " at (" << int(e.box.x0) << "," << int(e.box.y0) << ")-(" << int(e.box.x1) << ","
+            << int(e.box.y1) << ")";
 }
 
 class Layout : public ::testing::TestWithParam<Aspect> {
@@ -139,7 +142,8 @@ class Layout : public ::testing::TestWithParam<Aspect> {
     if (t.alignment == stage::Text::Align::Left) x0 = c.x - boxWidth / 2;
     if (t.alignment == stage::Text::Align::Right) x0 = c.x + boxWidth / 2 - width;
     // Scaled about the rect's centre, as the rect is.
-    return {c.x + (x0 - c.x) * kx, c.y - height / 2 * ky, c.x + (x0 + width - c.x) * kx, c.y + height / 2 * ky};
+    return {c.x + (x0 - c.x) * kx, c.y - height / 2 * ky, c.x + (x0 + width - c.x) * kx,
+            c.y + height / 2 * ky};
   }
 
   void WalkCanvas(stage::Object& o, const stage::Canvas& canvas, std::vector<Element>& out) {
@@ -158,16 +162,34 @@ class Layout : public ::testing::TestWithParam<Aspect> {
       const auto* img = o.GetBehaviour<stage::Image>();
       const bool backdrop = img && img->raycastTarget && img->isActiveAndEnabled() && box.x0 <= 1 &&
                             box.x1 >= screenW - 1 && box.y1 - box.y0 >= 0.75f * screenH;
-      if (backdrop) out.clear();
+      if (backdrop) {
+        out.clear();
+        // The modal's own objects: the backdrop's, or those of its parent when it stands alone.
+        modal_ = o.children().empty() && o.parent() ? o.parent() : &o;
+        modalCards_.clear();
+      } else if (img && img->isActiveAndEnabled() && modal_ && Holds(modal_, &o) && img->color.a > 0.05f) {
+        modalCards_.push_back({&o, "card", box});
+      }
       // What lies wholly off the screen (the far entries of a scrolling strip) is not seen.
       const bool seen = box.Overlaps(screen);
       const auto* b = o.GetBehaviour<stage::Button>();
       if (b && b->isActiveAndEnabled() && !backdrop && seen && w.width > 0 && w.height > 0)
         out.push_back({&o, "control", box});
+      // Over a modal card only its own texts and controls may stand.
+      const auto overCard = [&](const Box& e) {
+        if (!modal_ || Holds(modal_, &o)) return;
+        for (const Element& c : modalCards_)
+          if (c.box.Overlaps(e))
+            ADD_FAILURE() << PathOf(&o) << " stands over the modal card " << PathOf(c.object);
+      };
+      if (b && b->isActiveAndEnabled() && !backdrop && seen) overCard(box);
       const auto* t = o.GetBehaviour<stage::Text>();
-      if (t && t->isActiveAndEnabled() && !t->text.empty() && t->color.a > 0.05f && t->fontSize > 0 && w.width > 0 &&
-          w.height > 0)
-        if (const Box tb = TextBox(*t, *r, ppu); tb.Overlaps(screen)) out.push_back({&o, "text", tb});
+      if (t && t->isActiveAndEnabled() && !t->text.empty() && t->color.a > 0.05f && t->fontSize > 0 &&
+          w.width > 0 && w.height > 0)
+        if (const Box tb = TextBox(*t, *r, ppu); tb.Overlaps(screen)) {
+          out.push_back({&o, "text", tb});
+          overCard(tb);
+        }
     }
     for (stage::Object* c : o.children()) WalkCanvas(*c, canvas, out);
   }
@@ -198,7 +220,8 @@ class Layout : public ::testing::TestWithParam<Aspect> {
       bool ahead = true;
       for (float sx : {-0.5f, 0.5f})
         for (float sy : {-0.5f, 0.5f}) {
-          const stage::Vec3 p = cam->WorldToScreenPoint(o.transform().TransformPoint({sx * width, sy * h, 0}));
+          const stage::Vec3 p =
+              cam->WorldToScreenPoint(o.transform().TransformPoint({sx * width, sy * h, 0}));
           ahead = ahead && p.z > cam->nearClip;
           box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
         }
@@ -212,14 +235,17 @@ class Layout : public ::testing::TestWithParam<Aspect> {
     std::vector<stage::Canvas*> canvases;
     for (stage::Canvas* c : engine->ui().canvases())
       if (c->isActiveAndEnabled() && !c->worldSpace()) canvases.push_back(c);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const stage::Canvas* a, const stage::Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(canvases.begin(), canvases.end(), [](const stage::Canvas* a, const stage::Canvas* b) {
+      return a->sortOrder < b->sortOrder;
+    });
     std::vector<Element> out;
     if (worldLabels) {
       for (stage::Object* root : engine->scene().roots()) WorldTexts(*root, out);
     }
     for (stage::Canvas* c : canvases) {
       const std::size_t from = out.size();
+      modal_ = nullptr;
+      modalCards_.clear();
       WalkCanvas(c->object(), *c, out);
       const bool sdk = !UIController::instance || &c->object() != &UIController::instance->object();
       for (std::size_t i = from; i < out.size(); ++i) out[i].sdk = sdk;
@@ -246,12 +272,13 @@ class Layout : public ::testing::TestWithParam<Aspect> {
       const Element& e = all[i];
       if (e.what != "world text") {
         ++screenElements;
-        EXPECT_TRUE(e.box.x0 >= safe.x0 - kSlack && e.box.x1 <= safe.x1 + kSlack && e.box.y0 >= safe.y0 - kSlack &&
-                    e.box.y1 <= safe.y1 + kSlack)
+        EXPECT_TRUE(e.box.x0 >= safe.x0 - kSlack && e.box.x1 <= safe.x1 + kSlack &&
+                    e.box.y0 >= safe.y0 - kSlack && e.box.y1 <= safe.y1 + kSlack)
             << e << " leaves the safe area";
       }
       if (e.what == "control") {
-        EXPECT_GE(std::min(e.box.x1 - e.box.x0, e.box.y1 - e.box.y0), kMinControl) << e << " is too small to tap";
+        EXPECT_GE(std::min(e.box.x1 - e.box.x0, e.box.y1 - e.box.y0), kMinControl)
+            << e << " is too small to tap";
       }
       for (std::size_t j = i + 1; j < all.size(); ++j) {
         const Element& f = all[j];
@@ -270,6 +297,8 @@ class Layout : public ::testing::TestWithParam<Aspect> {
   std::shared_ptr<stage::DesktopPublisher> publisher;
   std::unique_ptr<stage::Engine> engine;
   std::unique_ptr<app::Bot> bot;
+  stage::Object* modal_ = nullptr;  // the modal card being walked, while OnScreen runs
+  std::vector<Element> modalCards_;
 };
 
 // The first level, from the start screen through the spin and its advertisement to the unlock card.
@@ -339,7 +368,8 @@ TEST_P(Layout, MetaPlacesAndSettings) {
   Settle();
 
   ui().GoToShowRoom(true);
-  ASSERT_TRUE(PlayUntil([&] { return CharacterMovement::instance && CharacterMovement::instance->allowMovement; }));
+  ASSERT_TRUE(
+      PlayUntil([&] { return CharacterMovement::instance && CharacterMovement::instance->allowMovement; }));
   Settle();
   Check("showroom", true);
 }

@@ -1,6 +1,6 @@
 #include "stage/services.h"
-#include "stage/services_scripted.h"
 #include "stage/services_desktop.h"
+#include "stage/services_scripted.h"
 
 #include <gtest/gtest.h>
 
