@@ -459,7 +459,7 @@ def showroom():
     hall = ["@Pads/" + p["name"] for p in pads if abs(p["transform"]["position"][0]) < 10]
     hint = {"type": "ShowRoomHint", "pads": hall, "arrow": "@HintArrow",
             "hintPanel": "@/Canvas/ShowRoomHint", "cheer": "@/Canvas/ShowRoomCheer",
-            "celebration": "templates/effects/celebration"}
+            "celebration": "templates/effects/celebration", "arrowHeight": 1.4}
     return obj("ShowRoom", pos=(0, 0, ROOT_Z), comps=[room, hint], children=[
         floor, walls, closets(), obj("Items", children=items), obj("Pads", children=pads),
         obj("Gates", children=gates), cash_machine(), cash_pile(), volumes(),
@@ -481,7 +481,7 @@ def hint_arrow():
     """Bobs over the pad the first-visit hint points at (its child moves, the root is placed)."""
     return obj("HintArrow", active=False, children=[
         obj("Mark", children=[
-            obj("Sign", comps=[text_mesh("\u25bc", GOLD, 1.4)]),
+            obj("Sign", comps=[text_mesh("\u25bc", GOLD, 1.1)]),
         ]),
     ])
 
