@@ -254,6 +254,10 @@ void PlayerController::ShowValueOfAllWtaches() {
   UIController* ui = UIController::instance;
   if (ui) {
     if (ui->watchesValueTMPRO) ui->watchesValueTMPRO->text = GamePreferences::FloatText(oldWatchesValue);
+    // Beside the total that counts up: what this pair adds to it.
+    if (stage::Object* added = ui->watchValuesParent ? ui->watchValuesParent->Find("Added") : nullptr)
+      if (auto* t = added->GetBehaviour<stage::Text>())
+        t->text = "+$" + GamePreferences::FormatNumberText(static_cast<float>(moneyInGame)) + " this pair";
     ui->TurnOnOffWatchValueUI(true);
   }
   // Stored before the count-up, so leaving mid-animation loses nothing.

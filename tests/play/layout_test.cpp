@@ -342,7 +342,12 @@ TEST_P(Layout, FirstLevelFromStartToUnlock) {
 
 // A player with a kept pair: the start screen's places and the settings.
 TEST_P(Layout, MetaPlacesAndSettings) {
-  ASSERT_TRUE(bot->PlayLevel(app::Bot::Choice::Keep)) << bot->Summary();
+  // A kept pair: the closet's value counts up at the top of the screen.
+  bot->BeginLevel(app::Bot::Choice::Keep);
+  ASSERT_TRUE(PlayUntil([&] { return Shown(ui().watchValuesParent); })) << bot->Summary();
+  Settle(0.5f);
+  Check("closet value");
+  ASSERT_TRUE(PlayUntil([&] { return bot->LevelDone(); })) << bot->Summary();
   ASSERT_TRUE(bot->PlayLevel(app::Bot::Choice::Keep)) << bot->Summary();
   Settle(0.5f);
   Check("start screen with the collection button");

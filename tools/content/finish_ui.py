@@ -189,11 +189,12 @@ def value_gauge():
              ("Decent", "DECENT", rgb("#ffd23a")), ("Rich", "RICH", LIME)]
     strips = [node(name, CENTER, (-300 + 200 * i, 0), (196, 56), [image("rounded", colour)], children=[
         label("Name", caption, STRETCH, (0, 0), (0, 0), 34)]) for i, (name, caption, colour) in enumerate(bands)]
-    return node("WatchValues", TOP, (0, -420), (940, 330), [image("rounded", SHADE)], active=False, children=[
+    return node("WatchValues", TOP, (0, -405), (940, 300), [image("rounded", SHADE)], active=False, children=[
         label("Title", "ALL YOUR KEPT PAIRS ARE WORTH", TOP, (0, -50), (880, 70), 44, bold=False),
-        label("Value", "$0", TOP, (0, -130), (800, 100), 84, color=GOLD),
-        node("Gauge", BOTTOM, (0, 110), (800, 56), [], children=strips + [
-            node("Arrow", CENTER, (GAUGE_START, -70), (56, 64), [image("arrow", WHITE)]),
+        label("Value", "$0", TOP, (-130, -130), (500, 100), 84, color=GOLD),
+        label("Added", "+$0 this pair", TOP, (250, -130), (380, 80), 44, color=LIME),
+        node("Gauge", BOTTOM, (0, 100), (800, 56), [], children=strips + [
+            node("Arrow", CENTER, (GAUGE_START, -62), (56, 56), [image("arrow", WHITE)]),
         ]),
     ])
 
