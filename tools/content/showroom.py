@@ -289,8 +289,10 @@ def gate(name, x, level, side):
                        part("Body", BOX, (0, 0, 0), (0.2, 0.6, 0.7), GOLD, emission=0.3),
                        part("Shackle", CYLINDER, (0, 0.42, 0), (0.12, 0.4, 0.5), rgb("#9a9aa6")),
                    ]),
-                   obj("Info", pos=(x - side * 1.2, 3.4, 8.5), comps=[text_mesh("UNLOCK \n\r LVL.%d" % level,
-                                                                                  WHITE, 0.45)]),
+                   # On the floor before the door, read from the camera: never over the walker.
+                   flat("Info", (x - side * 1.9, 0.05, 8.5), [text_mesh("UNLOCK \n\r LVL.%d" % level,
+                                                                       rgb("#6b3fd1") if side < 0 else rgb("#c0162d"),
+                                                                       0.45)]),
                ])
 
 
