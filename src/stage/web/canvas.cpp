@@ -190,7 +190,16 @@ WebCanvas::~WebCanvas() {
 void WebCanvas::Attach(Engine* engine) {
   engine_ = engine;
   if (engine_) engine_->SetScreenSize(width_, height_);
-  RefreshSize();
+  PushSafeInsets();
+}
+
+// Read when the canvas changes size (a turn of the phone moves the notch), not every frame.
+void WebCanvas::PushSafeInsets() {
+  if (!engine_) return;
+  float insets[2] = {0, 0};
+  kicks_safe_insets(insets);
+  const auto ratio = float(emscripten_get_device_pixel_ratio());
+  engine_->SetSafeInsets(insets[0] * ratio, insets[1] * ratio);
 }
 
 void WebCanvas::RefreshSize() {
@@ -203,14 +212,12 @@ void WebCanvas::RefreshSize() {
   const int ph = std::max(1, int(std::lround(h * ratio)));
   cssWidth_ = w;
   cssHeight_ = h;
-  float insets[2] = {0, 0};
-  kicks_safe_insets(insets);
-  if (engine_) engine_->SetSafeInsets(float(insets[0] * ratio), float(insets[1] * ratio));
   if (pw == width_ && ph == height_) return;
   width_ = pw;
   height_ = ph;
   emscripten_set_canvas_element_size(selector_.c_str(), width_, height_);
   if (engine_) engine_->SetScreenSize(width_, height_);
+  PushSafeInsets();
 }
 
 // CSS pixels from the canvas's top-left to device pixels from its bottom-left, as the engine
