@@ -65,9 +65,18 @@ void CollectTrackObjects(stage::Object* o, std::vector<stage::Object*> (&byTag)[
 
 bool Shown(stage::Object* o) { return o && o->activeInHierarchy(); }
 
+// The button an object is, or else the first one shown inside it (a bar holding its button).
+stage::Button* ButtonIn(stage::Object* o) {
+  if (auto* b = o->GetBehaviour<stage::Button>()) return b;
+  for (stage::Object* c : o->children())
+    if (c->activeSelf())
+      if (stage::Button* b = ButtonIn(c)) return b;
+  return nullptr;
+}
+
 bool ClickIfShown(stage::Object* o) {
   if (!Shown(o)) return false;
-  auto* b = o->GetBehaviour<stage::Button>();
+  auto* b = ButtonIn(o);
   if (!b || !b->interactable) return false;
   b->Click();
   return true;
