@@ -10,9 +10,18 @@ namespace app::bot {
 
 inline bool Shown(stage::Object* o) { return o && o->activeInHierarchy(); }
 
+// The button an object is, or else the first one shown inside it (a bar holding its button).
+inline stage::Button* ButtonIn(stage::Object* o) {
+  if (auto* b = o->GetBehaviour<stage::Button>()) return b;
+  for (stage::Object* c : o->children())
+    if (c->activeSelf())
+      if (stage::Button* b = ButtonIn(c)) return b;
+  return nullptr;
+}
+
 inline bool ClickIfShown(stage::Object* o) {
   if (!Shown(o)) return false;
-  auto* b = o->GetBehaviour<stage::Button>();
+  auto* b = ButtonIn(o);
   if (!b || !b->interactable) return false;
   b->Click();
   return true;

@@ -24,6 +24,7 @@
 #include "meta/RoomItemController.h"
 #include "meta/RoomRewardController.h"
 #include "meta/ShelfController.h"
+#include "meta/ShowRoomHint.h"
 #include "runner/BonusGateController.h"
 #include "runner/CameraController.h"
 #include "runner/FootStep.h"
@@ -126,6 +127,7 @@ void RegisterGameTypes() {
   STAGE_ACTION(GalleryController, Save);
   STAGE_REGISTER(GalleryItem);
   STAGE_REGISTER(RoomController);
+  STAGE_REGISTER(ShowRoomHint);
   STAGE_REGISTER(RoomExtraController);
   STAGE_REGISTER(RoomGate);
   STAGE_REGISTER(RoomItemController);

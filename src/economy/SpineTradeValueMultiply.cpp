@@ -7,6 +7,7 @@
 
 #include "core/GamePreferences.h"
 #include "economy/UIController.h"
+#include "economy/UpgradeManager.h"
 #include "services/PexaAdsManager.h"
 #include "services/RewardId.h"
 #include "services/SoundManager.h"
@@ -32,12 +33,30 @@ void SpineTradeValueMultiply::Fields(stage::FieldSet& f) {
   f("noThanksButton", noThanksButton);
   f("afterMultiPlayMoney", afterMultiPlayMoney);
   f("tradeMoneyAfterMultiplyValue", tradeMoneyAfterMultiplyValue);
+  f("claimCaption", claimCaption);
+  f("claimCoins", claimCoins);
 }
 
 void SpineTradeValueMultiply::Awake() { instance = this; }
 
 void SpineTradeValueMultiply::OnDestroy() {
   if (instance == this) instance = nullptr;
+}
+
+// While the needle turns, the claim button says what a claim would give at this moment: the
+// sector's multiplier and the coins of the sale through it (resell factor x money x multiplier).
+void SpineTradeValueMultiply::Update() {
+  if (!isSpinning_ || !arrowParentTransform) return;
+  const int area = AreaForAngle(arrowParentTransform->transform().localEulerAngles().z, areaID);
+  const int mult =
+      area >= 0 && area < static_cast<int>(valueList.size()) ? valueList[static_cast<std::size_t>(area)] : 1;
+  if (claimCaption) claimCaption->text = "\u25B6 CLAIM X" + std::to_string(mult);
+  if (claimCoins) {
+    const float factor = UpgradeManager::instance ? UpgradeManager::instance->GetResellPriceValue(-1) : 1.0f;
+    const float coins = static_cast<float>(
+        static_cast<std::int64_t>(factor * moneyAfterTradingGame * static_cast<float>(mult)));
+    claimCoins->text = "+" + GamePreferences::FormatNumberText(coins);
+  }
 }
 
 void SpineTradeValueMultiply::StartSpine(int moneyFromTradeGame) {

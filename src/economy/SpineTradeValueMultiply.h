@@ -33,6 +33,9 @@ class SpineTradeValueMultiply : public stage::Behaviour {
   /// Holder of the multiplied amount.
   stage::Object* afterMultiPlayMoney = nullptr;
   stage::Text* tradeMoneyAfterMultiplyValue = nullptr;
+  /// The claim button's texts: the multiplier under the needle and the coins a claim pays now.
+  stage::Text* claimCaption = nullptr;
+  stage::Text* claimCoins = nullptr;
 
   // ---- run-time state ----
   static inline SpineTradeValueMultiply* instance = nullptr;
@@ -46,6 +49,7 @@ class SpineTradeValueMultiply : public stage::Behaviour {
   void Fields(stage::FieldSet& f) override;
   void Awake() override;
   void OnDestroy() override;
+  void Update() override;
 
   void StartSpine(int moneyFromTradeGame);
   /// Requests the claim advertisement; the needle keeps turning until it pays.

@@ -16,6 +16,7 @@
 #include "services/Analytics.h"
 #include "services/PexaAdsManager.h"
 #include "services/RateReview.h"
+#include "services/SettingsUI.h"
 #include "services/SoundManager.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
@@ -430,11 +431,13 @@ void UIController::OpenShoeSize() {
   isInShoeSize = true;
   Show(mainPanel, false);
   Show(shoesSize_Panel, true);
+  Send(&SettingsUI::ShowCog, false);  // it would stand on the card's corner
 }
 
 void UIController::CloseShoeSize() {
   Show(shoesSize_Panel, false);
   Show(mainPanel, true);
+  Send(&SettingsUI::ShowCog, true);
   isInShoeSize = false;
 }
 

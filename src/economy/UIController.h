@@ -204,6 +204,7 @@ class UIController : public stage::Behaviour {
   stage::Routine ShowNextCoroutine();
   void SettleForcedVisit(int level);
   void ShowFullBoxOffer();
+  void ShowUnlockedShoe();
   bool AdditionMoneyAffordable() const;
   bool IncomeSellingAffordable() const;
   void SetCoinTexts();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "runner/PlayerController.h"
 #include "services/Analytics.h"
 #include "services/PexaAdsManager.h"
+#include "services/SettingsUI.h"
 #include "services/SoundManager.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
@@ -86,6 +88,36 @@ void ResetPiece(stage::Object& piece) {
 
 // ======== opening the panel and choosing the offers ========
 
+namespace {
+
+void SetText(stage::Object* root, const std::string& path, const std::string& text) {
+  if (!root) return;
+  if (stage::Object* o = root->Find(path))
+    if (auto* t = o->GetBehaviour<stage::Text>()) t->text = text;
+}
+
+// The panel's numbers: the price the run reached, the coins SELL pays now (through the resell
+// factor; a sale through the wheel can multiply them up to its best sector) and what KEEP adds
+// to the closet's value.
+void ShowFinishNumbers(UIController& ui, int money) {
+  const float factor = UpgradeManager::instance ? UpgradeManager::instance->GetResellPriceValue(-1) : 1.0f;
+  const auto coins = static_cast<float>(static_cast<std::int64_t>(factor * static_cast<float>(money)));
+  const std::string price = GamePreferences::FormatNumberText(static_cast<float>(money));
+  SetText(ui.finishPanelInGame, "Price/Amount", "$" + price);
+  stage::Object* sell = ObjectOf(ui.sellButton);
+  SetText(sell, "Pays/Amount", "+" + GamePreferences::FormatNumberText(coins));
+  int best = 1;
+  if (SpineTradeValueMultiply* wheel = SpineTradeValueMultiply::instance)
+    for (int v : wheel->valueList) best = std::max(best, v);
+  if (stage::Object* bonus = sell ? sell->Find("Bonus") : nullptr) {
+    bonus->SetActive(ui.shoesNotExist && best > 1);
+    SetText(bonus, "Text", "UP TO X" + std::to_string(best));
+  }
+  SetText(ui.keepButton, "Adds", "+$" + price + " closet");
+}
+
+}  // namespace
+
 void UIController::TurnOnOffFinishPanelInGame(bool b) {
   Show(finishPanelInGame, b);
   // The offers belong to an opening panel; hiding it must not record the shoes again.
@@ -123,6 +155,7 @@ void UIController::TurnOnOffFinishPanelInGame(bool b) {
       Show(keepButton, false);
       offerRepair();
     }
+    ShowFinishNumbers(*this, player->moneyInGame);
     return;
   }
 
@@ -142,6 +175,7 @@ void UIController::TurnOnOffFinishPanelInGame(bool b) {
   shoesNotExist = false;
   Show(fixBt, false);
   Show(percentageNewWatch, false);
+  ShowFinishNumbers(*this, player->moneyInGame);
 }
 
 // ======== the choices ========
@@ -340,6 +374,7 @@ void UIController::ShowUnlockPanel() {
   UpdateUnlockImageSprite();
   const float p = percentageOfEnd * 100;
   Show(unlockObject, true);
+  Send(&SettingsUI::ShowCog, false);  // the card stands where the cog is
   stage::To(
       &object(), [this] { return percentageOfStart; }, [this](float v) { percentageOfStart = v; },
       percentageOfEnd, 0.45f)
@@ -353,6 +388,7 @@ void UIController::ShowUnlockPanel() {
           }
         } else {
           Show(newWatchUnlockedObject, true);
+          ShowUnlockedShoe();
         }
         Show(awesomeObject, true);
         Show(nextButtonUnlockObject, true);
@@ -360,13 +396,55 @@ void UIController::ShowUnlockPanel() {
 }
 
 void UIController::UpdateUnlockImageSprite() {
-  if (blackUnlockWatchImage) blackUnlockWatchImage->fillAmount = 1 - percentageOfStart;
+  if (!blackUnlockWatchImage) return;
+  const float dark = 1 - percentageOfStart;
+  blackUnlockWatchImage->fillAmount = dark;
+  // The overlay's pieces (a silhouette of the shoe) share one level across the height they span
+  // together: each piece is dark up to where that level reaches across it, so the shoe fills
+  // from the top as it unlocks.
+  float lo = 0, hi = 0;
+  bool any = false;
+  for (stage::Object* c : blackUnlockWatchImage->object().children()) {
+    const auto* r = c->GetBehaviour<stage::UiRect>();
+    if (!r || !c->GetBehaviour<stage::Image>()) continue;
+    const stage::Rect w = r->worldRect();
+    lo = any ? std::min(lo, w.y) : w.y;
+    hi = any ? std::max(hi, w.y + w.height) : w.y + w.height;
+    any = true;
+  }
+  if (!any || hi <= lo) return;
+  const float level = lo + dark * (hi - lo);
+  for (stage::Object* c : blackUnlockWatchImage->object().children()) {
+    auto* piece = c->GetBehaviour<stage::Image>();
+    const auto* r = c->GetBehaviour<stage::UiRect>();
+    if (!piece || !r) continue;
+    const stage::Rect w = r->worldRect();
+    piece->fillAmount = w.height > 0 ? std::clamp((level - w.y) / w.height, 0.0f, 1.0f) : 0.0f;
+  }
+}
+
+// A shoe fully unlocked comes forward: a shine behind it and the shoe turning on the spot.
+void UIController::ShowUnlockedShoe() {
+  if (!mainClockToUnlockImage) return;
+  stage::Object& shoe = mainClockToUnlockImage->object();
+  if (stage::Object* shine = shoe.Find("Shine")) {
+    shine->SetActive(true);
+    stage::ScaleTo(shine->transform(), 1.08f, 0.6f)
+        .SetEase(stage::Ease::InOutSine)
+        .SetLoops(-1, stage::LoopType::Yoyo);
+  }
+  stage::ScaleTo(shoe.transform(), 1.15f, 0.35f).SetEase(stage::Ease::OutBack);
+  stage::ScaleAxis(shoe.transform(), 0, -1.15f, 1.2f)
+      .SetDelay(0.35f)
+      .SetEase(stage::Ease::InOutSine)
+      .SetLoops(-1, stage::LoopType::Yoyo);
 }
 
 // The panel stood in for the next-level sequence; its button takes the player on through the
 // same sequence, so a forced showroom visit is scheduled from here too.
 void UIController::OnClickNextUnlockButton() {
   Show(unlockObject, false);
+  Send(&SettingsUI::ShowCog, true);
   ShowNext();
 }
 

@@ -47,7 +47,7 @@ void WatchOwnPercent::SetWatchPercentage() {
     else if (shape == 1)
       p -= goldDecrease;
     if (p < 0) p = 0;
-    if (infoText) infoText->text = GamePreferences::FloatText(p) + "% OF PEOPLE\n\rHAVE THIS SHOES";
+    if (infoText) infoText->text = GamePreferences::FloatText(p) + "% OF PEOPLE\n\rHAVE THESE SHOES";
     return;
   }
 }

@@ -9,6 +9,7 @@
 #include "core/SaveManager.h"
 #include "economy/UIController.h"
 #include "meta/RoomController.h"
+#include "meta/ShowRoomHint.h"
 #include "runner/Rotate.h"
 #include "runner/WatchBoxPosController.h"
 #include "services/PexaAdsManager.h"
@@ -171,6 +172,7 @@ void RoomItemController::BuyObject(bool Pay) {
   if (Pay) {
     ShowAppearEffect();
     Play("Unlock");
+    if (ShowRoomHint::instance) ShowRoomHint::instance->Celebrate(*this);
   }
   // 2.
   if (objectLink) objectLink->SetMaterial(unlocked);

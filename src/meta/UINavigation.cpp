@@ -13,6 +13,7 @@
 #include "runner/PlayerController.h"
 #include "services/Analytics.h"
 #include "services/PexaAdsManager.h"
+#include "services/SettingsUI.h"
 #include "services/SoundManager.h"
 #include "stage/debug.h"
 #include "stage/tween.h"
@@ -21,6 +22,19 @@
 namespace kicks {
 
 using namespace ui;
+
+namespace {
+
+// The showroom uses the in-run panel for its joystick only: the run's header (level, progress,
+// its coin counter, which the showroom's own counter would double) stays hidden there.
+void ShowRunHeader(UIController& ui, bool on) {
+  if (!ui.inGamePanel) return;
+  const stage::Object* stick = ui.floatingJoystick ? &ui.floatingJoystick->object() : nullptr;
+  for (stage::Object* c : ui.inGamePanel->children())
+    if (c != stick) c->SetActive(on);
+}
+
+}  // namespace
 
 // ---- the showroom ---------------------------------------------------------------------------
 
@@ -40,6 +54,8 @@ void UIController::GoToShowRoom(bool FromButton) {
     Send(&CameraController::MoveToEndGame);
     Show(mainPanel, false);
     Show(inGamePanel, true);
+    ShowRunHeader(*this, false);
+    Send(&SettingsUI::ShowCog, false);
     Show(exitShowRoomBT, true);
     PlaySound("ShopMusic");
     metaPlace = MetaPlace::ShowRoom;
@@ -83,6 +99,8 @@ void UIController::ExitRoomUIPanel() {
   StopSound("ShopMusic");
   if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
   Show(inGamePanel, false);
+  ShowRunHeader(*this, true);
+  Send(&SettingsUI::ShowCog, true);
   Show(exitShowRoomBT, false);
   Show(endingPlatformTransform, false);
   // 4. A zoom volume left the camera zoomed: the start view comes back unzoomed.
@@ -116,6 +134,7 @@ void UIController::GoToCollection() {
   PlaySound("ShopMusic");
   TrackLevelEvent("Collection_Clicked");
   Show(exitCollectionBt, true);
+  Send(&SettingsUI::ShowCog, false);
   isFirstTap = false;
 }
 
@@ -139,6 +158,7 @@ void UIController::ExitCollections() {
   // 6.-7.
   isFirstTap = true;
   Show(exitCollectionBt, false);
+  Send(&SettingsUI::ShowCog, true);
   if (player && player->collectionObjFollow)
     stage::LocalMoveTo(player->collectionObjFollow->transform(), {0, 0, 0}, 0.001f);
 }

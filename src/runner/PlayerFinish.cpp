@@ -154,6 +154,15 @@ void PlayerController::PlayerReachFinish() {
     CameraController::instance->CenterCameraOnTarget();
   }
   Send(&GameManager::VibrateHeavy);
+  // The runner's figure steps aside, to the edge of the track on its own side, so that it does
+  // not stand between the camera and the shoes on their stand (the runner itself stays put).
+  if (rotationSkin) {
+    const float x = transform().position().x;
+    const float edge = x < 0 ? minX + 0.2f : maxX - 0.2f;
+    stage::LocalMoveAxis(rotationSkin->transform(), 0, edge - x, 0.4f).SetEase(stage::Ease::OutQuad);
+    if (stage::Object* shadow = object().Find("Shadow"))
+      stage::LocalMoveAxis(shadow->transform(), 0, edge - x, 0.4f).SetEase(stage::Ease::OutQuad);
+  }
 
   auto openPanel = [this] {
     if (watchFinishTransform)
@@ -245,6 +254,10 @@ void PlayerController::ShowValueOfAllWtaches() {
   UIController* ui = UIController::instance;
   if (ui) {
     if (ui->watchesValueTMPRO) ui->watchesValueTMPRO->text = GamePreferences::FloatText(oldWatchesValue);
+    // Beside the total that counts up: what this pair adds to it.
+    if (stage::Object* added = ui->watchValuesParent ? ui->watchValuesParent->Find("Added") : nullptr)
+      if (auto* t = added->GetBehaviour<stage::Text>())
+        t->text = "+$" + GamePreferences::FormatNumberText(static_cast<float>(moneyInGame)) + " this pair";
     ui->TurnOnOffWatchValueUI(true);
   }
   // Stored before the count-up, so leaving mid-animation loses nothing.

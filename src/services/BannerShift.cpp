@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/DVR.h"
+#include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/ui.h"
 
@@ -33,17 +34,24 @@ void BannerShift::Fields(stage::FieldSet& f) { f("bannerHeight", bannerHeight); 
 void BannerShift::Start() {
   DVR::EnsureLoaded();
   const bool bottom = DVR::BANNER_BOTTOM;
-  const float h = bannerHeight;
+  // The strips kept free at the top and the bottom: the banner's, and the screen's own insets
+  // (a notch, a home bar), in interface units.
+  const stage::Canvas* canvas = GetBehaviour<stage::Canvas>();
+  if (!canvas)
+    if (const auto* r = GetBehaviour<stage::UiRect>()) canvas = r->canvas();
+  const float k = canvas ? canvas->scaleFactor() : 1.0f;
+  const float top = (bottom ? 0 : bannerHeight) + engine().safeInsetTop() / k;
+  const float below = (bottom ? bannerHeight : 0) + engine().safeInsetBottom() / k;
 
-  // A canvas always covers the screen, so it cannot give up the strip itself: its children
+  // A canvas always covers the screen, so it cannot give up the strips itself: its children
   // are laid out as they would be inside a container that did. An anchor at height a of the
-  // container moves down by h·a (banner on top) or up by h·(1 − a) (banner below), and a
-  // child stretched over everything keeps reaching both edges.
+  // container moves up by below·(1 − a) and down by top·a, and a child stretched over
+  // everything keeps reaching both edges.
   if (GetBehaviour<stage::Canvas>()) {
     for (stage::UiRect* child : ChildRects(object())) {
       if (StretchesOverParent(*child)) continue;
-      const float lower = bottom ? h * (1 - child->anchorMin.y) : -h * child->anchorMin.y;
-      const float upper = bottom ? h * (1 - child->anchorMax.y) : -h * child->anchorMax.y;
+      const float lower = below * (1 - child->anchorMin.y) - top * child->anchorMin.y;
+      const float upper = below * (1 - child->anchorMax.y) - top * child->anchorMax.y;
       const stage::Vec2 min = child->offsetMin(), max = child->offsetMax();
       child->SetOffsetMin({min.x, min.y + lower});
       child->SetOffsetMax({max.x, max.y + upper});
@@ -53,14 +61,12 @@ void BannerShift::Start() {
 
   auto* container = GetBehaviour<stage::UiRect>();
   if (!container) return;
-  if (!bottom) {
-    container->SetOffsetMax({0, -h});
-    for (stage::UiRect* child : ChildRects(object()))
-      if (StretchesOverParent(*child)) child->SetOffsetMax({0, h});
-  } else {
-    container->SetOffsetMin({0, h});
-    for (stage::UiRect* child : ChildRects(object()))
-      if (StretchesOverParent(*child)) child->SetOffsetMin({0, -h});
+  container->SetOffsetMax({0, -top});
+  container->SetOffsetMin({0, below});
+  for (stage::UiRect* child : ChildRects(object())) {
+    if (!StretchesOverParent(*child)) continue;
+    child->SetOffsetMax({0, top});
+    child->SetOffsetMin({0, -below});
   }
 }
 

@@ -22,6 +22,17 @@ void SettingsUI::Fields(stage::FieldSet& f) {
 }
 
 // The stored switch applies from the scene's start, whether or not the panel is ever opened.
+void SettingsUI::Awake() { instance = this; }
+
+void SettingsUI::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void SettingsUI::ShowCog(bool on) {
+  stage::Object* cog = settingsHolder ? settingsHolder->parent() : nullptr;
+  if (cog && cog->activeSelf() != on) cog->SetActive(on);
+}
+
 void SettingsUI::Start() {
   if (!SoundManager::instance) return;
   if (GamePreferences::IsSoundOn())
@@ -30,9 +41,13 @@ void SettingsUI::Start() {
     SoundManager::instance->MuteAllSound();
 }
 
+// The picture says the state by its colour, and the switch's "State" text says it in words.
 void SettingsUI::SetSwitchImage(stage::Image* image, const std::vector<std::string>& sprites, int index) {
-  if (image && index >= 0 && index < static_cast<int>(sprites.size()))
+  if (!image) return;
+  if (index >= 0 && index < static_cast<int>(sprites.size()))
     image->sprite = sprites[static_cast<std::size_t>(index)];
+  if (stage::Object* state = image->object().Find("State"))
+    if (auto* text = state->GetBehaviour<stage::Text>()) text->text = index == 1 ? "ON" : "OFF";
 }
 
 void SettingsUI::ToggleSettings() {

@@ -27,8 +27,15 @@ class SettingsUI : public stage::Behaviour {
   /// The consent button's object; not driven by code.
   stage::Object* gdprCog = nullptr;
 
+  static inline SettingsUI* instance = nullptr;
+
   void Fields(stage::FieldSet& f) override;
+  void Awake() override;
+  void OnDestroy() override;
   void Start() override;
+
+  /// Shows or hides the cog with its panel: modal cards and the meta places have no room for it.
+  void ShowCog(bool on);
 
   void ToggleSettings();
   void ToggleVibration();

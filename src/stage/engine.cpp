@@ -211,6 +211,11 @@ void Engine::SetScreenSize(int w, int h) {
   screenHeight_ = h > 0 ? h : 1;
 }
 
+void Engine::SetSafeInsets(float top, float bottom) {
+  safeInsetTop_ = std::max(0.0f, top);
+  safeInsetBottom_ = std::max(0.0f, bottom);
+}
+
 namespace {
 
 // Where an object stands in the scene's tree order (depth first, in child order): the index of

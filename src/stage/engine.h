@@ -107,6 +107,11 @@ class Engine {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void SetScreenSize(int w, int h);
+  /// Pixels at the top and the bottom of the screen that a notch, a camera cut-out or a home
+  /// bar take (0 on the desktop); the interface keeps its texts and buttons out of them.
+  float safeInsetTop() const { return safeInsetTop_; }
+  float safeInsetBottom() const { return safeInsetBottom_; }
+  void SetSafeInsets(float top, float bottom);
   /// The first enabled camera of an object tagged "MainCamera", else the first camera.
   Camera* mainCamera();
   /// Cameras of the scene that have woken (Camera does this itself).
@@ -144,6 +149,7 @@ class Engine {
   std::uint64_t cameraShape_ = ~std::uint64_t(0);
   const Scene* cameraScene_ = nullptr;
   int screenWidth_ = 540, screenHeight_ = 960;
+  float safeInsetTop_ = 0, safeInsetBottom_ = 0;
   bool inStep_ = false;
   float fixedAccumulator_ = 0;
   Engine* previous_ = nullptr;

@@ -111,7 +111,7 @@ void DesktopPublisher::BuildOverlay() {
   overlay_->AddBehaviour<Forget>()->onGone = [this, self = overlay_] {
     if (overlay_ != self) return;
     overlay_ = cardObject_ = bannerObject_ = closeObject_ = nullptr;
-    titleText_ = placementText_ = countdownText_ = closeText_ = nullptr;
+    titleText_ = infoText_ = countdownText_ = closeText_ = nullptr;
   };
   auto* canvas = overlay_->AddBehaviour<Canvas>();
   canvas->sortOrder = kOverlaySortOrder;
@@ -129,8 +129,7 @@ void DesktopPublisher::BuildOverlay() {
   cardObject_ = FullScreen(scene, overlay_, "Card", {0.04f, 0.05f, 0.09f, 0.94f});
   titleText_ =
       Label(scene, cardObject_, "Title", "Advertisement", {0, 560}, {1000, 140}, 96, {1, 1, 1, 1}, true);
-  placementText_ =
-      Label(scene, cardObject_, "Placement", "", {0, 440}, {1000, 80}, 44, {0.7f, 0.72f, 0.8f, 1});
+  infoText_ = Label(scene, cardObject_, "Info", "", {0, 440}, {1000, 80}, 44, {0.7f, 0.72f, 0.8f, 1});
   Object* art = Panel(scene, cardObject_, "Art", {0.5f, 0.5f}, {0.5f, 0.5f}, {-400, -300}, {400, 340},
                       {0.18f, 0.42f, 0.92f, 1});
   Label(scene, art, "Text", "Sponsored", {0, 0}, {760, 140}, 80, {1, 1, 1, 1}, true);
@@ -146,8 +145,9 @@ void DesktopPublisher::ShowCardText() {
   if (!cardObject_) return;
   switch (card_) {
     case Card::Rewarded:
+      // The placement names the offer for the analytics, not for the player.
       titleText_->text = "Advertisement";
-      placementText_->text = placement_;
+      infoText_->text = "Watch to the end for your reward";
       if (watchedToEnd_) {
         countdownText_->text = "Reward earned! Close to collect it.";
         closeText_->text = "OK";
@@ -159,14 +159,14 @@ void DesktopPublisher::ShowCardText() {
       break;
     case Card::Interstitial:
       titleText_->text = "Advertisement";
-      placementText_->text = placement_;
+      infoText_->text = "";
       countdownText_->text = remaining_ > 0 ? "Closes in " + WholeSeconds(remaining_) + " s" : "";
       closeText_->text = "X";
       closeObject_->SetActive(remaining_ <= 0);
       break;
     case Card::Consent:
       titleText_->text = "Your privacy";
-      placementText_->text = "We use data to show ads and improve the game.";
+      infoText_->text = "We use data to show ads and improve the game.";
       countdownText_->text = "";
       closeText_->text = "OK";
       closeObject_->SetActive(true);
@@ -225,7 +225,23 @@ void DesktopPublisher::PressClose() {
   }
 }
 
+void DesktopPublisher::FitSafeArea() {
+  if (!overlay_ || !engine_) return;
+  const auto* canvas = overlay_->GetBehaviour<Canvas>();
+  const float k = canvas ? canvas->scaleFactor() : 1.0f;
+  const float top = engine_->safeInsetTop() / k, bottom = engine_->safeInsetBottom() / k;
+  // The banner's colour reaches the screen's edge; the advert itself keeps out of the inset.
+  if (bannerObject_) {
+    const float inset = bannerBottom_ ? bottom : top;
+    bannerObject_->GetBehaviour<UiRect>()->sizeDelta = {0, bannerHeight_ + inset};
+    if (Object* ad = bannerObject_->Find("BannerAd"))
+      ad->GetBehaviour<UiRect>()->anchoredPosition = {0, bannerBottom_ ? inset / 2 : -inset / 2};
+  }
+  if (closeObject_) closeObject_->GetBehaviour<UiRect>()->anchoredPosition = {-110, -110 - top};
+}
+
 void DesktopPublisher::Tick(float realDt) {
+  FitSafeArea();
   if (bannerPending_) {
     bannerPending_ = false;
     bannerLoaded_ = true;

@@ -80,6 +80,8 @@ class DesktopPublisher : public Publisher {
   void EndCard(bool rewarded);
   void LoadRemoteFile();
   void ShowCardText();
+  /// Keeps the banner's advert and the card's close button out of the screen's notch and home bar.
+  void FitSafeArea();
   using RemoteValue = std::variant<std::int64_t, double, bool>;
   template <class T>
   T GetRemote(const std::string& name, T def);
@@ -107,7 +109,7 @@ class DesktopPublisher : public Publisher {
   Object* bannerObject_ = nullptr;
   Object* closeObject_ = nullptr;
   Text* titleText_ = nullptr;
-  Text* placementText_ = nullptr;
+  Text* infoText_ = nullptr;
   Text* countdownText_ = nullptr;
   Text* closeText_ = nullptr;
 };

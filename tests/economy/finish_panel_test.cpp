@@ -92,7 +92,7 @@ TEST(FinishPanel, NewShoesWriteHowRareTheyAre) {
   FinishRig rig;
   rig.Start();
   rig.Open();
-  EXPECT_EQ(rig.own->infoText->text, "12.5% OF PEOPLE\n\rHAVE THIS SHOES");
+  EXPECT_EQ(rig.own->infoText->text, "12.5% OF PEOPLE\n\rHAVE THESE SHOES");
 }
 
 // ---- selling ----

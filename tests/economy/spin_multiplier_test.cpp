@@ -116,3 +116,25 @@ TEST(SpinMultiplier, UnpaidClaimKeepsTheWheelTurning) {
 }
 
 }  // namespace
+
+// Before the advertisement starts, the claim button says what a claim gives at this moment: the
+// sector under the needle and the coins of the sale through it and the resell factor.
+TEST(SpinMultiplier, ClaimButtonShowsTheMultiplierAndTheCoinsUnderTheNeedle) {
+  FinishRig rig;
+  rig.wheel->claimCaption = rig.TextAt(rig.ui->spinner, "ClaimCaption");
+  rig.wheel->claimCoins = rig.TextAt(rig.ui->spinner, "ClaimCoins");
+  rig.SetResellFactor(1.5f);
+  rig.Start();
+  rig.ui->spinner->SetActive(true);
+  rig.wheel->StartSpine(111);
+  rig.StepFor(0.5f);  // 270 degrees: sector 2, X4
+  EXPECT_EQ(rig.wheel->claimCaption->text, "\u25B6 CLAIM X4");
+  EXPECT_EQ(rig.wheel->claimCoins->text, "+666");  // 1.5 x 111 x 4
+  rig.StepFor(0.25f);                              // 45 degrees on: 225, sector 3, X5
+  EXPECT_EQ(rig.wheel->claimCaption->text, "\u25B6 CLAIM X5");
+  EXPECT_EQ(rig.wheel->claimCoins->text, "+832");  // 832.5, truncated as the sale pays it
+  // Once claimed the needle stops, and so does the button's text.
+  rig.wheel->ClaimButtonClicked();
+  rig.StepFor(0.5f);
+  EXPECT_EQ(rig.wheel->claimCaption->text, "\u25B6 CLAIM X5");
+}

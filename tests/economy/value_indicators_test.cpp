@@ -93,13 +93,13 @@ class OwnershipSentence : public ::testing::Test {
 TEST_F(OwnershipSentence, LowersTheShareForSpecialShoesDownToZero) {
   Carry(1, true, 2);  // 12.5 - 10 - 10 is below zero
   own->SetWatchPercentage();
-  EXPECT_EQ(own->infoText->text, "0% OF PEOPLE\n\rHAVE THIS SHOES");
+  EXPECT_EQ(own->infoText->text, "0% OF PEOPLE\n\rHAVE THESE SHOES");
   Carry(0, false, 1);
   own->SetWatchPercentage();
-  EXPECT_EQ(own->infoText->text, "32.5% OF PEOPLE\n\rHAVE THIS SHOES");
+  EXPECT_EQ(own->infoText->text, "32.5% OF PEOPLE\n\rHAVE THESE SHOES");
   Carry(1, false, 0);  // the first row of the id counts
   own->SetWatchPercentage();
-  EXPECT_EQ(own->infoText->text, "12.5% OF PEOPLE\n\rHAVE THIS SHOES");
+  EXPECT_EQ(own->infoText->text, "12.5% OF PEOPLE\n\rHAVE THESE SHOES");
 }
 
 TEST_F(OwnershipSentence, MissingShoeLeavesTheText) {

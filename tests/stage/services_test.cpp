@@ -1,8 +1,10 @@
 #include "stage/services.h"
-#include "stage/services_scripted.h"
 #include "stage/services_desktop.h"
+#include "stage/services_scripted.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fstream>
 #include <string>
@@ -214,7 +216,15 @@ TEST_F(DesktopPublisherTest, RewardedCardPaysOnlyWhenWatchedToTheEnd) {
   stage::Object* card = Find("/PublisherOverlay/Card");
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->activeInHierarchy());
-  EXPECT_EQ(card->Find("Placement")->GetBehaviour<stage::Text>()->text, "ClaimInSpinePanel_LEVEL_3");
+  // The placement is for the analytics: no text of the card shows it to the player.
+  std::function<void(stage::Object*)> noPlacement = [&](stage::Object* o) {
+    if (auto* t = o->GetBehaviour<stage::Text>()) {
+      EXPECT_EQ(t->text.find("ClaimInSpine"), std::string::npos) << t->text;
+    }
+    for (stage::Object* c : o->children()) noPlacement(c);
+  };
+  noPlacement(card);
+  EXPECT_EQ(card->Find("Info")->GetBehaviour<stage::Text>()->text, "Watch to the end for your reward");
 
   // The countdown runs on real time: a paused game does not hold it back.
   engine_->time().timeScale = 0;

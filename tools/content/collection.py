@@ -1,7 +1,7 @@
 """The collection wall: one shelf per shoe model in a column, scrolled by dragging.
 
-The camera's collection anchor looks along +z from 9 units in front of the wall's root and 2
-above it, so the first view covers the wall from about y = 7 down to y = -6.2 and 8 units
+The camera's collection anchor looks along +z from 9 units in front of the wall's root and 1.6
+above it (the interface's title bar covers the top of the view), so the first view covers the wall from about y = 7 down to y = -6.2 and 8 units
 across: six shelves. The column runs further down; the scroll node may go down far enough for
 the last shelf to reach the bottom of the view.
 
@@ -51,7 +51,8 @@ def shelf(name, row, model_id, fake=False):
     ]
     if rare:
         kids.append(part("Pedestal", CYLINDER, (2.8, 0.18, 0), (1.3, 0.24, 0.9), rgb("#ffc928"), emission=0.25))
-        kids.append(obj("RareOffer", pos=(2.8, 1.05, -0.3), scale=0.01,
+        # Under the rare slot, beside the shelf's name plate: the slot's marker bobs above it.
+        kids.append(obj("RareOffer", pos=(2.8, -0.42, -0.6), scale=0.01,
                         comps=[{"type": "Canvas", "renderMode": 1}, rect(CENTER, (0, 0), (170, 64))],
                         children=[node("Button", STRETCH, (0, 0), (0, 0),
                                        [image("rounded", rgb("#19a974")), button((here[:-1], "RareShoesAds"))],
@@ -86,7 +87,6 @@ def collection_room():
              rgb("#f0e6da")),
         part("Stripe", BOX, (0, (wall_top + wall_bottom) / 2, WALL_Z - 0.16), (7.9, wall_top - wall_bottom, 0.02),
              rgb("#e4d4c2")),
-        obj("Title", pos=(0, 6.1, SHELF_Z - 0.2), comps=[text_mesh("MY COLLECTION", rgb("#ff3f8e"), 0.5)]),
     ] + rows)
 
 

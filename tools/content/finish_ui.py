@@ -64,7 +64,7 @@ def full_box_offer():
         push_button("NewCloset", "\u25b6 NEW CLOSET", [(CANVAS, "OnClickByClosetByAds")], CENTER, (0, -10),
                     (660, 160), GREEN, 56, active=False),
         push_button("Sell", "SELL", [(CANVAS, "UnlockNewBoxButton")], CENTER, (-170, -220), (340, 160), ORANGE, 60),
-        push_button("Skip", "SKIP", [(CANVAS, "OnClickSkipExtendedBox")], CENTER, (300, -220), (220, 120),
+        push_button("Skip", "SKIP", [(CANVAS, "OnClickSkipExtendedBox")], CENTER, (300, -220), (220, 140),
                     GREY, 46, wiggle=False),
     ])
     return node("FullBox", STRETCH, (0, 0), (0, 0), blocker(), children=[card], active=False)
@@ -79,17 +79,35 @@ def finish_panel():
             star("StarL", -270), star("StarR", 270),
         ]),
         panel("OwnPercent", BOTTOM, (0, 570), (800, 170), "rounded", SHADE, active=False, children=[
-            label("Info", "1% OF PEOPLE\nHAVE THIS SHOES", STRETCH, (0, 0), (0, 0), 50),
+            label("Info", "1% OF PEOPLE\nHAVE THESE SHOES", STRETCH, (0, 0), (0, 0), 50),
         ]),
         panel("YouHaveIt", BOTTOM, (0, 620), (860, 150), "rounded", SHADE, active=False, children=[
             label("Caption", "YOU ALREADY HAVE\nTHIS PAIR", STRETCH, (0, 0), (0, 0), 52),
         ]),
-        push_button("Sell", "SELL", [(CANVAS, "OnClickSellWatchButton")], BOTTOM, (-250, 300), (440, 180), ORANGE,
-                    68, children=[coin_icon(60)]),
-        push_button("Keep", "KEEP", [(CANVAS, "OnClickKeepWatchButton")], BOTTOM, (250, 300), (440, 180), BLUE, 68),
-        push_button("Fix", "\u25b6 FIX & KEEP", [(CANVAS, "FixAndKeepShoes")], BOTTOM, (250, 300), (440, 180),
+        # The price the run reached, under the run's header.
+        node("Price", TOP, (0, -340), (560, 130), [image("rounded", SHADE)], children=[
+            label("Caption", "PRICE", ((0, 0.5), (0, 0.5)), (120, 0), (200, 80), 46, bold=False),
+            label("Amount", "$0", STRETCH, (90, 0), (-200, 0), 84, color=GOLD),
+        ]),
+        # SELL says the coins it pays (and how far the spin can take them), KEEP what it adds.
+        push_button("Sell", "", [(CANVAS, "OnClickSellWatchButton")], BOTTOM, (-250, 300), (440, 200), ORANGE,
+                    68, children=[
+                        label("Caption", "SELL", TOP, (0, -55), (400, 80), 68),
+                        node("Pays", BOTTOM, (0, 50), (400, 70), [], children=[
+                            coin_icon(90, 56), label("Amount", "+0", STRETCH, (30, 0), (-120, 0), 54)]),
+                        panel("Bonus", TOP_RIGHT, (-40, 10), (220, 70), "rounded", PINK, active=False,
+                              children=[label("Text", "UP TO X5", STRETCH, (0, 0), (0, 0), 36)]),
+                    ]),
+        push_button("Keep", "", [(CANVAS, "OnClickKeepWatchButton")], BOTTOM, (250, 300), (440, 200), BLUE, 68,
+                    children=[
+                        label("Caption", "KEEP", TOP, (0, -55), (400, 80), 68),
+                        label("Adds", "+$0 closet", BOTTOM, (0, 50), (400, 70), 44, bold=False),
+                    ]),
+        panel("Explain", BOTTOM, (0, 145), (860, 76), "rounded", SHADE, children=[
+            label("Text", "coins now, or the pair in your closet", STRETCH, (0, 0), (0, 0), 40, bold=False)]),
+        push_button("Fix", "\u25b6 FIX & KEEP", [(CANVAS, "FixAndKeepShoes")], BOTTOM, (250, 300), (440, 200),
                     GREEN, 54, active=False),
-        push_button("GrayFix", "FIX & KEEP", [], BOTTOM, (250, 300), (440, 180), GREY, 54, sprite="rounded_grey",
+        push_button("GrayFix", "FIX & KEEP", [], BOTTOM, (250, 300), (440, 200), GREY, 54, sprite="rounded_grey",
                     active=False, wiggle=False),
         full_box_offer(),
     ])
@@ -131,9 +149,14 @@ def spin_panel():
         wheel(),
         node("After", CENTER, (0, -535), (640, 100), [image("rounded", GREEN)], active=False,
              children=[label("Amount", "0", STRETCH, (0, 0), (0, 0), 72)]),
-        push_button("Claim", "\u25b6 CLAIM", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 290), (560, 150), GREEN,
-                    68),
-        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 160), (420, 90),
+        # What the needle points at now, and the coins a claim would pay for it.
+        push_button("Claim", "", [(CANVAS, "OnClickClaimButton")], BOTTOM, (0, 300), (640, 170), GREEN, 68,
+                    children=[
+                        label("Caption", "\u25b6 CLAIM X2", TOP, (0, -50), (600, 80), 64),
+                        node("Pays", BOTTOM, (0, 42), (600, 64), [], children=[
+                            coin_icon(170, 50), label("Amount", "+0", STRETCH, (30, 0), (-120, 0), 50)]),
+                    ]),
+        push_button("NoThanks", "no thanks", [(CANVAS, "OnClickNoThanks")], BOTTOM, (0, 150), (420, 130),
                     rgb("#000000", 0.0), 48, active=False, wiggle=False),
     ])
 
@@ -149,7 +172,9 @@ def wheel_component():
             "timeToShowNoThanksButton": 2.5,
             "noThanksButton": base + "NoThanks",
             "afterMultiPlayMoney": base + "After",
-            "tradeMoneyAfterMultiplyValue": base + "After/Amount"}
+            "tradeMoneyAfterMultiplyValue": base + "After/Amount",
+            "claimCaption": base + "Claim/Caption",
+            "claimCoins": base + "Claim/Pays/Amount"}
 
 
 # ---- money, value gauge, confetti, unlock panel ---------------------------------------------------
@@ -164,11 +189,12 @@ def value_gauge():
              ("Decent", "DECENT", rgb("#ffd23a")), ("Rich", "RICH", LIME)]
     strips = [node(name, CENTER, (-300 + 200 * i, 0), (196, 56), [image("rounded", colour)], children=[
         label("Name", caption, STRETCH, (0, 0), (0, 0), 34)]) for i, (name, caption, colour) in enumerate(bands)]
-    return node("WatchValues", TOP, (0, -420), (940, 330), [image("rounded", SHADE)], active=False, children=[
-        label("Title", "CLOSET VALUE", TOP, (0, -50), (800, 70), 48, bold=False),
-        label("Value", "$0", TOP, (0, -130), (800, 100), 84, color=GOLD),
-        node("Gauge", BOTTOM, (0, 110), (800, 56), [], children=strips + [
-            node("Arrow", CENTER, (GAUGE_START, -70), (56, 64), [image("arrow", WHITE)]),
+    return node("WatchValues", TOP, (0, -405), (940, 300), [image("rounded", SHADE)], active=False, children=[
+        label("Title", "ALL YOUR KEPT PAIRS ARE WORTH", TOP, (0, -50), (880, 70), 44, bold=False),
+        label("Value", "$0", TOP, (-130, -130), (500, 100), 84, color=GOLD),
+        label("Added", "+$0 this pair", TOP, (250, -130), (380, 80), 44, color=LIME),
+        node("Gauge", BOTTOM, (0, 100), (800, 56), [], children=strips + [
+            node("Arrow", CENTER, (GAUGE_START, -62), (56, 56), [image("arrow", WHITE)]),
         ]),
     ])
 
@@ -183,21 +209,69 @@ def gauge_component():
 
 
 def confetti():
+    # Above the unlock card and down its sides, never over its title or the shoe.
     colours = [PINK, GOLD, BLUE, GREEN, PURPLE]
     bits = []
     for i in range(18):
-        x = (i * 263) % 1000 - 500
-        y = 780 - (i * 137) % 520
-        bits.append(node("Bit%d" % i, CENTER, (x, y), (44 + (i % 3) * 14, 44 + (i % 3) * 14),
+        if i < 8:
+            x, y = (i * 263) % 900 - 450, 600 + (i * 71) % 200
+        else:
+            side = -1 if i % 2 else 1
+            x, y = side * (485 + (i * 17) % 30), 420 - (i - 8) * 95
+        size = 40 + (i % 3) * 10
+        bits.append(node("Bit%d" % i, CENTER, (x, y), (size, size),
                          [image("star" if i % 2 else "circle", colours[i % len(colours)])]))
     return node("Confetti", STRETCH, (0, 0), (0, 0), [], active=False, children=bits)
 
 
+# A sneaker seen from the side, toe to the right, in pieces (name, sprite, centre, size, colour)
+# inside a 480 x 480 square: the unlock card draws it, and a dark copy over it hides the part
+# still locked.
+SHOE_ART = [
+    ("Outsole", "rounded", (10, -168), (460, 30), rgb("#2b2b33")),
+    ("Midsole", "rounded", (10, -138), (460, 44), rgb("#f4f4f4")),
+    ("Heel", "rounded", (-120, -70), (220, 110), rgb("#ffffff")),
+    ("Quarter", "rounded", (-105, -10), (170, 80), rgb("#ffffff")),
+    ("Vamp", "rounded", (70, -85), (290, 80), rgb("#ffffff")),
+    ("Toe", "circle", (180, -95), (130, 70), rgb("#ffffff")),
+    ("Collar", "rounded", (-135, 35), (130, 40), PINK),
+    ("Tongue", "rounded", (-30, 5), (70, 90), rgb("#eeeeee")),
+    ("Stripe", "rounded", (-10, -75), (230, 30), PINK),
+    ("HeelTab", "rounded", (-215, -60), (36, 110), PINK),
+    ("Lace0", "rounded", (0, -15), (60, 14), INK),
+    ("Lace1", "rounded", (40, -35), (60, 14), INK),
+    ("Lace2", "rounded", (80, -55), (60, 14), INK),
+]
+
+
+def shoe_art(dark, k=1.1, lift=42):
+    parts = []
+    for name, sprite, pos, size, colour in SHOE_ART:
+        pos = (round(pos[0] * k), round((pos[1] + lift) * k))
+        size = (round(size[0] * k), round(size[1] * k))
+        parts.append(node(name, CENTER, pos, size,
+                          [image(sprite, rgb("#20202a") if dark else colour,
+                                 fill="vertical" if dark else None, amount=1.0)]))
+    return parts
+
+
 def unlock_panel():
+    # The card's shoe: the level's picture names are kept on the two images, which draw nothing
+    # themselves; the pieces under them draw the shoe and its locked part, which the panel fills
+    # from the bottom up to the progress (UIController writes each dark piece's share).
+    spot = node("Spot", CENTER, (0, 0), (470, 470), [image("circle", rgb("#dfe7f5"))])
+    shine = node("Shine", CENTER, (0, 0), (520, 520), [], active=False, children=[
+        node("Glow", STRETCH, (0, 0), (0, 0), [image("circle", rgb("#ffe066", 0.35))]),
+        node("Ring", CENTER, (0, 0), (500, 500), [image("ring", GOLD)]),
+        node("Spark0", CENTER, (-200, 150), (70, 70), [image("star", WHITE)]),
+        node("Spark1", CENTER, (210, 110), (50, 50), [image("star", WHITE)]),
+        node("Spark2", CENTER, (150, -200), (60, 60), [image("star", GOLD)]),
+    ])
     card = panel("Card", CENTER, (0, 0), (880, 1100), "rounded", WHITE, children=[
         label("Title", "NEXT SHOE", TOP, (0, -100), (800, 120), 84, color=INK),
-        node("Shoe", CENTER, (0, 140), (480, 480), [image("star", GOLD)], children=[
-            node("Dark", STRETCH, (0, 0), (0, 0), [image("star", rgb("#20202a"), fill="vertical", amount=1.0)]),
+        node("Shoe", CENTER, (0, 130), (480, 480), [image("rect", rgb("#ffffff", 0.0))], children=[spot, shine] + shoe_art(False) + [
+            node("Dark", STRETCH, (0, 0), (0, 0), [image("rect", rgb("#20202a", 0.0), fill="vertical", amount=1.0)],
+                 children=shoe_art(True)),
         ]),
         label("Percent", "0% unlocked", CENTER, (0, -200), (760, 100), 70, color=INK, active=False),
         # A shoe fully unlocked throws the confetti as its badge appears.
@@ -216,21 +290,28 @@ def unlock_panel():
 
 def settings():
     def switch(name, caption, call, y):
-        return push_button(name, None, [(CANVAS, call)], TOP, (0, y), (200, 120), BLUE, wiggle=False, children=[
-            label("Caption", caption, STRETCH, (0, 0), (0, 0), 34)])
-    holder = node("Holder", TOP, (0, -150), (240, 470), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
+        # The colour and the word both say whether it is on (SettingsUI writes "State").
+        return push_button(name, None, [(CANVAS, call)], TOP, (0, y), (220, 140), BLUE, wiggle=False, children=[
+            label("Caption", caption, TOP, (0, -40), (210, 50), 32),
+            label("State", "ON", BOTTOM, (0, 40), (210, 60), 44)])
+    holder = node("Holder", TOP, (0, -150), (260, 520), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
                   scale=(1, 0, 1), active=False, children=[
-                      switch("Sound", "SOUND", "ToggleSound", -80),
-                      switch("Vibration", "VIBRATE", "ToggleVibration", -220),
-                      push_button("Privacy", "PRIVACY", [(CANVAS, "ShowGDPR")], TOP, (0, -370), (200, 110),
+                      switch("Sound", "SOUND", "ToggleSound", -85),
+                      switch("Vibration", "VIBRATE", "ToggleVibration", -240),
+                      push_button("Privacy", "PRIVACY", [(CANVAS, "ShowGDPR")], TOP, (0, -400), (220, 140),
                                   GREY, 32, wiggle=False),
                   ])
-    cog = node("Cog", TOP, (0, -65), (120, 120), [image("circle", rgb("#000000", 0.45)), button((CANVAS,
+    # A gear: four bars through the middle make eight teeth around a wheel with a hole.
+    teeth = [obj("Tooth%d" % i, euler=(0, 0, 45 * i), comps=[
+        {"type": "UiRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+         "anchoredPosition": [0, 0], "sizeDelta": [26, 112]}, image("rect", WHITE)]) for i in range(4)]
+    cog = node("Cog", TOP, (0, -65), (140, 140), [image("circle", rgb("#000000", 0.45)), button((CANVAS,
                                                                                                 "ToggleSettings"))],
-               children=[node("Ring", CENTER, (0, 0), (84, 84), [image("ring", WHITE)]),
-                         node("Dot", CENTER, (0, 0), (34, 34), [image("circle", WHITE)])])
+               children=[node("Gear", CENTER, (0, 0), (112, 112), [], children=teeth + [
+                   node("Wheel", CENTER, (0, 0), (84, 84), [image("circle", WHITE)]),
+                   node("Hole", CENTER, (0, 0), (36, 36), [image("circle", rgb("#3a3a3a"))])])])
     # At the right end of the top row; the panel unfolds downwards.
-    return node("Settings", TOP_RIGHT, (-130, -65), (240, 130), [], children=[holder, cog])
+    return node("Settings", TOP_RIGHT, (-130, -65), (240, 140), [], children=[holder, cog])
 
 
 def settings_component():

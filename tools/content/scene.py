@@ -168,7 +168,8 @@ def camera_rig():
         obj("OpenBox", pos=(0, 4.6, 3.0), euler=(12, 0, 0)),
         # Over the walker's shoulder and high: on a portrait screen the room reads in depth.
         obj("EndGame", pos=(0, 12, -9.5), euler=(42, 0, 0)),
-        obj("CollectionCam", pos=(0, 2, -9), euler=(5, 0, 0)),
+        # Level with the wall, a little up: the top shelf stands clear of the title bar.
+        obj("CollectionCam", pos=(0, 1.6, -9), euler=(0, 0, 0)),
     ]
     cc = {"type": "CameraController", "Type": 2, "targetObject": "@/Player", "axis": 4, "smoothSpeed": 0.2,
           "zoom_Camera": "@/CameraRig/GameStart/MainCamera", "zoom_Value": 3, "zoom_Time": 0.4,
@@ -233,11 +234,12 @@ def start_panel():
         ]),
         upgrade_button("money", -230),
         upgrade_button("income", 230),
-        push_button("ShoeSizeButton", "SIZE", [(CANVAS, "OpenShoeSize")], TOP_LEFT, (150, -230), (200, 110),
+        push_button("ShoeSizeButton", "SIZE", [(CANVAS, "OpenShoeSize")], TOP_LEFT, (150, -230), (220, 130),
                     rgb("#3f7cff"), 50),
-        push_button("ShowRoomButton", "SHOWROOM", [(CANVAS, "GoToShowRoom", True)], ((0, 0.5), (0, 0.5)), (150, 250), (240, 120),
+        push_button("ShowRoomButton", "SHOWROOM", [(CANVAS, "GoToShowRoom", True)], ((0, 0.5), (0, 0.5)), (160, 250), (270, 130),
                     rgb("#ff3f8e"), 40, active=False),
-        push_button("CollectionButton", "COLLECTION", [(CANVAS, "GoToCollection")], ((1, 0.5), (1, 0.5)), (-150, 250), (240, 120),
+        # Under the showroom's button: the settings fold open down the right-hand side.
+        push_button("CollectionButton", "COLLECTION", [(CANVAS, "GoToCollection")], ((0, 0.5), (0, 0.5)), (160, 100), (270, 130),
                     rgb("#ff3f8e"), 36, active=False),
     ])
 
@@ -263,7 +265,7 @@ RUN_ROW_TOP = -5
 # The coin counter has one place in the top row, on the start screen, in the run and at the finish.
 TOP_ROW_COINS = {"anchors": TOP_RIGHT, "pos": (-330, RUN_ROW_TOP - 60), "size": (250, 100)}
 # The showroom's and the collection's way back, at the row's left end.
-BACK_PLACE = (TOP_LEFT, (140, RUN_ROW_TOP - 60), (200, 110))
+BACK_PLACE = (TOP_LEFT, (150, RUN_ROW_TOP - 70), (220, 130))
 
 
 def in_game_panel():
@@ -358,16 +360,16 @@ def shoe_size_panel():
                         label("Info", "swipe to pick your size", TOP, (0, -180), (900, 70), 46,
                               color=rgb("#555555"), bold=False),
                         label("Current", "0", CENTER, (0, 290), (500, 160), 130, color=rgb("#3f7cff")),
-                        push_button("US", "US", [(here, "ChangeToUS")], CENTER, (-140, 130), (240, 110),
+                        push_button("US", "US", [(here, "ChangeToUS")], CENTER, (-140, 130), (240, 130),
                                     rgb("#3f7cff"), 54, wiggle=False),
-                        push_button("UK", "UK", [(here, "ChangeToUK")], CENTER, (140, 130), (240, 110),
+                        push_button("UK", "UK", [(here, "ChangeToUK")], CENTER, (140, 130), (240, 130),
                                     rgb("#3f7cff"), 54, sprite="rounded_grey", wiggle=False),
                         panel("WheelBand", CENTER, (0, -70), (1000, 220), "rect", rgb("#3f7cff", 0.12)),
                         node("Marker", CENTER, (0, -70), (210, 210), [image("ring", rgb("#ff3f8e"))]),
                         size_wheel(),
                         push_button("Save", "\u25b6 SAVE", [(here, "Save")], BOTTOM, (0, 300), (460, 150),
                                     rgb("#19a974")),
-                        push_button("Close", "CLOSE", [(CANVAS, "CloseShoeSize")], BOTTOM, (0, 130), (420, 120),
+                        push_button("Close", "CLOSE", [(CANVAS, "CloseShoeSize")], BOTTOM, (0, 130), (420, 130),
                                     rgb("#ff3f8e"), 50),
                     ]),
                 ])
@@ -420,9 +422,18 @@ def canvas():
         coin_counter("FinishCoins", active=False, **TOP_ROW_COINS),
         push_button("ExitShowRoom", "BACK", [(CANVAS, "ExitRoomUIPanel")], *BACK_PLACE, rgb("#3f7cff"), 50,
                     active=False),
-        push_button("ExitCollection", "BACK", [(CANVAS, "ExitCollections")], *BACK_PLACE, rgb("#3f7cff"), 50,
-                    active=False),
+        # The collection's title bar: the wall scrolls under it, the way back is always in reach.
+        node("ExitCollection", ((0, 1), (1, 1)), (0, -95), (0, 190), [image("rect", rgb("#1b1b2a"))], active=False,
+             children=[
+                 push_button("Back", "BACK", [(CANVAS, "ExitCollections")], ((0, 0.5), (0, 0.5)), (140, 0),
+                             (220, 130), rgb("#3f7cff"), 50),
+                 label("Title", "MY COLLECTION", CENTER, (90, 0), (560, 100), 60, color=rgb("#ff3f8e")),
+             ]),
         shoe_size_panel(),
+        # The showroom's first-visit line (an arrow in the room points at the pad) and its cheer.
+        panel("ShowRoomHint", BOTTOM, (0, 660), (820, 110), "rounded", rgb("#000000", 0.55), active=False, children=[
+            label("Text", "STAND ON A PAD TO BUY", STRETCH, (0, 0), (0, 0), 54)]),
+        label("ShowRoomCheer", "UNLOCKED!", CENTER, (0, 380), (900, 160), 120, color=GOLD, active=False),
     ] + finish_ui.panels() + [
         # The fade between the start screen and the showroom covers everything, presses too.
         node("Loader", STRETCH, (0, 0), (0, 0), [image("rect", rgb("#000000"), raycast=True)], active=False),

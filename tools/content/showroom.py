@@ -289,8 +289,10 @@ def gate(name, x, level, side):
                        part("Body", BOX, (0, 0, 0), (0.2, 0.6, 0.7), GOLD, emission=0.3),
                        part("Shackle", CYLINDER, (0, 0.42, 0), (0.12, 0.4, 0.5), rgb("#9a9aa6")),
                    ]),
-                   obj("Info", pos=(x - side * 1.2, 3.4, 8.5), comps=[text_mesh("UNLOCK \n\r LVL.%d" % level,
-                                                                                  WHITE, 0.45)]),
+                   # On the floor before the door, read from the camera: never over the walker.
+                   flat("Info", (x - side * 1.9, 0.05, 8.5), [text_mesh("UNLOCK \n\r LVL.%d" % level,
+                                                                       rgb("#6b3fd1") if side < 0 else rgb("#c0162d"),
+                                                                       0.45)]),
                ])
 
 
@@ -330,6 +332,9 @@ def shell():
 
 # ---- cash machine, cash pile, volumes -----------------------------------------------------------
 
+PAD_X = -2.4  # the cash machine's pad, from the machine
+
+
 def cash_machine():
     here = "@CashMachine/"
     c = {"type": "RoomExtraController", "activeDeactiveObjects": [here + "Offer"],
@@ -337,8 +342,10 @@ def cash_machine():
                           [(5, 100), (10, 250), (20, 600), (40, 1500), (1000, 3000)]],
          "filler": here + "Ring/Fill", "text_ATM": here + "Payout", "loadTimer": 2}
     green = rgb("#19a974")
-    return obj("CashMachine", tag="Extra", pos=(7.4, 0, 3.0),
-               comps=[c, box_volume((2.4, 2.0, 2.2), (0, 1.0, -1.8))],
+    # The pad lies beside the machine on the hall's side: a walker coming down the hall steps on
+    # it without the machine in the way, and stays in the camera's view.
+    return obj("CashMachine", tag="Extra", pos=(7.8, 0, 3.0),
+               comps=[c, box_volume((2.4, 2.0, 2.2), (PAD_X, 1.0, 0))],
                children=[
                    obj("Body", comps=[box_volume((1.8, 2.6, 1.2), (0, 1.3, 0), trigger=False)], children=[
                        part("Case", BOX, (0, 1.3, 0), (1.8, 2.6, 1.2), green),
@@ -351,8 +358,8 @@ def cash_machine():
                        part("Badge", CYLINDER, (0, 0, 0), (0.9, 0.1, 0.9), WHITE, euler=(90, 0, 0), emission=0.3),
                        obj("Play", pos=(0.04, -0.02, -0.07), comps=[text_mesh("\u25b6", green, 0.55)]),
                    ]),
-                   part("Base", CYLINDER, (0, 0.03, -1.8), (2.2, 0.06, 2.2), PAD_BASE),
-                   fill_ring("Ring", (0, 0.07, -1.8), 2.2),
+                   part("Base", CYLINDER, (PAD_X, 0.03, 0), (2.2, 0.06, 2.2), PAD_BASE),
+                   fill_ring("Ring", (PAD_X, 0.07, 0), 2.2),
                ])
 
 
@@ -450,10 +457,15 @@ def showroom():
             "items": ["@Pads/" + p["name"] for p in pads],
             "closets": ["@Pads/Closet%dPad" % box for (box, *_rest) in CLOSETS],
             "gates": ["@Gates/" + g["name"] for g in gates]}
-    return obj("ShowRoom", pos=(0, 0, ROOT_Z), comps=[room], children=[
+    # The first-visit hint may point at the pads of the main hall (in reach from the entrance).
+    hall = ["@Pads/" + p["name"] for p in pads if abs(p["transform"]["position"][0]) < 10]
+    hint = {"type": "ShowRoomHint", "pads": hall, "arrow": "@HintArrow",
+            "hintPanel": "@/Canvas/ShowRoomHint", "cheer": "@/Canvas/ShowRoomCheer",
+            "celebration": "templates/effects/celebration", "arrowHeight": 1.4}
+    return obj("ShowRoom", pos=(0, 0, ROOT_Z), comps=[room, hint], children=[
         floor, walls, closets(), obj("Items", children=items), obj("Pads", children=pads),
         obj("Gates", children=gates), cash_machine(), cash_pile(), volumes(),
-        walker(),
+        walker(), hint_arrow(),
     ])
 
 
@@ -467,6 +479,24 @@ def cash_resource():
     ])
 
 
+def hint_arrow():
+    """Bobs over the pad the first-visit hint points at (its child moves, the root is placed)."""
+    return obj("HintArrow", active=False, children=[
+        obj("Mark", children=[
+            obj("Sign", comps=[text_mesh("\u25bc", GOLD, 1.1)]),
+        ]),
+    ])
+
+
+def celebration_effect():
+    """A paid pad's applause: confetti in the interface's colours, thrown high."""
+    return obj("Celebration", children=[
+        obj("Gold", comps=[particles(60, 1.6, 9, 0.24, -8, 70, rgb("#ffd23a"), rgb("#ff9f1c", 0.0), play=True)]),
+        obj("Pink", comps=[particles(40, 1.4, 7, 0.2, -7, 80, rgb("#ff3f8e"), rgb("#7b5cff", 0.0), play=True)]),
+        obj("Blue", comps=[particles(30, 1.2, 6, 0.18, -6, 85, rgb("#3f7cff"), rgb("#47e16b", 0.0), play=True)]),
+    ], comps=[{"type": "ScoreController", "destroyAfter": 1.8}])
+
+
 def unlock_effect():
     return obj("Unlock", comps=[particles(48, 1.1, 7, 0.2, -7, 75, rgb("#ffe066"), rgb("#ff3f8e", 0.0), play=True),
                                 {"type": "ScoreController", "destroyAfter": 1.3}])
@@ -475,3 +505,4 @@ def unlock_effect():
 def write(w):
     w.write("resources/Cash", cash_resource())
     w.write("templates/effects/unlock", unlock_effect())
+    w.write("templates/effects/celebration", celebration_effect())

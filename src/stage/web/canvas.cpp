@@ -1,5 +1,6 @@
 #include "stage/web/canvas.h"
 
+#include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -8,6 +9,22 @@
 
 #include "stage/engine.h"
 #include "stage/input.h"
+
+// The page's safe-area insets (a notch, a home bar) in CSS pixels, read through a hidden
+// element padded by env(safe-area-inset-*); 0 where the browser has none.
+EM_JS(void, kicks_safe_insets, (float* out), {
+  var probe = document.getElementById('kicks-safe-area');
+  if (!probe) {
+    probe = document.createElement('div');
+    probe.id = 'kicks-safe-area';
+    probe.style.cssText = 'position:fixed;top:0;left:0;width:0;visibility:hidden;pointer-events:none;' +
+                          'padding-top:env(safe-area-inset-top);padding-bottom:env(safe-area-inset-bottom)';
+    document.body.appendChild(probe);
+  }
+  var style = getComputedStyle(probe);
+  HEAPF32[out >> 2] = parseFloat(style.paddingTop) || 0;
+  HEAPF32[(out >> 2) + 1] = parseFloat(style.paddingBottom) || 0;
+});
 
 namespace stage {
 
@@ -173,6 +190,16 @@ WebCanvas::~WebCanvas() {
 void WebCanvas::Attach(Engine* engine) {
   engine_ = engine;
   if (engine_) engine_->SetScreenSize(width_, height_);
+  PushSafeInsets();
+}
+
+// Read when the canvas changes size (a turn of the phone moves the notch), not every frame.
+void WebCanvas::PushSafeInsets() {
+  if (!engine_) return;
+  float insets[2] = {0, 0};
+  kicks_safe_insets(insets);
+  const auto ratio = float(emscripten_get_device_pixel_ratio());
+  engine_->SetSafeInsets(insets[0] * ratio, insets[1] * ratio);
 }
 
 void WebCanvas::RefreshSize() {
@@ -190,6 +217,7 @@ void WebCanvas::RefreshSize() {
   height_ = ph;
   emscripten_set_canvas_element_size(selector_.c_str(), width_, height_);
   if (engine_) engine_->SetScreenSize(width_, height_);
+  PushSafeInsets();
 }
 
 // CSS pixels from the canvas's top-left to device pixels from its bottom-left, as the engine

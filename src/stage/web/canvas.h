@@ -41,6 +41,8 @@ class WebCanvas {
   void SetOnFirstGesture(std::function<void()> f);
 
  private:
+  /// Tells the engine the page's safe-area insets, in device pixels.
+  void PushSafeInsets();
   struct Callbacks;
   WebCanvas() = default;
   void ReleaseHeld();
