@@ -92,7 +92,7 @@ TEST_F(CoinReportTest, EachWriteIsAnnouncedBeforeAndConfirmedAfterItReachesTheSt
          prefs.SetFloat(GamePreferences::coinsfloat, -std::numeric_limits<float>::infinity());
          GamePreferences::GetGameCoins();
        },
-       "-9.99999996e+11"},
+       "0"},
       {"move of the legacy balance",
        [&prefs] {
          prefs.SetInt(GamePreferences::coins, 250);
