@@ -389,6 +389,7 @@ Bot::Visit VisitForLevel(int index) {
 int RunAutoplay(stage::Engine& engine, int levels, std::ostream& out) {
   Bot bot(engine);
   out << "autoplay: start, " << StoredState(engine) << std::endl;
+  if (ReportingCoinWrites()) out << "meta: start " << MetaState(engine) << std::endl;
   for (int i = 0; i < levels; ++i) {
     bot.closeAdsEarly = i % 7 == 6;  // now and then a player gives up on an advertisement
     bot.plannedVisit = VisitForLevel(i);

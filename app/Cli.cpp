@@ -98,7 +98,8 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   cli.add_flag("--log", o.log, "print the game's debug log");
   cli.add_flag(
       "--report-coins", o.reportCoins,
-      "print \"coins: writing X\" before and \"coins: wrote X\" after every write of the coin balance");
+      "print \"coins: writing X\" before and \"coins: wrote X\" after every write of the coin balance, and "
+      "\"meta: ...\" lines around every commit of purchases and rewards");
   cli.add_flag("--version", o.version, "print the version and exit");
   CLI::Option* record = cli.add_option("--record", o.record, "write the pointer and key input to FILE");
   CLI::Option* replay = cli.add_option("--replay", o.replay, "play the input of FILE back, frame by frame");

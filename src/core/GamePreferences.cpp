@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "stage/debug.h"
@@ -36,14 +37,28 @@ int ReadBounded(const std::string& key, int def, int lo, int hi, int aboveHi) {
   return fixed;
 }
 
+// A balance was written in the transaction that is open: its observer hears of it at the commit.
+bool coinsWritten = false;
+
 // Every write of the balance goes through here, the repairs of a damaged value too, so that an
 // observer misses none of them.
 void WriteCoins(float v) {
+  GamePreferences::Transaction tx;
   const auto& observer = GamePreferences::coinWriteObserver;
   if (observer) observer(GamePreferences::CoinWrite::Writing, v);
   Prefs().SetFloat(GamePreferences::coinsfloat, v);
-  // Read back rather than assumed: a write the store failed leaves the old balance there.
-  if (observer) observer(GamePreferences::CoinWrite::Wrote, Prefs().GetFloat(GamePreferences::coinsfloat, v));
+  coinsWritten = true;
+}
+
+// The amount a balance really loses when `coins` is taken: the float result nearest to the
+// exact difference, moved one step down when it was rounded up, so the balance never loses
+// less than `coins` (a step of 1 from 40 million would otherwise take nothing at all).
+float BalanceAfter(float balance, float coins) {
+  const double exact = static_cast<double>(balance) - static_cast<double>(coins);
+  float after = static_cast<float>(exact);
+  if (static_cast<double>(after) > exact)
+    after = std::nextafter(after, -std::numeric_limits<float>::infinity());
+  return after;
 }
 
 void WriteFloat(const std::string& key, float v) {
@@ -133,6 +148,29 @@ void Shuffle(std::vector<T>& a) {
 
 }  // namespace
 
+// ---- transactions ----
+GamePreferences::Transaction::Transaction() { Prefs().BeginTransaction(); }
+
+GamePreferences::Transaction::~Transaction() {
+  stage::PrefStore& store = Prefs();
+  if (store.transactionDepth() != 1) {
+    store.CommitTransaction();
+    return;
+  }
+  if (commitObserver) commitObserver(CoinWrite::Writing);
+  store.CommitTransaction();
+  if (coinsWritten) {
+    coinsWritten = false;
+    // Read back rather than assumed: a write the store failed leaves the old balance there.
+    if (coinWriteObserver) coinWriteObserver(CoinWrite::Wrote, store.GetFloat(coinsfloat, 0));
+  }
+  if (commitObserver) commitObserver(CoinWrite::Wrote);
+}
+
+int GamePreferences::ReadInRange(const std::string& key, int def, int lo, int hi) {
+  return ReadBounded(key, def, lo, hi);
+}
+
 // ---- progression ----
 int GamePreferences::GetLevel() { return ReadBounded(level, 0, 0, kMaxLevel, kRepairedLevel); }
 void GamePreferences::SetLevel(int Level) { Prefs().SetInt(level, Level); }
@@ -151,7 +189,14 @@ void GamePreferences::SetMusicVolume(float level) { Prefs().SetFloat(musicVolume
 
 // ---- coins ----
 void GamePreferences::FixGameCoinSystem() {
+  // No game writes a negative balance for a player to find at the next start; a store that
+  // holds one was damaged, and the player starts again from nothing rather than owing coins.
+  if (const float stored = Prefs().GetFloat(coinsfloat, 0); stored < 0) {
+    stage::Debug::LogWarning("prefs: " + coinsfloat + " = " + FloatText(stored) + " is below 0; using 0");
+    WriteCoins(0);
+  }
   if (Prefs().GetInt(systemChecked, 0) != 0) return;
+  Transaction tx;
   int legacy = Prefs().GetInt(coins, 0);
   if (legacy != 0) {
     // A negative legacy balance came from an integer overflow of a very rich player.
@@ -160,19 +205,31 @@ void GamePreferences::FixGameCoinSystem() {
   Prefs().SetInt(systemChecked, 1);
 }
 
-float GamePreferences::GetGameCoins() { return ReadFinite(coinsfloat, 0, -kMaxCoins, kMaxCoins); }
+float GamePreferences::GetGameCoins() {
+  // Far below zero (down to minus infinity) is a damaged store, not a debt: it reads as 0.
+  const float v = Prefs().GetFloat(coinsfloat, 0);
+  if (v < -kMaxCoins) {
+    stage::Debug::LogWarning("prefs: " + coinsfloat + " = " + FloatText(v) +
+                             " is not a sane amount; using 0");
+    WriteCoins(0);
+    return 0;
+  }
+  return ReadFinite(coinsfloat, 0, -kMaxCoins, kMaxCoins);
+}
 
 void GamePreferences::AddGameCoins(float Coins) {
   if (!std::isfinite(Coins)) return;
+  Transaction tx;
   WriteCoins(std::clamp(GetGameCoins() + Coins, -kMaxCoins, kMaxCoins));
 }
 
 void GamePreferences::SubtractGameCoins(float Coins) {
+  Transaction tx;
   float balance = GetGameCoins();
   // A price that is not a number passes the comparison and would store NaN, which the next
   // read turns into a balance of 0: such a payment pays nothing.
   if (!std::isfinite(Coins) || balance < Coins) return;
-  WriteCoins(balance - Coins);
+  WriteCoins(BalanceAfter(balance, Coins));
   if (GetGameCoins() < 0) WriteCoins(0);
 }
 

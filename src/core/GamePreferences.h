@@ -79,22 +79,42 @@ class GamePreferences {
   static void SetSFxVolume(float level);
   static void SetMusicVolume(float level);
 
+  // ---- transactions ----
+  /// The writes to the store made while one lives (through this facade or directly) reach the
+  /// store together when the outermost one ends: a game killed before that leaves none of them.
+  /// Every purchase step, unlock and reward is one, so that coins never leave without what they
+  /// paid for and a reward never lands without its mark. They nest.
+  class Transaction {
+   public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+  };
+
   // ---- coins ----
   /// One-time move of the legacy integer balance to the float key; safe to call every load.
+  /// Also puts a negative stored balance back to 0 at every load, with a warning.
   static void FixGameCoinSystem();
   static float GetGameCoins();
   /// A negative amount may take the balance below zero; the balance stays within
   /// +-kMaxCoins, and a non-finite amount is ignored.
   static void AddGameCoins(float Coins);
-  /// Spends only when the balance covers `Coins`; never leaves the balance below zero.
+  /// Spends only when the balance covers `Coins`; never leaves the balance below zero. A balance
+  /// too large to lose exactly `Coins` (past 2^24 a float counts in steps of 2, 4, ...) loses the
+  /// nearest amount it can that is not less: never less than the price, so nothing is free, and
+  /// less than one step of the balance more.
   static void SubtractGameCoins(float Coins);
   /// Which side of a write of the coin balance an observer is told about.
   enum class CoinWrite { Writing, Wrote };
   /// Told of every write of the balance to the store: with the amount about to be written just
-  /// before it, and with what the store then holds once the write has returned (each write is
-  /// committed by then). A crash test matches these against the balance the next start finds.
-  /// Empty (the default) costs nothing.
+  /// before it, and with what the store then holds once the write is committed (at the end of the
+  /// outermost transaction it belongs to). A crash test matches these against the balance the
+  /// next start finds. Empty (the default) costs nothing.
   static inline std::function<void(CoinWrite, float)> coinWriteObserver;
+  /// Told just before (Writing) and just after (Wrote) each outermost transaction commits, so
+  /// that a crash test can report what the store holds at that moment.
+  static inline std::function<void(CoinWrite)> commitObserver;
 
   // ---- box, run and forced showroom state ----
   static int GetBoxIDToUseInLevel();
@@ -138,6 +158,10 @@ class GamePreferences {
   static void SetAdditionMoneyLevel(int Level);
   static int GetResellPriceLevel();
   static void SetResellPriceLevel(int Level);
+
+  /// Reads `key` (default `def`); a value outside [lo, hi] is put back to the nearer bound in the
+  /// store, with the warning every repaired stored value gets.
+  static int ReadInRange(const std::string& key, int def, int lo, int hi);
 
   // ---- utilities ----
   /// Short money text: below 1000 the plain number, then K, M and B with at most one decimal.

@@ -271,11 +271,15 @@ void UIController::IncomeSellingAtEnd() {
 void UIController::OnClickAdditionMoneyAtStartButton() {
   if (!canClickAddMoneyAtStart || !UpgradeManager::instance) return;
   UpgradeManager& upgrades = *UpgradeManager::instance;
-  GamePreferences::SubtractGameCoins(
-      static_cast<float>(upgrades.GetAdditionMoneyCost(GamePreferences::GetAdditionMoneyLevel() + 1)));
+  {
+    // The coins and the level they buy are one write.
+    GamePreferences::Transaction tx;
+    GamePreferences::SubtractGameCoins(
+        static_cast<float>(upgrades.GetAdditionMoneyCost(GamePreferences::GetAdditionMoneyLevel() + 1)));
+    upgrades.IncreaseAdditionMoneyLevel();
+  }
   PlaySound("Upgrade");
   SetCoinTexts();
-  upgrades.IncreaseAdditionMoneyLevel();
   if (PlayerController::instance)
     PlayerController::instance->UpdateMoneyInGameUpgrade(upgrades.GetAdditionMoneyValue(-1));
   UpdateAddMoneyButtonTexts(false);
@@ -289,11 +293,14 @@ void UIController::OnClickAdditionMoneyAtStartButton() {
 void UIController::OnClickIncomeSellingAtEndButton() {
   if (!canClickIncomeAtSell || !UpgradeManager::instance) return;
   UpgradeManager& upgrades = *UpgradeManager::instance;
-  GamePreferences::SubtractGameCoins(
-      static_cast<float>(upgrades.GetResellPriceCost(GamePreferences::GetResellPriceLevel() + 1)));
+  {
+    GamePreferences::Transaction tx;
+    GamePreferences::SubtractGameCoins(
+        static_cast<float>(upgrades.GetResellPriceCost(GamePreferences::GetResellPriceLevel() + 1)));
+    upgrades.IncreaseResellPriceLevel();
+  }
   SetCoinTexts();
   PlaySound("Upgrade");
-  upgrades.IncreaseResellPriceLevel();
   UpdateIncomeSeelingAtEndText(false);
   canClickIncomeAtSell = IncomeSellingAffordable();
   rewardedAdditionakCount++;

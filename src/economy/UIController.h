@@ -5,6 +5,7 @@
 // UIFinishPanel.cpp and meta/UINavigation.cpp.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,8 +181,9 @@ class UIController : public stage::Behaviour {
   void ReopenFinishPanel();
   /// Sells with the money animation; `mult` counts only when isBonusMoney is set.
   void SellWatch(float mult);
-  /// Pays `value` coins with the money animation.
-  void AnimateMoney(int value);
+  /// Pays `value` coins with the money animation. `alongWithCoins`, when given, makes its writes
+  /// in the same store transaction as the coins (the mark of a one-time reward).
+  void AnimateMoney(int value, std::function<void()> alongWithCoins = nullptr);
   void TurnOnOffWatchValueUI(bool b);
   void SetUnlockPanel(const std::string& _mainWatchSprite, const std::string& _blackWatchSprite,
                       float _startValue, float _endValue);

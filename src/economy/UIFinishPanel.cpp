@@ -213,6 +213,7 @@ void UIController::ShowFullBoxOffer() {
 
 void UIController::OnClickBuyExtendedBox() {
   if (GamePreferences::GetIfExtendedBox() < 1) {
+    GamePreferences::Transaction tx;
     GamePreferences::SetIfExtendedBox(1);
     // Below 5000 coins the box comes free.
     GamePreferences::SubtractGameCoins(5000);
@@ -350,9 +351,13 @@ void UIController::SellWatch(float mult) {
   Show(mainPanel, false);
 }
 
-void UIController::AnimateMoney(int value) {
-  FlyMoney(*this, [this, value] {
-    AddCoinsSafely(static_cast<float>(value));
+void UIController::AnimateMoney(int value, std::function<void()> alongWithCoins) {
+  FlyMoney(*this, [this, value, alongWithCoins = std::move(alongWithCoins)] {
+    {
+      GamePreferences::Transaction tx;
+      AddCoinsSafely(static_cast<float>(value));
+      if (alongWithCoins) alongWithCoins();
+    }
     UpdateCoinsUI();
   });
 }

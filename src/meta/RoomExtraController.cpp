@@ -76,7 +76,8 @@ void RoomExtraController::DeactivateFiller() {
 
 void RoomExtraController::GiveReward() {
   Send(&SoundManager::PlaySound, "Sell");
-  Send(&UIController::AnimateMoney, randomPrice);
+  const int coins = randomPrice;
+  With<UIController>([coins](UIController& ui) { ui.AnimateMoney(coins); });
 }
 
 void RoomExtraController::SetFill(float amount) {

@@ -146,15 +146,19 @@ void RoomItemController::DeactivateFiller() {
 void RoomItemController::RemoveRequired(int moneyDeducted) {
   // 1.
   if (requiredMoney <= 0 || moneyDeducted <= 0) return;
-  // 2. Pay what the balance really lost: a refused subtraction (balance too low) or a balance
-  //    too large for the step to change it in float pays nothing, and never more than is left.
+  // The coins, the amount left and the purchase reach the store together or not at all.
+  GamePreferences::Transaction tx;
+  // 2. Pay what the balance really lost. A refused subtraction (balance too low) pays nothing.
+  //    A balance past 2^24 can only lose whole steps of its own resolution, at least the amount
+  //    asked: all of it counts, so 1-coin steps from 40 million coins still pay 4 each, and the
+  //    last step, rounded up, pays what is left.
   const int amount = std::min(moneyDeducted, requiredMoney);
   const float before = GamePreferences::GetGameCoins();
   GamePreferences::SubtractGameCoins(static_cast<float>(amount));
-  const float lost = before - GamePreferences::GetGameCoins();
-  const int paid = std::clamp(static_cast<int>(std::lround(lost)), 0, amount);
-  if (paid == 0) return;
-  requiredMoney -= paid;
+  const double lost = static_cast<double>(before) - static_cast<double>(GamePreferences::GetGameCoins());
+  const long long paid = std::min(std::llround(lost), static_cast<long long>(requiredMoney));
+  if (paid <= 0) return;
+  requiredMoney -= static_cast<int>(paid);
   // 3.
   SetFill(PaidShare());
   // 4.
@@ -218,6 +222,7 @@ void RoomItemController::BuyObjectAds() {
 }
 
 void RoomItemController::AfterRewaredReward() {
+  GamePreferences::Transaction tx;
   ShowAppearEffect();
   Play("Unlock");
   isFilling = false;
@@ -256,7 +261,13 @@ void RoomItemController::SetPrice() {
 
 void RoomItemController::LoadRequiredMoney() {
   SaveManager* save = SaveManager::instance;
-  requiredMoney = save && save->CheckBoxSavedStatusPrice(ID) ? save->CheckBoxDeductedPrice(ID) : price;
+  if (!save || !save->CheckBoxSavedStatusPrice(ID)) {
+    requiredMoney = price;
+    return;
+  }
+  // An item not bought has between 1 coin and its price left to pay: more would charge above the
+  // price, nothing or less would leave it unbuyable for ever.
+  requiredMoney = GamePreferences::ReadInRange(SaveManager::BoxDeductedPriceKey(ID), price, 1, price);
 }
 
 void RoomItemController::SetFill(float amount) {

@@ -38,11 +38,13 @@ void RoomRewardController::GiveReward() {
   // 1.
   if (Analytics::instance)
     Analytics::instance->TrackEvent("CashPile_Collected", static_cast<float>(GamePreferences::GetLevel()));
-  // 2.
-  engine().prefs().SetInt(cashCollected, 1);
-  // 3.
+  // 2.-3. The pile is marked collected in the same write as its coins, when they land: a game
+  //       killed on the way keeps neither, and the pile is there again at the next start.
   Send(&SoundManager::PlaySound, "Sell");
-  Send(&UIController::AnimateMoney, amount);
+  const int coins = amount;
+  With<UIController>([coins](UIController& ui) {
+    ui.AnimateMoney(coins, [] { stage::Engine::current().prefs().SetInt(cashCollected, 1); });
+  });
   Send(&GameManager::VibrateHeavy);
   // 4.-5.
   if (!cashPile) {

@@ -10,6 +10,7 @@
 #include "core/SaveManager.h"
 #include "economy/UpgradeManager.h"
 #include "runner/WatchInfo.h"
+#include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/input.h"
@@ -57,6 +58,14 @@ void PlayerController::Awake() {
     SaveManager::instance->SavelockedBox(0);
   else if (engine().prefs().GetInt(SaveManager::BoxUnlockKey(0), 0) != 1)
     engine().prefs().SetInt(SaveManager::BoxUnlockKey(0), 1);
+  // A box in use that was never bought (a damaged store) would fill a closet the player does
+  // not own: the first closet serves instead.
+  const int boxInUse = GamePreferences::GetBoxIDToUseInLevel();
+  if (boxInUse != 0 && engine().prefs().GetInt(SaveManager::BoxUnlockKey(boxInUse), 0) != 1) {
+    stage::Debug::LogWarning("prefs: " + GamePreferences::boxIDUsedInLevel + " = " +
+                             std::to_string(boxInUse) + " is a closet not bought; using 0");
+    GamePreferences::SetBoxIDToUseInLevel(0);
+  }
   idMax = static_cast<int>(watcheComponentsList.size());
 }
 

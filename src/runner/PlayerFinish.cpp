@@ -111,6 +111,8 @@ void PlayerController::SetNewClosetByAds() {
   const int count = ClosetCount();
   for (int b = 0; b < count; ++b) {
     if (IsUnlocked(b) || CheckIfBoxIsFull(b)) continue;
+    // The unlock and the box in use are one write: never a box in use that was not bought.
+    GamePreferences::Transaction tx;
     currentBoxID = b;
     GamePreferences::SetBoxIDToUseInLevel(b);
     // The box id names a closet; a cosmetic with the same display id is another thing.

@@ -95,7 +95,7 @@ void PexaAdsManager::Update() {
   // An SDK that never answers must not hold the game: the silences run in real time, since
   // an open interstitial has stopped game time.
   const float real = time().unscaledDeltaTime;
-  if (isShowingRV) {
+  if (isShowingRV && !rewardedOnScreen_) {
     rewardedSilence_ += real;
     if (rewardedSilence_ >= rewardedAnswerTimeout) EndRewardedWithoutReward();
   }

@@ -14,8 +14,9 @@ namespace kicks {
 class PexaAdsManager : public stage::Behaviour {
  public:
   // ---- designer fields ----
-  /// Real seconds a rewarded advertisement may go without any answer (reward, close or
-  /// failure) before it counts as lost: it then pays nothing and the game carries on.
+  /// Real seconds a requested rewarded advertisement may go without starting (or failing)
+  /// before it counts as lost: it then pays nothing and the game carries on. Once it has
+  /// started it is the player's to watch for as long as they like: it pays when it is closed.
   float rewardedAnswerTimeout = 60;
   /// Real seconds an interstitial may stay open (or requested and unopened) without reporting
   /// that it closed; after that the game resumes as if it had.
@@ -91,7 +92,8 @@ class PexaAdsManager : public stage::Behaviour {
   bool rewardOpen_ = false;
   /// An advertisement has started and not yet ended.
   bool rewardedOnScreen_ = false;
-  /// Real seconds since the latest rewarded or interstitial event that is still unanswered.
+  /// Real seconds since the latest rewarded request that has not started, and since the latest
+  /// interstitial event that is still unanswered.
   float rewardedSilence_ = 0;
   float interstitialSilence_ = 0;
   int rewardedSlots_[4] = {0, 0, 0, 0};

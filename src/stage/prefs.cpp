@@ -1,7 +1,8 @@
 // Preference store backends. The SQLite store keeps one row per key with the type it was
 // written as, so a read of another type can fall back to the default instead of reinterpreting
-// the value. Every set runs in autocommit mode: once a setter returns, the row is in the
-// write-ahead log and survives the process being killed.
+// the value. A set outside a transaction runs in autocommit mode: once a setter returns, the row
+// is in the write-ahead log and survives the process being killed. Inside a transaction the rows
+// reach the log together at its commit.
 #include "stage/prefs.h"
 
 #include <sqlite3.h>
@@ -29,6 +30,21 @@ namespace {
 enum PrefType : int { kInt = 0, kFloat = 1, kString = 2 };
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Transactions
+
+void PrefStore::BeginTransaction() {
+  if (transactionDepth_++ == 0) BeginWrites();
+}
+
+void PrefStore::CommitTransaction() {
+  if (transactionDepth_ == 0) {
+    Debug::LogError("prefs: a transaction was committed that was never begun");
+    return;
+  }
+  if (--transactionDepth_ == 0) CommitWrites();
+}
 
 // ---------------------------------------------------------------------------------------------
 // MemoryPrefs
@@ -171,7 +187,7 @@ struct Connection {
 struct SqlitePrefs::Impl {
   Connection conn;
   sqlite3*& db = conn.db;
-  Statement get, set, has, del, delAll;
+  Statement get, set, has, del, delAll, begin, commit, rollback;
 
   static std::unique_ptr<Impl> TryOpen(const std::string& path, std::string& error, bool& corrupt);
 
@@ -258,7 +274,11 @@ std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string&
                         "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value") &&
       impl->has.Prepare(impl->db, "SELECT 1 FROM prefs WHERE key = ?1") &&
       impl->del.Prepare(impl->db, "DELETE FROM prefs WHERE key = ?1") &&
-      impl->delAll.Prepare(impl->db, "DELETE FROM prefs");
+      impl->delAll.Prepare(impl->db, "DELETE FROM prefs") &&
+      // IMMEDIATE takes the write lock at the start, so a second copy of the game holding the
+      // file makes the begin wait, never a write half way through.
+      impl->begin.Prepare(impl->db, "BEGIN IMMEDIATE") && impl->commit.Prepare(impl->db, "COMMIT") &&
+      impl->rollback.Prepare(impl->db, "ROLLBACK");
   if (!ok) {
     error = sqlite3_errmsg(impl->db);
     return fail(true);
@@ -388,6 +408,26 @@ void SqlitePrefs::DeleteKey(const std::string& key) { impl_->RunKeyed(impl_->del
 void SqlitePrefs::DeleteAll() {
   Use q(impl_->delAll);
   if (sqlite3_step(*q) != SQLITE_DONE) impl_->WriteFailed("delete", "*");
+}
+
+void SqlitePrefs::BeginWrites() {
+  Use q(impl_->begin);
+  // On failure the writes that follow are committed one by one, as outside a transaction.
+  if (sqlite3_step(*q) != SQLITE_DONE) impl_->WriteFailed("begin", "transaction");
+}
+
+void SqlitePrefs::CommitWrites() {
+  if (sqlite3_get_autocommit(impl_->db) != 0) return;  // the begin failed: nothing is open
+  {
+    Use q(impl_->commit);
+    if (sqlite3_step(*q) == SQLITE_DONE) return;
+  }
+  impl_->WriteFailed("commit", "transaction");
+  // A transaction left open would swallow every later write uncommitted: end it.
+  if (sqlite3_get_autocommit(impl_->db) == 0) {
+    Use q(impl_->rollback);
+    sqlite3_step(*q);
+  }
 }
 
 namespace {

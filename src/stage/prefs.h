@@ -24,6 +24,36 @@ class PrefStore {
   virtual bool HasKey(const std::string& key) const = 0;
   virtual void DeleteKey(const std::string& key) = 0;
   virtual void DeleteAll() = 0;
+
+  // ---- transactions ----
+  /// The writes made from here to the matching CommitTransaction() reach the store together:
+  /// a process killed before the commit leaves none of them, one killed after leaves all.
+  /// Reads in between see them. Pairs nest; only the outermost pair commits.
+  void BeginTransaction();
+  void CommitTransaction();
+  /// How many BeginTransaction() calls are open; 0 outside a transaction.
+  int transactionDepth() const { return transactionDepth_; }
+
+ protected:
+  /// The backend's side of the outermost pair. A store whose every write is already final
+  /// (memory) needs neither.
+  virtual void BeginWrites() {}
+  virtual void CommitWrites() {}
+
+ private:
+  int transactionDepth_ = 0;
+};
+
+/// A scope whose writes to `store` are committed together when it ends (see BeginTransaction).
+class PrefTransaction {
+ public:
+  explicit PrefTransaction(PrefStore& store) : store_(store) { store_.BeginTransaction(); }
+  ~PrefTransaction() { store_.CommitTransaction(); }
+  PrefTransaction(const PrefTransaction&) = delete;
+  PrefTransaction& operator=(const PrefTransaction&) = delete;
+
+ private:
+  PrefStore& store_;
 };
 
 class MemoryPrefs : public PrefStore {
@@ -43,7 +73,8 @@ class MemoryPrefs : public PrefStore {
 };
 
 /// One table `prefs(key TEXT PRIMARY KEY, type INTEGER, value)` in WAL mode; every set is
-/// committed at once through prepared statements with bound parameters.
+/// committed at once through prepared statements with bound parameters, unless it is made inside
+/// a transaction, which is one SQLite transaction.
 class SqlitePrefs : public PrefStore {
  public:
   /// Opens (or creates) the store at `path`. A file that is corrupt or not a database is moved
@@ -62,6 +93,10 @@ class SqlitePrefs : public PrefStore {
   void DeleteKey(const std::string& key) override;
   void DeleteAll() override;
   const std::string& path() const { return path_; }
+
+ protected:
+  void BeginWrites() override;
+  void CommitWrites() override;
 
  private:
   struct Impl;

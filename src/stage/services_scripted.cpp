@@ -22,6 +22,7 @@ void ScriptedPublisher::ShowRewardedAd(const std::string& placement) {
     onRewardedShowFailed.Emit(placement);
     return;
   }
+  if (nextRewarded == RewardedOutcome::NeverStarts) return;
   onRewardedStarted.Emit(placement);
   switch (nextRewarded) {
     case RewardedOutcome::Reward:
@@ -33,6 +34,7 @@ void ScriptedPublisher::ShowRewardedAd(const std::string& placement) {
       break;
     case RewardedOutcome::Fail:
     case RewardedOutcome::Silent:
+    case RewardedOutcome::NeverStarts:
       break;
   }
 }

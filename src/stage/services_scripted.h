@@ -16,7 +16,8 @@ namespace stage {
 
 class ScriptedPublisher : public Publisher {
  public:
-  enum class RewardedOutcome { Reward, Close, Fail, Silent };
+  /// Silent: it starts and never answers; NeverStarts: the request is taken and nothing follows.
+  enum class RewardedOutcome { Reward, Close, Fail, Silent, NeverStarts };
   RewardedOutcome nextRewarded = RewardedOutcome::Reward;  // what a shown rewarded ad does
   bool rewardedReady = true;
   bool interstitialCloses = true;  // false: it opens and never reports closing

@@ -13,6 +13,8 @@
 #include "Bot.h"
 #include "CoinReport.h"
 #include "core/GamePreferences.h"
+#include "meta/RoomController.h"
+#include "meta/RoomItemController.h"
 #include "stage/engine.h"
 #include "stage/prefs.h"
 #include "temp_dir.h"
@@ -92,7 +94,7 @@ TEST_F(CoinReportTest, EachWriteIsAnnouncedBeforeAndConfirmedAfterItReachesTheSt
          prefs.SetFloat(GamePreferences::coinsfloat, -std::numeric_limits<float>::infinity());
          GamePreferences::GetGameCoins();
        },
-       "-9.99999996e+11"},
+       "0"},
       {"move of the legacy balance",
        [&prefs] {
          prefs.SetInt(GamePreferences::coins, 250);
@@ -104,6 +106,7 @@ TEST_F(CoinReportTest, EachWriteIsAnnouncedBeforeAndConfirmedAfterItReachesTheSt
     SCOPED_TRACE(step.what);
     log->lines.clear();
     step.act();
+    std::erase_if(log->lines, [](const FlushLog::Line& l) { return l.text.rfind("coins: ", 0) != 0; });
     const std::string now = CoinText(reader->GetFloat(GamePreferences::coinsfloat, 0));
     if (!step.balance) {
       EXPECT_TRUE(log->lines.empty());
@@ -118,6 +121,36 @@ TEST_F(CoinReportTest, EachWriteIsAnnouncedBeforeAndConfirmedAfterItReachesTheSt
     EXPECT_EQ(now, balance);
     EXPECT_EQ(CoinText(GamePreferences::GetGameCoins()), balance);
   }
+}
+
+// A cash step in the real showroom changes the balance and the amount left in one commit: one
+// "meta: writing" line before another connection can see any of it, one "meta: wrote" once it
+// sees all of it, both with the same state.
+TEST_F(CoinReportTest, ACashStepIsOneCommitAnnouncedBeforeAndConfirmedAfter) {
+  ASSERT_TRUE(engine->LoadSceneNow("level"));
+  for (int i = 0; i < 3; ++i) engine->Step(1.0f / 60);
+  ASSERT_NE(kicks::RoomController::instance, nullptr);
+  kicks::RoomItemController* item = nullptr;
+  for (kicks::RoomItemController* i : kicks::RoomController::instance->items)
+    if (i->status == kicks::roomItemStatus::CanBuy && i->price > 100) item = i;
+  ASSERT_NE(item, nullptr);
+  GamePreferences::AddGameCoins(1000);
+  log->lines.clear();
+  item->RemoveRequired(100);
+
+  std::vector<FlushLog::Line> meta;
+  for (const FlushLog::Line& l : log->lines)
+    if (l.text.rfind("meta: ", 0) == 0) meta.push_back(l);
+  ASSERT_EQ(meta.size(), 2u);
+  const std::string state = MetaState(*engine);
+  EXPECT_NE(state.find("coins 900 "), std::string::npos) << state;
+  EXPECT_NE(state.find(" " + std::to_string(item->ID) + ":" + std::to_string(item->price - 100) + ":0"),
+            std::string::npos)
+      << state;
+  EXPECT_EQ(meta[0].text, "meta: writing " + state + " @start");
+  EXPECT_EQ(meta[0].stored, "1000") << "the store changed before the announcement was out";
+  EXPECT_EQ(meta[1].text, "meta: wrote " + state);
+  EXPECT_EQ(meta[1].stored, "900");
 }
 
 TEST_F(CoinReportTest, TheBotsStoredStateShowsTheBalanceLastConfirmed) {

@@ -80,6 +80,20 @@ TEST_F(GamePreferencesTest, MigrationOfANegativeOrZeroLegacyBalance) {
   EXPECT_EQ(other.prefs().GetInt("SystemChecked", 0), 1);
 }
 
+// No game leaves a negative balance for the next start to find: at load one is a damaged store,
+// and it becomes 0 (not the lower bound of a balance), with a warning.
+TEST_F(GamePreferencesTest, ANegativeStoredBalanceIsZeroAtLoad) {
+  for (float stored : {-0.5f, -250.0f, -1e12f, -INFINITY}) {
+    SCOPED_TRACE(stored);
+    prefs.SetFloat("coinsfloat", stored);
+    GamePreferences::FixGameCoinSystem();
+    EXPECT_EQ(prefs.GetFloat("coinsfloat", 7), 0.0f);
+    EXPECT_EQ(GamePreferences::GetGameCoins(), 0.0f);
+    EXPECT_TRUE(engine.log().Contains("prefs: coinsfloat = " + GamePreferences::FloatText(stored) +
+                                      " is below 0; using 0"));
+  }
+}
+
 TEST_F(GamePreferencesTest, SpendingNeedsTheWholeAmountAndAddingHasNoBound) {
   prefs.SetFloat("coinsfloat", 9.5f);
   GamePreferences::SubtractGameCoins(10);

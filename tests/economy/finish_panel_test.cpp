@@ -334,7 +334,7 @@ TEST(FinishPanel, SilentNewClosetAdvertisementGivesThePanelBackInTime) {
   rig.Open();
   ASSERT_TRUE(rig.Shown(rig.ui->byNewBoxAdBt));
 
-  rig.sdk().nextRewarded = stage::ScriptedPublisher::RewardedOutcome::Silent;
+  rig.sdk().nextRewarded = stage::ScriptedPublisher::RewardedOutcome::NeverStarts;
   rig.ui->OnClickByClosetByAds();
   EXPECT_EQ(rig.sdk().calls.back().placement, "Buy_Closet_By_Ads_1");
   EXPECT_FALSE(rig.Shown(rig.ui->finishPanelInGame));

@@ -2,9 +2,11 @@
 // fills, rewards, content checks, doors and the shoes shown in the closets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "meta/RoomGate.h"
 #include "room_rig.h"
@@ -227,7 +229,9 @@ TEST(RoomItems, RemoveRequiredPaysOnlyWhatTheBalanceReallyLost) {
       {"a step", 50, 30, 10, 20, 40},
       {"refused: balance below the step", 5, 30, 10, 30, 5},
       {"a step larger than what is left is capped", 50, 3, 10, 0, 47},
-      {"balance too large for a 1 step to change it", 1e9f, 30, 1, 30, 1e9f},
+      // 1e9 counts in steps of 64: a 1-coin step takes 64, which pays the 30 left in full.
+      {"balance too large to lose a single coin", 1e9f, 30, 1, 0, 1e9f - 64},
+      {"a step of the balance's own size pays in full", 1e9f, 300, 64, 236, 1e9f - 64},
       {"nothing left to pay", 50, 0, 10, 0, 50},
   };
   for (const PayCase& c : cases) {
@@ -241,6 +245,88 @@ TEST(RoomItems, RemoveRequiredPaysOnlyWhatTheBalanceReallyLost) {
     EXPECT_EQ(item->requiredMoney, c.requiredAfter);
     EXPECT_FLOAT_EQ(GamePreferences::GetGameCoins(), c.balanceAfter);
     EXPECT_EQ(rig.save->CheckBoxSavedStatusPrice(1), c.requiredAfter != c.required);
+  }
+}
+
+// The cash stream's arithmetic at every size of balance a player reaches, up to the cap: the walker's
+// step table feeding RemoveRequired until the item is bought or the coins are gone. An affordable
+// item is bought, for its price or at most one step of the balance's resolution more, never for
+// less; an item beyond the balance takes all of it and keeps the rest to pay; no step is lost.
+TEST(RoomItems, CashPurchasesCompleteAndChargeThePriceAtEveryBalance) {
+  // 2^24 + 1 is no float: stored, it is 2^24; the float after 2^24 is 2^24 + 2.
+  const double balances[] = {0, 1, 599, 600, 16777215, 16777216, 16777217, 16777218, 4e7, 1e9, 1e12};
+  std::vector<int> prices;
+  for (int p = 1; p <= 200; ++p) prices.push_back(p);
+  for (int edge : {100, 1000, 10000, 100000, 600, 65536})
+    for (int p : {edge - 1, edge, edge + 1})
+      if (p <= 100000) prices.push_back(p);
+  for (int p = 237; p <= 100000; p += 211) prices.push_back(p);
+
+  for (double exact : balances) {
+    const float stored = static_cast<float>(exact);
+    RoomRig rig;
+    for (std::size_t n = 0; n < prices.size(); ++n) {
+      const int price = prices[n];
+      const int id = static_cast<int>(n) + 1;  // an item of its own for each price
+      SCOPED_TRACE("balance " + GamePreferences::FloatText(stored) + ", price " + std::to_string(price));
+      rig.prefs().SetFloat(GamePreferences::coinsfloat, stored);
+      RoomItemController* item = rig.MakeItem({false, S::CanBuy, id, 2, price});
+      rig.Step();
+      const float balance = GamePreferences::GetGameCoins();  // the float the store holds
+      ASSERT_EQ(item->requiredMoney, price);
+      int steps = 0;
+      while (item->status == S::CanBuy && GamePreferences::GetGameCoins() > 0) {
+        const float before = GamePreferences::GetGameCoins();
+        const int left = item->requiredMoney;
+        item->RemoveRequired(CharacterMovement::CashStep(before, left));
+        ++steps;
+        if (item->requiredMoney == left && item->status == S::CanBuy) break;  // a step that paid nothing
+        ASSERT_LT(GamePreferences::GetGameCoins(), before) << "a step was free";
+      }
+      const double charged = double(balance) - double(GamePreferences::GetGameCoins());
+      if (balance >= float(price)) {
+        ASSERT_EQ(item->status, S::Select)
+            << "stalled with " << item->requiredMoney << " left after " << steps << " steps";
+        EXPECT_TRUE(rig.save->CheckUnlockBox(id));
+        const double resolution = double(std::nextafter(balance, INFINITY)) - double(balance);
+        EXPECT_GE(charged, price) << "charged less than the price";
+        EXPECT_LT(charged, price + std::max(resolution, 1.0)) << "charged more than one step above the price";
+      } else {
+        EXPECT_EQ(item->status, S::CanBuy);
+        EXPECT_EQ(charged, double(balance)) << "the whole balance goes into the item";
+        EXPECT_EQ(item->requiredMoney, price - int(balance));
+        if (balance > 0)
+          EXPECT_EQ(rig.save->CheckBoxDeductedPrice(id), price - int(balance));
+        else
+          EXPECT_FALSE(rig.save->CheckBoxSavedStatusPrice(id)) << "nothing was paid";
+      }
+    }
+  }
+}
+
+// An amount left to pay from a damaged store is put in range when the item loads, with a warning:
+// never above the price (which would charge more than it), never 0 or below on an item not bought
+// (which would leave it unbuyable for ever). The item is then bought for what the repair left.
+TEST(RoomItems, AStoredAmountLeftOutOfRangeIsRepairedAtLoad) {
+  struct Case {
+    int stored, required;
+  };
+  const Case cases[] = {{1200, 600}, {2147483647, 600}, {0, 1}, {-5, 1}, {-2147483647 - 1, 1}, {250, 250}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    RoomRig rig;
+    rig.save->SavelockedBoxMoneyStatus(1, c.stored);
+    RoomItemController* item = rig.MakeItem({false, S::CanBuy, 1, 2, 600});
+    rig.Step();
+    EXPECT_EQ(item->requiredMoney, c.required);
+    EXPECT_EQ(rig.save->CheckBoxDeductedPrice(1), c.required) << "repaired in the store";
+    const std::string warning = "prefs: 1_BoxDeductedPrice = " + std::to_string(c.stored) +
+                                " is outside 1..600; using " + std::to_string(c.required);
+    EXPECT_EQ(rig.engine->log().Contains(warning), c.stored != c.required);
+    GamePreferences::AddGameCoins(1000);
+    while (item->status == S::CanBuy)
+      item->RemoveRequired(CharacterMovement::CashStep(GamePreferences::GetGameCoins(), item->requiredMoney));
+    EXPECT_FLOAT_EQ(GamePreferences::GetGameCoins(), float(1000 - c.required));
   }
 }
 

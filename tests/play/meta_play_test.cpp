@@ -217,5 +217,59 @@ TEST_F(MetaPlay, KeepPayAClosetAcrossARestartSelectItFillItAndSeeTheCollection) 
   EXPECT_EQ(shoesShown, int(collected.size()));
 }
 
+// A player who has played long enough to hold 40 million coins, a balance that counts in steps
+// of 4: the bot walks the real showroom with the joystick and stands on every pad it can reach.
+// Every cash item is bought, each for its price or at most one step of the balance more.
+TEST_F(MetaPlay, WithFortyMillionCoinsEveryCashItemTheWalkerStandsOnIsBought) {
+  {
+    auto store = stage::SqlitePrefs::Open(dir.File("prefs.sqlite"), nullptr);
+    ASSERT_NE(store, nullptr);
+    store->SetFloat(GamePreferences::coinsfloat, 4e7f);
+    store->SetInt(GamePreferences::level, 9);  // past both doors
+    store->SetInt(GamePreferences::isforceMeta, 2);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  std::vector<RoomItemController*> forCash;
+  long long prices = 0;
+  for (RoomItemController* item : RoomController::instance->items)
+    if (item->status == roomItemStatus::CanBuy) {
+      forCash.push_back(item);
+      prices += item->price;
+    }
+  ASSERT_GE(forCash.size(), 4u);
+
+  app::Bot bot(*engine);
+  bot.buyUpgrades = false;
+  bot.plannedVisit = app::Bot::Visit::ShowRoom;
+  bot.BeginLevel(app::Bot::Choice::SellNoSpin);
+  bool entered = false;
+  for (int frame = 0; frame < 60 * 300; ++frame) {
+    bot.BeforeStep();
+    Step();
+    entered = entered || ui().metaPlace == UIController::MetaPlace::ShowRoom;
+    if (entered && ui().metaPlace == UIController::MetaPlace::StartScreen) break;
+  }
+  ASSERT_TRUE(entered);
+  ASSERT_EQ(ui().metaPlace, UIController::MetaPlace::StartScreen) << "the visit did not end";
+  std::string events;
+  for (const std::string& e : bot.metaEvents()) events += " " + e;
+  // Only the pads the walker stood on: where the bot could not find its way, nothing was asked.
+  std::erase_if(forCash, [&](RoomItemController* item) {
+    const bool missed = events.find("could not reach " + item->object().name()) != std::string::npos;
+    if (missed) prices -= item->price;
+    return missed;
+  });
+  ASSERT_GE(forCash.size(), 4u) << events;
+  for (RoomItemController* item : forCash) {
+    EXPECT_NE(item->status, roomItemStatus::CanBuy) << item->object().name() << " not bought:" << events;
+    const std::string key =
+        std::to_string(item->ID) + (item->isCosemtic ? "_WallWatchUnlock" : "_BoxUnlockValue");
+    EXPECT_EQ(engine->prefs().GetInt(key, 0), 1) << key;
+  }
+  const double charged = 4e7 - double(GamePreferences::GetGameCoins());
+  EXPECT_GE(charged, double(prices)) << events;
+  EXPECT_LT(charged, double(prices) + 4.0 * double(forCash.size())) << events;
+}
+
 }  // namespace
 }  // namespace kicks::test

@@ -245,8 +245,8 @@ TEST(StoredValues, ReadsPutStoredValuesBackInRange) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  const Coins coins[] = {
-      {nan, 0}, {inf, G::kMaxCoins}, {-inf, -G::kMaxCoins}, {1e30f, G::kMaxCoins}, {55, 55}};
+  const Coins coins[] = {{nan, 0},    {inf, G::kMaxCoins},   {-inf, 0},
+                         {-1e30f, 0}, {1e30f, G::kMaxCoins}, {55, 55}};
   for (const Coins& c : coins) {
     p.SetFloat(G::coinsfloat, c.stored);
     EXPECT_EQ(G::GetGameCoins(), c.read) << c.stored;

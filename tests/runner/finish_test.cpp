@@ -87,6 +87,17 @@ TEST_F(FinishTest, SavedFullBoxGivesWayToAnUnlockedBoxWithRoom) {
   EXPECT_EQ(prefs().GetInt("0_BoxUnlockValue", 0), 1) << "box 0 is unlocked by the runner";
 }
 
+// A stored box in use that was never bought (a damaged store) would fill a closet the player does
+// not own; the first closet serves instead, with the repair's warning.
+TEST_F(FinishTest, ABoxInUseNeverBoughtFallsBackToTheFirstCloset) {
+  prefs().SetInt(GamePreferences::boxIDUsedInLevel, 2);
+  Build(3);
+  StartWith(10);
+  EXPECT_EQ(GamePreferences::GetBoxIDToUseInLevel(), 0);
+  EXPECT_EQ(player().currentBoxID, 0);
+  EXPECT_TRUE(Logged("prefs: boxIDUsedInLevel = 2 is a closet not bought; using 0"));
+}
+
 TEST_F(FinishTest, EveryUnlockedBoxFullAndTheLastUnlocked) {
   Build(3);
   Fill(0);

@@ -13,8 +13,10 @@
 #include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/services.h"
+#include "stage/services_desktop.h"
 #include "stage/services_scripted.h"
 #include "stage/time.h"
+#include "temp_dir.h"
 
 using kicks::PexaAdsManager;
 using Outcome = stage::ScriptedPublisher::RewardedOutcome;
@@ -111,7 +113,7 @@ TEST_F(AdsPacing, InterstitialThatNeverClosesReleasesTheGame) {
 }
 
 TEST_F(AdsPacing, RewardedAdOnScreenBlocksInterstitials) {
-  sdk().nextRewarded = Outcome::Silent;
+  sdk().nextRewarded = Outcome::NeverStarts;
   Start(5);
   StepFor(46);
   ads->ShowRewardedAd(0, "AdditionMoney_5");
@@ -119,7 +121,7 @@ TEST_F(AdsPacing, RewardedAdOnScreenBlocksInterstitials) {
   ads->ShowInterstitialAd("Level_5");
   EXPECT_EQ(Interstitials(), 0);
 
-  // An advertisement that never answers pays nothing and stops blocking in time.
+  // An advertisement that never starts pays nothing and stops blocking in time.
   StepFor(ads->rewardedAnswerTimeout + 0.1f);
   EXPECT_FALSE(ads->isShowingRV);
   ads->ShowInterstitialAd("Level_5");
@@ -230,6 +232,45 @@ TEST(RewardDispatch, OnlyTheLatestRequestPaysAndOnlyOnce) {
   rig.ads->OnRewardedVideoAdRewardedEvent("ClaimInSpinePanel_LEVEL_0");
   EXPECT_EQ(kicks::GamePreferences::GetAdditionMoneyLevel(), 0);
   EXPECT_TRUE(rig.ui->isBonusMoney);
+}
+
+// The player may keep a started advertisement open for as long as they like: however long after
+// the time limit it is closed with its reward, the reward is paid, once.
+TEST(RewardDispatch, StartedAdPaysWhenClosedLongAfterTheTimeLimit) {
+  kicks::test::FinishRig rig;
+  rig.Start();
+  rig.sdk().nextRewarded = Outcome::Silent;  // it starts; the player answers below
+  rig.ads->ShowRewardedAd(1, "SellingIncome_0");
+  rig.StepFor(3 * rig.ads->rewardedAnswerTimeout);
+  EXPECT_TRUE(rig.ads->isShowingRV) << "a started advertisement is still on screen";
+  rig.sdk().onRewardedRewarded.Emit("SellingIncome_0");
+  rig.sdk().onRewardedClosed.Emit("SellingIncome_0");
+  EXPECT_EQ(kicks::GamePreferences::GetResellPriceLevel(), 1);
+  EXPECT_FALSE(rig.ads->isShowingRV);
+  EXPECT_FLOAT_EQ(rig.engine.time().timeScale, 1);
+}
+
+// The same on the desktop's advertisement card, which the browser shows too: a player who leaves
+// the card open long past the time limit and then presses OK is paid (the reward restarts the
+// interstitial countdown, which stands still at this level).
+TEST(RewardDispatch, DesktopCardPressedLongAfterTheTimeLimitPays) {
+  kicks::test::TempDir dir;
+  auto publisher = std::make_shared<stage::DesktopPublisher>(
+      std::make_shared<stage::AnalyticsFile>(dir.File("a.jsonl")), dir.path());
+  stage::EngineOptions options = stage::EngineOptions::Headless();
+  options.publisher = publisher;
+  stage::Engine engine(options);
+  kicks::DVR::ResetForTests();
+  auto* ads = engine.scene().CreateObject("PexaAdsManager")->AddBehaviour<PexaAdsManager>();
+  engine.Step(kDt);
+  ads->AdsTimer = 3;
+  ads->ShowRewardedAd(22, "Placement");
+  ASSERT_EQ(publisher->card(), stage::DesktopPublisher::Card::Rewarded);
+  for (float t = 0; t < 2 * ads->rewardedAnswerTimeout; t += 0.1f) engine.Step(0.1f);
+  EXPECT_TRUE(ads->isShowingRV);
+  publisher->PressClose();
+  EXPECT_FALSE(ads->isShowingRV);
+  EXPECT_FLOAT_EQ(ads->AdsTimer, 45) << "the reward was not paid";
 }
 
 // A second press while the advertisement is on screen cannot show another one; the one on

@@ -319,6 +319,106 @@ TEST(SqlitePrefs, ReportedWritesSurviveKill) {
   }
 }
 
+// A child moves coins from one key to another, one transaction per move: the first write takes
+// them, the second gives them, a third counts the move. It tells the parent where it is and
+// stops there; the parent kills it at that point. Whatever point it dies at, the store holds the
+// last committed move whole: the two keys always add up, and the count is the last one the child
+// reported committed.
+TEST(SqlitePrefs, TransactionIsWholeWhereverTheProcessIsKilled) {
+  TempDir dir;
+  const std::string path = dir.File("prefs.sqlite");
+  enum Point : int { AfterFirstWrite, AfterSecondWrite, BeforeCommit, AfterCommit, kPoints };
+  constexpr int kTotal = 1000;
+  int committed = 0;  // moves the children reported committed
+  for (int round = 0; round < 4 * kPoints; ++round) {
+    const int stopAt = round % kPoints;
+    const int moves = 1 + round / kPoints;  // the kill comes during move `moves`
+    SCOPED_TRACE("round " + std::to_string(round) + ", stop point " + std::to_string(stopAt));
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(toParent[0]);
+      close(toChild[1]);
+      auto p = stage::SqlitePrefs::Open(path, nullptr);
+      if (!p) _exit(3);
+      auto at = [&](int point, int count) {
+        const int msg[2] = {point, count};
+        if (write(toParent[1], msg, sizeof msg) != sizeof msg) _exit(4);
+        char go = 0;
+        if (read(toChild[0], &go, 1) != 1) _exit(5);  // the parent kills it before it answers
+      };
+      for (int m = 1; m <= moves; ++m) {
+        const int count = p->GetInt("moves", 0) + 1;
+        const int step = 1 + count % 7;
+        {
+          stage::PrefTransaction tx(*p);
+          p->SetInt("a", p->GetInt("a", kTotal) - step);
+          if (m == moves && stopAt == AfterFirstWrite) at(AfterFirstWrite, count);
+          p->SetInt("b", p->GetInt("b", 0) + step);
+          if (m == moves && stopAt == AfterSecondWrite) at(AfterSecondWrite, count);
+          p->SetInt("moves", count);
+          if (m == moves && stopAt == BeforeCommit) at(BeforeCommit, count);
+        }
+        if (m == moves) at(AfterCommit, count);
+        const int msg[2] = {kPoints, count};  // committed
+        if (write(toParent[1], msg, sizeof msg) != sizeof msg) _exit(4);
+      }
+      _exit(0);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+    int msg[2];
+    bool stopped = false;
+    while (read(toParent[0], msg, sizeof msg) == sizeof msg) {
+      if (msg[0] == kPoints) {
+        committed = msg[1];
+        continue;
+      }
+      ASSERT_EQ(msg[0], stopAt);
+      stopped = true;
+      if (msg[0] == AfterCommit) committed = msg[1];
+      break;
+    }
+    ASSERT_TRUE(stopped) << "the child never reached its stop point";
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended with status " << status;
+    close(toParent[0]);
+    close(toChild[1]);
+
+    auto p = stage::SqlitePrefs::Open(path, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetInt("a", kTotal) + p->GetInt("b", 0), kTotal) << "a move was cut in half";
+    EXPECT_EQ(p->GetInt("moves", 0), committed);
+  }
+  EXPECT_GT(committed, 0);
+}
+
+// Nested scopes join the outermost one; a store of memory takes the same calls.
+TEST_P(PrefsContract, TransactionsNestAndTheirWritesAreReadable) {
+  stage::PrefStore& p = *store_;
+  {
+    stage::PrefTransaction outer(p);
+    p.SetInt("x", 1);
+    {
+      stage::PrefTransaction inner(p);
+      p.SetFloat("y", 2.5f);
+      EXPECT_EQ(p.transactionDepth(), 2);
+    }
+    EXPECT_EQ(p.transactionDepth(), 1);
+    EXPECT_EQ(p.GetInt("x"), 1);
+    EXPECT_EQ(p.GetFloat("y"), 2.5f);
+  }
+  EXPECT_EQ(p.transactionDepth(), 0);
+  p.SetInt("x", 3);  // autocommit again
+  EXPECT_EQ(p.GetInt("x"), 3);
+  EXPECT_TRUE(log_.lines().empty());
+}
+
 TEST(DefaultDataDir, FollowsXdgDataHome) {
   const char* oldXdg = std::getenv("XDG_DATA_HOME");
   const char* oldHome = std::getenv("HOME");
