@@ -37,7 +37,8 @@ struct GameSession {
 stage::Log& BootLog();
 
 /// Builds the session; nullptr after printing the reason to `err` (another copy of the game
-/// holding the data directory is one). `audio` null: no sound.
+/// holding the data directory is one). `audio` null: no sound. What goes wrong with saving
+/// later is told to `err` too, so it must outlive the session.
 std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr<stage::AudioBackend> audio,
                                          int screenWidth, int screenHeight, std::ostream& err);
 

@@ -1,0 +1,209 @@
+// The store on a disk that fills up, empties again, or loses the data directory while the game
+// runs. The small disk is a tmpfs mounted for the test where the machine allows it (root);
+// elsewhere a file-size limit in a child process makes every growing write fail the same way.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "stage/prefs.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kicks::test::TempDir;
+
+// A file system that can be filled and emptied on demand.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& dir) : dir_(dir) {
+    mounted_ = geteuid() == 0 && mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=512k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool tmpfs() const { return mounted_; }
+
+  void Fill() {
+    if (!mounted_) {
+      // No file may grow any more; writes within a file's present size still succeed, as on
+      // a full disk.
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      saved_ = limit;
+      limit.rlim_cur = 0;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      return;
+    }
+    const int fd = open((dir_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string block(4096, 'x');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    // The last few bytes, so that not even a small write fits.
+    while (write(fd, "x", 1) > 0) {
+    }
+    close(fd);
+  }
+
+  void Free() {
+    if (!mounted_) {
+      setrlimit(RLIMIT_FSIZE, &saved_);
+      return;
+    }
+    fs::remove(dir_ + "/filler");
+  }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  rlimit saved_{};
+};
+
+struct Notices {
+  std::vector<std::string> lines;
+  std::function<void(const std::string&)> Sink() {
+    return [this](const std::string& text) { lines.push_back(text); };
+  }
+  int Count(const std::string& part) const {
+    int n = 0;
+    for (const std::string& l : lines) n += l.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  }
+};
+
+std::string Expect(bool ok, const std::string& what) { return ok ? std::string() : what + "\n"; }
+
+// Plays a game's worth of writes on a disk that fills up and is freed again; returns what went
+// wrong, empty when nothing did.
+std::string FullDiskScenario(const std::string& root, bool fullAtStart) {
+  SmallDisk disk(root);
+  const std::string path = root + "/data/prefs.sqlite";
+  std::string wrong;
+  Notices said;
+  {
+    auto prefs = stage::SqlitePrefs::Open(path, nullptr);
+    if (!prefs) return "no store on an empty disk";
+    prefs->SetInt("level", 1);
+    prefs->SetFloat("coinsfloat", 10);
+    prefs->SetString("gone", "soon");
+  }
+  if (fullAtStart) disk.Fill();
+  std::unique_ptr<stage::SqlitePrefs> prefs = stage::SqlitePrefs::Open(path, nullptr);
+  if (!prefs) return "a full disk gives no store at all";
+  prefs->SetNotice(said.Sink());
+  if (!fullAtStart) disk.Fill();
+
+  // Play on: levels and coins go up, and every value written reads back at once.
+  const std::string big(3000, 'b');
+  int level = 1;
+  float coins = 10;
+  for (int i = 0; i < 400; ++i) {
+    prefs->SetInt("level", ++level);
+    prefs->SetFloat("coinsfloat", coins += 7);
+    prefs->SetString("record" + std::to_string(i % 50), big + std::to_string(i));
+    if (i == 200) prefs->DeleteKey("gone");
+  }
+  wrong += Expect(prefs->GetInt("level") == level && prefs->GetFloat("coinsfloat") == coins,
+                  "values written on the full disk are not kept in memory");
+  wrong += Expect(prefs->unsaved(), "the store does not know it is not saving");
+  wrong += Expect(said.Count("progress cannot be saved") == 1 && said.lines.size() == 1,
+                  "saving stopped was not said exactly once");
+
+  disk.Free();
+  for (int i = 0; i < 300 && prefs->unsaved(); ++i) prefs->SetInt("level", ++level);
+  wrong += Expect(!prefs->unsaved(), "the store did not save again once the disk had room");
+  wrong += Expect(said.Count("progress is saved again") == 1 && said.lines.size() == 2,
+                  "saving again was not said exactly once");
+  prefs->SetString("after", "saved");
+  prefs.reset();
+
+  auto reopened = stage::SqlitePrefs::Open(path, nullptr);
+  if (!reopened) return wrong + "the store does not open after the disk was freed";
+  wrong += Expect(reopened->GetInt("level") == level, "the level played on the full disk is lost");
+  wrong += Expect(reopened->GetFloat("coinsfloat") == coins, "the coins earned on the full disk are lost");
+  wrong += Expect(reopened->GetString("after") == "saved", "a write after recovery is lost");
+  wrong += Expect(reopened->GetString("record49") == big + "399", "a kept string is lost");
+  wrong += Expect(!reopened->HasKey("gone"), "a kept deletion is lost");
+  return wrong;
+}
+
+// Runs `scenario` in a child (a file-size limit or a mount must not touch the test runner) and
+// returns what it said went wrong.
+std::string InChild(const std::function<std::string()>& scenario) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid < 0) return "no fork";
+  if (pid == 0) {
+    close(fds[0]);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of killing
+    const std::string wrong = scenario();
+    const ssize_t n = write(fds[1], wrong.data(), wrong.size());
+    _exit(n == ssize_t(wrong.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string wrong;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) wrong.append(buf, std::size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    wrong += "the child died (status " + std::to_string(status) + ")";
+  return wrong;
+}
+
+TEST(PrefsOnAFullDisk, WritesAreKeptInMemoryAndSavedWhenThereIsRoomAgain) {
+  for (bool fullAtStart : {false, true}) {
+    SCOPED_TRACE(fullAtStart ? "full when the game starts" : "fills up while playing");
+    TempDir dir;
+    EXPECT_EQ(InChild([&] { return FullDiskScenario(dir.path(), fullAtStart); }), "");
+  }
+}
+
+TEST(PrefsOnAFullDisk, ADeletedDataDirectoryIsMadeAgainWithEveryValue) {
+  TempDir dir;
+  const std::string data = dir.File("data");
+  const std::string path = data + "/prefs.sqlite";
+  Notices said;
+  {
+    auto prefs = stage::SqlitePrefs::Open(path, nullptr);
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetNotice(said.Sink());
+    prefs->SetInt("level", 3);
+    prefs->SetString("name", "kicks");
+    fs::remove_all(data);
+    prefs->SetFloat("coinsfloat", 55);
+    EXPECT_EQ(prefs->GetFloat("coinsfloat"), 55);
+    EXPECT_EQ(prefs->GetInt("level"), 3);
+    // Made anew at once, and said so.
+    EXPECT_FALSE(prefs->unsaved());
+    ASSERT_EQ(said.lines.size(), 2u);
+    EXPECT_NE(said.lines[0].find("was deleted"), std::string::npos) << said.lines[0];
+    EXPECT_NE(said.lines[1].find("saved again"), std::string::npos) << said.lines[1];
+    prefs->SetInt("level", 4);
+  }
+  auto prefs = stage::SqlitePrefs::Open(path, nullptr);
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ(prefs->GetInt("level"), 4);
+  EXPECT_EQ(prefs->GetString("name"), "kicks");
+  EXPECT_EQ(prefs->GetFloat("coinsfloat"), 55);
+}
+
+}  // namespace
