@@ -293,9 +293,13 @@ SqlitePrefs::SqlitePrefs(std::unique_ptr<Impl> impl, std::string path)
   Identify(path_, device_, inode_);
 }
 
-// Quitting is the last chance to save what is kept.
+// Quitting is the last chance to save what is kept. The player was told when saving stopped;
+// a failure here (even out of memory) has no one left to tell.
 SqlitePrefs::~SqlitePrefs() {
-  if (unsaved()) Retry();
+  try {
+    if (unsaved()) Retry();
+  } catch (...) {  // NOLINT(bugprone-empty-catch)
+  }
 }
 
 namespace {
