@@ -70,6 +70,8 @@ std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr
   if (auto* sqlite = dynamic_cast<stage::SqlitePrefs*>(prefs.get()))
     sqlite->SetNotice([&err](const std::string& text) { err << "flipkicks: " << text << std::endl; });
   session->analyticsFile = std::make_shared<stage::AnalyticsFile>((dir / "analytics.jsonl").string());
+  session->analyticsFile->SetNotice(
+      [&err](const std::string& text) { err << "flipkicks: " << text << std::endl; });
   session->publisher = std::make_shared<stage::DesktopPublisher>(session->analyticsFile, session->dataDir);
   session->publisher->adsAvailable = !options.noAds;
   for (const std::string& assignment : options.remotes) {

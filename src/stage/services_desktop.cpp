@@ -1,12 +1,18 @@
 // Desktop stand-ins for the phone's services: an advertisement overlay drawn with the interface
 // tree, remote variables from a file, a camera nudge for haptics and a rating card.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -556,40 +562,115 @@ std::string Number(float v) {
 }  // namespace
 
 AnalyticsFile::AnalyticsFile(const std::string& path) : path_(path) {
-  std::error_code ec;
-  auto parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   // A write torn by a crash or a full disk leaves a line without its end; the first event of
   // this run starts on a line of its own instead of being glued onto the broken one.
-  bool endsMidLine = false;
   {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (in && in.tellg() > 0) {
       in.seekg(-1, std::ios::end);
-      endsMidLine = in.get() != '\n';
+      if (in.get() != '\n') pending_ = "\n";
     }
   }
-  out_.open(path, std::ios::app | std::ios::binary);
-  if (!out_) {
-    Debug::LogError("analytics: cannot open " + path + " for appending; events are not recorded");
-    return;
+  std::string why;
+  if (!Open(why) || !Drain(why)) {
+    failure_ = why;
+    untold_ = true;
   }
-  if (endsMidLine) out_ << '\n' << std::flush;
+}
+
+AnalyticsFile::~AnalyticsFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void AnalyticsFile::SetNotice(std::function<void(const std::string&)> notice) {
+  notice_ = std::move(notice);
+  if (untold_)
+    Tell("analytics events cannot be written to " + path_ + ": " + failure_ +
+         "; keeping them in memory and trying again");
+  untold_ = false;
+}
+
+void AnalyticsFile::Tell(const std::string& text) const {
+  if (notice_)
+    notice_(text);
+  else
+    Debug::LogWarning("analytics: " + text);
+}
+
+bool AnalyticsFile::Open(std::string& why) {
+  std::error_code ec;
+  const auto parent = std::filesystem::path(path_).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) {
+    why = std::strerror(errno);
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  device_ = std::uint64_t(st.st_dev);
+  inode_ = std::uint64_t(st.st_ino);
+  written_ = 0;  // a line torn in another file is written whole into this one
+  return true;
+}
+
+// Writes what waits; a short write (the disk filled up mid-line) keeps the rest of the line
+// for the next try, so the file never gets a line twice or half of one glued to another.
+bool AnalyticsFile::Drain(std::string& why) {
+  while (written_ < pending_.size()) {
+    const ssize_t n = write(fd_, pending_.data() + written_, pending_.size() - written_);
+    if (n <= 0) {
+      why = n < 0 ? std::strerror(errno) : "nothing could be written";
+      break;
+    }
+    written_ += std::size_t(n);
+  }
+  // Lines wholly in the file are done.
+  const std::size_t end = pending_.rfind('\n', written_ == 0 ? std::string::npos : written_ - 1);
+  if (end != std::string::npos && end < written_) {
+    pending_.erase(0, end + 1);
+    written_ -= end + 1;
+  }
+  return pending_.empty();
+}
+
+void AnalyticsFile::Append(const std::string& line) {
+  pending_ += line;
+  std::string why;
+  // Writing to a file that was deleted succeeds and reaches no one.
+  struct stat st {};
+  if (fd_ >= 0 && (::stat(path_.c_str(), &st) != 0 || std::uint64_t(st.st_dev) != device_ ||
+                   std::uint64_t(st.st_ino) != inode_)) {
+    close(fd_);
+    fd_ = -1;
+    if (failure_.empty()) {
+      failure_ = path_ + " was deleted while the game ran";
+      Tell("analytics events cannot be written to " + path_ +
+           ": it was deleted while the game ran; trying again");
+    }
+  }
+  const bool ok = (fd_ >= 0 || Open(why)) && Drain(why);
+  if (ok && !failure_.empty()) {
+    failure_.clear();
+    untold_ = false;
+    Tell("analytics events are written to " + path_ + " again");
+  } else if (!ok && failure_.empty()) {
+    failure_ = why;
+    Tell("analytics events cannot be written to " + path_ + ": " + why +
+         "; keeping them in memory and trying again");
+  }
 }
 
 void AnalyticsFile::Design(const std::string& name, float value) {
-  if (!out_) return;
-  out_ << "{\"type\":\"design\",\"name\":" << Quoted(name) << ",\"value\":" << Number(value) << "}\n";
-  out_.flush();
+  Append("{\"type\":\"design\",\"name\":" + Quoted(name) + ",\"value\":" + Number(value) + "}\n");
 }
 
 void AnalyticsFile::Progression(const std::string& status, const std::string& name,
                                 std::optional<int> score) {
-  if (!out_) return;
-  out_ << "{\"type\":\"progression\",\"status\":" << Quoted(status) << ",\"name\":" << Quoted(name);
-  if (score) out_ << ",\"score\":" << *score;
-  out_ << "}\n";
-  out_.flush();
+  std::string line = "{\"type\":\"progression\",\"status\":" + Quoted(status) + ",\"name\":" + Quoted(name);
+  if (score) line += ",\"score\":" + std::to_string(*score);
+  Append(line + "}\n");
 }
 
 // ---------------------------------------------------------------------------------------------

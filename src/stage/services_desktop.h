@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,17 +16,38 @@
 
 namespace stage {
 
-/// Appends analytics events, one JSON object a line, to a file (analytics.jsonl).
+/// Appends analytics events, one JSON object a line, to a file (analytics.jsonl). Events the
+/// file does not take (a full disk, the file or its directory deleted) wait in memory and go
+/// out, in order, with the next event that finds room; `notice` hears one line when events
+/// stop reaching the file and one when they reach it again.
 class AnalyticsFile {
  public:
   explicit AnalyticsFile(const std::string& path);
+  ~AnalyticsFile();
+  AnalyticsFile(const AnalyticsFile&) = delete;
+  AnalyticsFile& operator=(const AnalyticsFile&) = delete;
   void Design(const std::string& name, float value);
   void Progression(const std::string& status, const std::string& name, std::optional<int> score);
   const std::string& path() const { return path_; }
+  /// A file that could not be opened at all tells why at once.
+  void SetNotice(std::function<void(const std::string&)> notice);
+  /// True while some events wait in memory.
+  bool unsaved() const { return !failure_.empty(); }
 
  private:
+  void Append(const std::string& line);
+  bool Open(std::string& why);
+  bool Drain(std::string& why);
+  void Tell(const std::string& text) const;
+
   std::string path_;
-  std::ofstream out_;
+  int fd_ = -1;
+  std::uint64_t device_ = 0, inode_ = 0;  // the file fd_ writes, to notice it deleted
+  std::string pending_;                   // whole lines not yet in the file, in order
+  std::size_t written_ = 0;               // bytes of pending_'s first line already in the file
+  std::string failure_;                   // why events wait; empty while the file takes them
+  bool untold_ = false;
+  std::function<void(const std::string&)> notice_;
 };
 
 /// Draws its own overlay in the interface: a full-screen advertisement card with a countdown

@@ -1,6 +1,6 @@
-// The store on a disk that fills up, empties again, or loses the data directory while the game
-// runs. The small disk is a tmpfs mounted for the test where the machine allows it (root);
-// elsewhere a file-size limit in a child process makes every growing write fail the same way.
+// The store and the analytics file on a disk that fills up, empties again, or loses the data
+// directory while the game runs. The small disk is a tmpfs mounted for the test where the machine allows it
+// (root); elsewhere a file-size limit in a child process makes every growing write fail the same way.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "stage/prefs.h"
+#include "stage/services_desktop.h"
 #include "temp_dir.h"
 
 namespace {
@@ -204,6 +205,73 @@ TEST(PrefsOnAFullDisk, ADeletedDataDirectoryIsMadeAgainWithEveryValue) {
   EXPECT_EQ(prefs->GetInt("level"), 4);
   EXPECT_EQ(prefs->GetString("name"), "kicks");
   EXPECT_EQ(prefs->GetFloat("coinsfloat"), 55);
+}
+
+// The lines of an analytics file, each checked to be one whole event.
+std::vector<std::string> EventNames(const std::string& path, std::string& wrong) {
+  std::ifstream in(path);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) {
+    const std::string head = "{\"type\":\"design\",\"name\":\"";
+    const std::size_t end = line.find('"', head.size());
+    if (line.rfind(head, 0) != 0 || end == std::string::npos || line.substr(end) != "\",\"value\":1}")
+      wrong += "a torn or glued line: " + line + "\n";
+    else
+      names.push_back(line.substr(head.size(), end - head.size()));
+  }
+  return names;
+}
+
+std::string FullDiskAnalytics(const std::string& root) {
+  SmallDisk disk(root);
+  const std::string path = root + "/data/analytics.jsonl";
+  std::string wrong;
+  Notices said;
+  std::vector<std::string> sent;
+  {
+    stage::AnalyticsFile file(path);
+    file.SetNotice(said.Sink());
+    auto send = [&](const std::string& name) {
+      file.Design(name, 1);
+      sent.push_back(name);
+    };
+    send("before");
+    disk.Fill();
+    // Long names, so that the disk fills in the middle of a line.
+    for (int i = 0; i < 300; ++i) send("full" + std::to_string(i) + std::string(333, 'n'));
+    wrong += Expect(file.unsaved(), "the file does not know events wait");
+    wrong += Expect(said.lines.size() == 1 && said.Count("cannot be written") == 1,
+                    "events not reaching the file was not said exactly once");
+    disk.Free();
+    send("after");
+    wrong += Expect(!file.unsaved(), "events still wait once the disk had room");
+    wrong += Expect(said.lines.size() == 2 && said.Count("written to " + path + " again") == 1,
+                    "events reaching the file again was not said exactly once");
+  }
+  wrong += Expect(EventNames(path, wrong) == sent, "the file does not hold every event once, in order");
+  return wrong;
+}
+
+TEST(AnalyticsOnAFullDisk, EventsWaitInMemoryAndReachTheFileInOrder) {
+  TempDir dir;
+  EXPECT_EQ(InChild([&] { return FullDiskAnalytics(dir.path()); }), "");
+}
+
+TEST(AnalyticsOnAFullDisk, ADeletedDataDirectoryIsMadeAgain) {
+  TempDir dir;
+  const std::string path = dir.File("data/analytics.jsonl");
+  Notices said;
+  stage::AnalyticsFile file(path);
+  file.SetNotice(said.Sink());
+  file.Design("one", 1);
+  fs::remove_all(dir.File("data"));
+  file.Design("two", 1);
+  std::string wrong;
+  EXPECT_EQ(EventNames(path, wrong), std::vector<std::string>{"two"});
+  EXPECT_EQ(wrong, "");
+  ASSERT_EQ(said.lines.size(), 2u);
+  EXPECT_NE(said.lines[0].find("deleted"), std::string::npos) << said.lines[0];
+  EXPECT_NE(said.lines[1].find("again"), std::string::npos) << said.lines[1];
 }
 
 }  // namespace
