@@ -532,7 +532,6 @@ bool SqlitePrefs::Retry() {
   std::string why;
   const bool saved = !impl_ ? OpenAgain(why) : FileIsOurs() ? WriteKept(why) : MakeAnew(why);
   if (!saved) {
-    Debug::Log("prefs: still cannot save to " + path_ + ": " + why);
     retryInterval_ = std::min(retryInterval_ * 2, kMaxRetryInterval);
     writesUntilRetry_ = retryInterval_;
     return false;
