@@ -449,9 +449,10 @@ bool SqlitePrefs::HasKey(const std::string& key) const {
 
 namespace {
 
-// Longest run of writes between two tries while the file refuses them: about a level's worth,
-// so a freed disk is found within a level or two, and a full one costs little.
-constexpr int kMaxRetryInterval = 256;
+// Longest run of writes between two tries while the file refuses them: a level writes several
+// times that, so a disk with room again is found within the level, and a try on a full disk
+// (one transaction that fails) costs little beside sixteen writes.
+constexpr int kMaxRetryInterval = 16;
 
 // Writes one kept value (or its deletion) through the store's statements.
 template <class StoreImpl, class KeptValue>

@@ -51,7 +51,7 @@ class MemoryPrefs : public PrefStore {
 /// A write the file refuses (a full disk, the file or its directory deleted while the game
 /// runs, another program holding it) is not lost: from then on every write is kept in memory
 /// and reads see it, so play goes on as if it had been saved. The store tries again after the
-/// next write, then after ever longer runs of writes (and once more when it closes); the kept
+/// next write, then after longer runs of writes, up to 16 (and once more when it closes); the kept
 /// writes reach the file together in one transaction, so the file always holds a prefix of
 /// what the game wrote. A deleted file is made anew, with every value the game knows.
 /// `notice` hears one line when saving stops and one when it works again.
