@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "core/DVR.h"
 #include "stage/audio.h"
 #include "stage/content.h"
 #include "stage/engine.h"
@@ -74,6 +75,11 @@ std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr
       [&err](const std::string& text) { err << "flipkicks: " << text << std::endl; });
   session->publisher = std::make_shared<stage::DesktopPublisher>(session->analyticsFile, session->dataDir);
   session->publisher->adsAvailable = !options.noAds;
+  // Remote values pass the game's own check wherever they come from; a refused one is one line.
+  session->publisher->checkRemote = kicks::DVR::CheckRemote;
+  session->publisher->onRefused = [&err](const std::string& text) {
+    err << "flipkicks: " << text << std::endl;
+  };
   for (const std::string& assignment : options.remotes) {
     std::string error;
     if (!session->publisher->AddRemoteOverride(assignment, &error)) {

@@ -202,7 +202,6 @@ class UIController : public stage::Behaviour {
   stage::Routine StartGameCoroutine();
   stage::Routine ShowRestartCoroutine();
   stage::Routine ShowNextCoroutine();
-  void SettleForcedVisit(int level);
   void ShowFullBoxOffer();
   bool AdditionMoneyAffordable() const;
   bool IncomeSellingAffordable() const;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include <fcntl.h>
@@ -337,6 +338,14 @@ const char* WantedName() {
 
 }  // namespace
 
+// Said once, where the player sees it: to onRefused when set, else to the log.
+void DesktopPublisher::Refuse(const std::string& text) const {
+  if (onRefused)
+    onRefused(text);
+  else
+    Debug::LogWarning("[Remote] " + text);
+}
+
 bool DesktopPublisher::AddRemoteOverride(const std::string& assignment, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;  // the caller names the option and its argument
@@ -347,28 +356,75 @@ bool DesktopPublisher::AddRemoteOverride(const std::string& assignment, std::str
   const std::string name = assignment.substr(0, eq);
   const std::string value = assignment.substr(eq + 1);
   if (!ValidRemoteName(name)) return fail("the name must be letters, digits and '_'");
-  if (value == "true" || value == "false") {
-    overrides_[name] = value == "true";
-    return true;
-  }
+  RemoteValue parsed;
   const char* begin = value.data();
   const char* end = begin + value.size();
   std::int64_t i = 0;
-  if (auto [p, ec] = std::from_chars(begin, end, i); ec == std::errc() && p == end && !value.empty()) {
-    overrides_[name] = i;
-    return true;
-  }
   // A plain decimal number (no sign '+', blanks, hexadecimal or words), read with strtod, as
-  // libc++ 13 has no floating-point from_chars.
+  // libc++ 13 has no floating-point from_chars. An integer beyond 64 bits reads as a number,
+  // and a number beyond a double's range as infinity: both are the check's to refuse.
   const bool plain = !value.empty() && value.find_first_not_of("0123456789.eE-+") == std::string::npos &&
                      value.front() != '+';
-  char* parsed = nullptr;
-  const double d = plain ? std::strtod(begin, &parsed) : 0.0;
-  if (plain && parsed == end && std::isfinite(d)) {
-    overrides_[name] = d;
-    return true;
+  char* parsedEnd = nullptr;
+  if (value == "true" || value == "false") {
+    parsed = value == "true";
+  } else if (auto [p, ec] = std::from_chars(begin, end, i); ec == std::errc() && p == end && !value.empty()) {
+    parsed = i;
+  } else if (const double d = plain ? std::strtod(begin, &parsedEnd) : 0.0;
+             plain && parsedEnd == end && !std::isnan(d)) {
+    parsed = d;
+  } else {
+    return fail("the value must be an integer, a number, true or false");
   }
-  return fail("the value must be an integer, a number, true or false");
+  if (checkRemote) {
+    if (std::string refusal = checkRemote(name, parsed); !refusal.empty()) {
+      Refuse("--remote " + assignment + ": " + refusal);
+      return true;
+    }
+  }
+  overrides_[name] = parsed;
+  return true;
+}
+
+std::map<std::string, RemoteValue> DesktopPublisher::CheckRemoteObject(const std::string& text,
+                                                                       const std::string& source) const {
+  std::map<std::string, RemoteValue> values;
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    // A number beyond a double's range (1e400) is a parse error too.
+    Refuse(source + " is not valid JSON (" + e.what() + "); its remote values are not used");
+    return values;
+  }
+  if (!j.is_object()) {
+    Refuse(source + " is not a JSON object; its remote values are not used");
+    return values;
+  }
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const auto& v = it.value();
+    RemoteValue value;
+    if (v.is_boolean()) {
+      value = v.get<bool>();
+    } else if (v.is_number_integer() &&
+               !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX))) {
+      value = v.get<std::int64_t>();
+    } else if (v.is_number()) {
+      value = v.get<double>();  // beyond 64 bits, or a fraction
+    } else {
+      Refuse(source + ": " + it.key() + " is " + v.type_name() +
+             ", not an integer, a number or a boolean; ignored");
+      continue;
+    }
+    if (checkRemote) {
+      if (std::string refusal = checkRemote(it.key(), value); !refusal.empty()) {
+        Refuse(source + ": " + refusal);
+        continue;
+      }
+    }
+    values[it.key()] = value;
+  }
+  return values;
 }
 
 void DesktopPublisher::LoadRemoteFile() {
@@ -377,25 +433,9 @@ void DesktopPublisher::LoadRemoteFile() {
   const std::string path = dataDir_ + "/remote.json";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
-  std::ifstream in(path);
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Debug::LogWarning("[Remote] " + path + " is not a JSON object; remote values are not used");
-    return;
-  }
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const auto& v = it.value();
-    if (v.is_boolean())
-      remote_[it.key()] = v.get<bool>();
-    else if (v.is_number_integer() &&
-             !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
-      remote_[it.key()] = v.get<std::int64_t>();
-    else if (v.is_number())
-      remote_[it.key()] = v.get<double>();
-    else
-      Debug::LogWarning("[Remote] " + path + ": " + it.key() + " is " + v.type_name() +
-                        ", not an integer, a number or a boolean; ignored");
-  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  remote_ = CheckRemoteObject(text, path);
 }
 
 template <class T>
@@ -415,8 +455,7 @@ T DesktopPublisher::GetRemote(const std::string& name, T def) {
     }
     if (!reported_[name]) {
       reported_[name] = true;
-      Debug::LogWarning(std::string("[Remote] ") + name + " is " + TypeName(v) + " but " + WantedName<T>() +
-                        " is expected; ignored");
+      Refuse(name + " is " + TypeName(v) + " but " + WantedName<T>() + " is expected; ignored");
     }
     return false;
   };

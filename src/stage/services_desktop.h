@@ -50,6 +50,9 @@ class AnalyticsFile {
   std::function<void(const std::string&)> notice_;
 };
 
+/// A remote tuning value: an integer, a number or a boolean.
+using RemoteValue = std::variant<std::int64_t, double, bool>;
+
 /// Draws its own overlay in the interface: a full-screen advertisement card with a countdown
 /// (watching to the end rewards, the close button ends it early with no reward), an
 /// interstitial card that closes, a banner strip, the consent card. Remote variables come from
@@ -60,8 +63,21 @@ class DesktopPublisher : public Publisher {
   bool adsAvailable = true;       // --no-ads: IsRewardedAdReady is false and shows fail
   float rewardedSeconds = 5;      // countdown of a rewarded card
   float interstitialSeconds = 3;  // after this its close button appears
-  /// Adds a remote override "NAME=VALUE"; false (with `error`) when malformed.
+  /// The game's check of a remote value: empty when `value` serves as `name`, else the one
+  /// line that refuses it. Every value from remote.json and --remote passes it; unset, all
+  /// serve.
+  std::function<std::string(const std::string& name, const RemoteValue& value)> checkRemote;
+  /// Told each refused remote value (and a remote.json that is not an object), one line each;
+  /// unset, the lines go to the debug log only.
+  std::function<void(const std::string&)> onRefused;
+  /// Adds a remote override "NAME=VALUE"; false (with `error`) when malformed. A well-formed
+  /// one that checkRemote refuses is told to onRefused and not used.
   bool AddRemoteOverride(const std::string& assignment, std::string* error);
+  /// The values of one JSON object of remote values (the text of remote.json, or of a saved
+  /// configuration) that pass checkRemote, as --remote's do; `source` names the text in the
+  /// lines told to onRefused.
+  std::map<std::string, RemoteValue> CheckRemoteObject(const std::string& text,
+                                                       const std::string& source) const;
 
   void Attach(Engine& engine) override;
   void Tick(float realDt) override;
@@ -93,14 +109,14 @@ class DesktopPublisher : public Publisher {
   void EndCard(bool rewarded);
   void LoadRemoteFile();
   void ShowCardText();
-  using RemoteValue = std::variant<std::int64_t, double, bool>;
+  void Refuse(const std::string& text) const;
   template <class T>
   T GetRemote(const std::string& name, T def);
 
   std::shared_ptr<AnalyticsFile> analytics_;
   std::string dataDir_;
   Engine* engine_ = nullptr;
-  std::map<std::string, std::variant<std::int64_t, double, bool>> remote_;
+  std::map<std::string, RemoteValue> remote_;
   std::map<std::string, RemoteValue> overrides_;
   std::map<std::string, bool> reported_;  // names whose wrong type was already logged
   bool remoteLoaded_ = false;

@@ -72,9 +72,11 @@ TEST(DVR, RemoteValuesAreFetchedOnceAtFirstUse) {
   EXPECT_EQ(sdk.remoteReads.size(), 11u);
 }
 
-// Every variable against hostile values: in range it is taken, outside it (or the wrong type)
-// the default applies; a refusal is reported once, on the channel that reaches standard error.
-TEST(DVR, ValuesOutsideTheirRangeFallBackToTheDefault) {
+// Every variable against hostile values: a value the text gives a meaning (huge: never; 0 or
+// below: from the first level) is taken as it is; only one that would break the game falls
+// back to the default, reported once on the channel that reaches standard error. A value of
+// the wrong type never gets past the SDK, which answers with the default.
+TEST(DVR, OnlyValuesThatWouldBreakTheGameFallBackToTheDefault) {
   using Value = std::variant<std::int64_t, double, bool>;
   using Read = std::function<Value()>;
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -84,24 +86,27 @@ TEST(DVR, ValuesOutsideTheirRangeFallBackToTheDefault) {
     const char* name;
     Value remote;
     Value expected;
-    bool refused;  // reported as outside the range
+    bool refused;  // reported and replaced by the default
   };
   const Case cases[] = {
       {"I_INT_LEVEL_START", true, std::int64_t{3}, false},  // wrong type: the SDK answers the default
-      {"I_INT_LEVEL_START", std::int64_t{-1}, std::int64_t{3}, true},
+      {"I_INT_LEVEL_START", std::int64_t{-1}, std::int64_t{-1}, false},
       {"I_INT_LEVEL_START", std::int64_t{0}, std::int64_t{0}, false},
-      {"I_INT_LEVEL_START", huge, std::int64_t{3}, true},
+      {"I_INT_LEVEL_START", huge, huge, false},
       {"I_INT_LEVEL_START", nan, std::int64_t{3}, false},
       {"I_INTERSTITIAL_INTERVAL", 2.5, std::int64_t{45}, false},
       {"I_INTERSTITIAL_INTERVAL", std::int64_t{-30}, std::int64_t{45}, true},
-      {"I_INTERSTITIAL_INTERVAL", std::int64_t{0}, std::int64_t{45}, true},  // an interstitial every frame
+      {"I_INTERSTITIAL_INTERVAL", std::int64_t{0}, std::int64_t{0}, false},  // at every chance
       {"I_INTERSTITIAL_INTERVAL", std::int64_t{30}, std::int64_t{30}, false},
-      {"I_INTERSTITIAL_INTERVAL", huge, std::int64_t{45}, true},
+      {"I_INTERSTITIAL_INTERVAL", std::int64_t{INT64_MAX}, std::int64_t{INT64_MAX}, false},  // none
       {"F_SPEED_MULTIPLIER", true, 1.0, false},
       {"F_SPEED_MULTIPLIER", -1.5, 1.0, true},
       {"F_SPEED_MULTIPLIER", 0.0, 1.0, true},
       {"F_SPEED_MULTIPLIER", 1e-6, 1.0, true},
+      {"F_SPEED_MULTIPLIER", 0.05, 0.05, false},
       {"F_SPEED_MULTIPLIER", 1.5, 1.5, false},
+      {"F_SPEED_MULTIPLIER", 8.0, 8.0, false},
+      {"F_SPEED_MULTIPLIER", 8.5, 1.0, true},
       {"F_SPEED_MULTIPLIER", 1e30, 1.0, true},
       {"F_SPEED_MULTIPLIER", nan, 1.0, true},
       {"F_SPEED_MULTIPLIER", inf, 1.0, true},
@@ -109,20 +114,19 @@ TEST(DVR, ValuesOutsideTheirRangeFallBackToTheDefault) {
       {"I_LEVEL_STORAGE", std::int64_t{-1}, std::int64_t{1}, true},
       {"I_LEVEL_STORAGE", std::int64_t{0}, std::int64_t{0}, false},
       {"I_LEVEL_STORAGE", std::int64_t{7}, std::int64_t{7}, false},  // above 5: list 0
-      {"I_LEVEL_STORAGE", huge, std::int64_t{1}, true},
+      {"I_LEVEL_STORAGE", huge, huge, false},
       {"I_LEVEL_STORAGE", std::int64_t{INT64_MIN}, std::int64_t{1}, true},
       {"I_META_BUTTON", false, std::int64_t{5}, false},
-      {"I_META_BUTTON", std::int64_t{-5}, std::int64_t{5}, true},
+      {"I_META_BUTTON", std::int64_t{-5}, std::int64_t{-5}, false},
       {"I_META_BUTTON", std::int64_t{0}, std::int64_t{0}, false},
-      {"I_META_BUTTON", huge, std::int64_t{5}, true},
+      {"I_META_BUTTON", huge, huge, false},  // no showroom button
       {"I_META_FORCED", nan, std::int64_t{4}, false},
-      {"I_META_FORCED", std::int64_t{-4}, std::int64_t{4}, true},
+      {"I_META_FORCED", std::int64_t{-4}, std::int64_t{-4}, false},
       {"I_META_FORCED", std::int64_t{0}, std::int64_t{0}, false},  // never forces
-      {"I_META_FORCED", std::int64_t{INT64_MAX}, std::int64_t{4}, true},
+      {"I_META_FORCED", std::int64_t{INT64_MAX}, std::int64_t{INT64_MAX}, false},
       {"I_REWIND_RV_BUTTON", true, std::int64_t{3}, false},
-      {"I_REWIND_RV_BUTTON", std::int64_t{-3}, std::int64_t{3}, true},
-      {"I_REWIND_RV_BUTTON", std::int64_t{0}, std::int64_t{0}, false},
-      {"I_REWIND_RV_BUTTON", huge, std::int64_t{3}, true},
+      {"I_REWIND_RV_BUTTON", std::int64_t{-3}, std::int64_t{-3}, false},
+      {"I_REWIND_RV_BUTTON", huge, huge, false},
       {"B_ENABLE_IDFA", std::int64_t{0}, true, false},
       {"B_ENABLE_IDFA", false, false, false},
       {"B_ENABLE_GDPR", nan, false, false},
@@ -162,6 +166,45 @@ TEST(DVR, ValuesOutsideTheirRangeFallBackToTheDefault) {
     }
   }
   DVR::onRefused = saved;
+}
+
+// The check every source of remote values passes: names, types, and what would break the game.
+TEST(DVR, CheckRemoteRefusesUnknownNamesWrongTypesAndBreakingValues) {
+  using V = DVR::RemoteValue;
+  struct Case {
+    const char* name;
+    V value;
+    const char* refusal;  // part of the line, nullptr when the value serves
+  };
+  const Case cases[] = {
+      {"I_META_BUTTON", V(std::int64_t{99}), nullptr},
+      {"I_META_BUTON", V(std::int64_t{99}), "not a tuning variable"},
+      {"", V(true), "not a tuning variable"},
+      {"I_META_BUTTON", V(1e20), "not a 64-bit integer"},  // an integer beyond 64 bits reads as a number
+      {"I_META_BUTTON", V(true), "not a 64-bit integer"},
+      {"F_SPEED_MULTIPLIER", V(std::int64_t{2}), nullptr},
+      {"F_SPEED_MULTIPLIER", V(false), "not a number"},
+      {"F_SPEED_MULTIPLIER", V(std::numeric_limits<double>::infinity()), "finite"},  // 1e400
+      {"B_META_CASH", V(std::int64_t{1}), "not a boolean"},
+      {"B_META_CASH", V(true), nullptr},
+      {"I_INTERSTITIAL_INTERVAL", V(std::int64_t{-1}), "negative interval"},
+  };
+  for (const Case& c : cases) {
+    const std::string refusal = DVR::CheckRemote(c.name, c.value);
+    if (!c.refusal) {
+      EXPECT_EQ(refusal, "") << c.name;
+    } else {
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.name << ": " << refusal;
+      EXPECT_EQ(refusal.find('\n'), std::string::npos) << "one line";
+    }
+  }
+}
+
+TEST(DVR, IntegersSaturateToThirtyTwoBits) {
+  EXPECT_EQ(DVR::Saturated32(5), 5);
+  EXPECT_EQ(DVR::Saturated32(-5), -5);
+  EXPECT_EQ(DVR::Saturated32((std::int64_t{1} << 32) + 1), INT32_MAX);
+  EXPECT_EQ(DVR::Saturated32(INT64_MIN), INT32_MIN);
 }
 
 }  // namespace
