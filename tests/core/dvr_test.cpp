@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -11,7 +12,9 @@
 #include "core/DVR.h"
 #include "stage/engine.h"
 #include "stage/services.h"
+#include "stage/services_desktop.h"
 #include "stage/services_scripted.h"
+#include "temp_dir.h"
 
 using kicks::DVR;
 
@@ -205,6 +208,43 @@ TEST(DVR, IntegersSaturateToThirtyTwoBits) {
   EXPECT_EQ(DVR::Saturated32(-5), -5);
   EXPECT_EQ(DVR::Saturated32((std::int64_t{1} << 32) + 1), INT32_MAX);
   EXPECT_EQ(DVR::Saturated32(INT64_MIN), INT32_MIN);
+}
+
+// remote.json and --remote on the desktop pass the same check: each refused value is one line
+// and the default applies; the others serve.
+TEST(DVR, RemoteFileAndOverridesPassTheGamesCheck) {
+  kicks::test::TempDir dir;
+  std::ofstream(dir.File("remote.json")) << R"({"I_META_BUTTON": 99999999999999999999, "I_LEVEL_STORAGE": 9,
+      "I_INTERSTITIAL_INTERVAL": -5, "B_META_CASH": "yes", "I_NOT_OURS": 1, "I_META_FORCED": 7})";
+  stage::Engine engine;
+  stage::DesktopPublisher p(nullptr, dir.path());
+  std::vector<std::string> said;
+  p.checkRemote = DVR::CheckRemote;
+  p.onRefused = [&](const std::string& text) { said.push_back(text); };
+  std::string error;
+  EXPECT_TRUE(p.AddRemoteOverride("I_META_BUTON=3", &error)) << error;  // told, not fatal
+  EXPECT_TRUE(p.AddRemoteOverride("F_SPEED_MULTIPLIER=1e400", &error)) << error;
+  EXPECT_TRUE(p.AddRemoteOverride("I_INT_LEVEL_START=99999999999999999999", &error)) << error;
+  EXPECT_TRUE(p.AddRemoteOverride("I_REWIND_RV_BUTTON=9223372036854775807", &error)) << error;
+  EXPECT_EQ(said.size(), 3u);
+  EXPECT_EQ(p.GetRemoteDouble("F_SPEED_MULTIPLIER", 1.0), 1.0);
+  EXPECT_EQ(p.GetRemoteInt("I_INT_LEVEL_START", 3), 3);
+  EXPECT_EQ(p.GetRemoteInt("I_REWIND_RV_BUTTON", 3), INT64_MAX);
+  // The file is read at the first ask: four of its six values are refused.
+  EXPECT_EQ(p.GetRemoteInt("I_META_BUTTON", 5), 5);
+  EXPECT_EQ(said.size(), 7u);
+  EXPECT_EQ(p.GetRemoteInt("I_LEVEL_STORAGE", 1), 9);
+  EXPECT_EQ(p.GetRemoteInt("I_INTERSTITIAL_INTERVAL", 45), 45);
+  EXPECT_FALSE(p.GetRemoteBool("B_META_CASH", false));
+  EXPECT_EQ(p.GetRemoteInt("I_META_FORCED", 4), 7);
+  for (const std::string& line : said) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+
+  for (const char* text : {"[1, 2]", "{\"F_SPEED_MULTIPLIER\": 1e400}", "{"}) {
+    said.clear();
+    EXPECT_TRUE(p.CheckRemoteObject(text, "remote.json").empty()) << text;
+    ASSERT_EQ(said.size(), 1u) << text;
+    EXPECT_NE(said[0].find("remote.json is not"), std::string::npos) << said[0];
+  }
 }
 
 }  // namespace
