@@ -417,8 +417,8 @@ std::map<std::string, RemoteValue> DesktopPublisher::CheckRemoteObject(const std
       continue;
     }
     if (checkRemote) {
-      if (std::string refusal = checkRemote(it.key(), value); !refusal.empty()) {
-        Refuse(source + ": " + refusal);
+      if (const std::string refusal = checkRemote(it.key(), value); !refusal.empty()) {
+        Refuse(source + ": " + refusal.c_str());
         continue;
       }
     }
