@@ -218,12 +218,18 @@ def settings():
     def switch(name, caption, call, y):
         return push_button(name, None, [(CANVAS, call)], TOP, (0, y), (200, 120), BLUE, wiggle=False, children=[
             label("Caption", caption, STRETCH, (0, 0), (0, 0), 34)])
-    holder = node("Holder", TOP, (0, -150), (240, 470), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
+    holder = node("Holder", TOP, (0, -150), (240, 730), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
                   scale=(1, 0, 1), active=False, children=[
                       switch("Sound", "SOUND", "ToggleSound", -80),
                       switch("Vibration", "VIBRATE", "ToggleVibration", -220),
                       push_button("Privacy", "PRIVACY", [(CANVAS, "ShowGDPR")], TOP, (0, -370), (200, 110),
                                   GREY, 32, wiggle=False),
+                      # Leaving the level by hand: play it again (the run stops, then the scene
+                      # reloads), or go on to the next one without finishing this.
+                      push_button("Restart", "RESTART", [(CANVAS, "ShowRestart"), (CANVAS, "RestartLevel")], TOP,
+                                  (0, -500), (200, 110), ORANGE, 32, wiggle=False),
+                      push_button("Skip", "SKIP", [(CANVAS, "LoadNextLevel")], TOP, (0, -630), (200, 110), GREY, 32,
+                                  wiggle=False),
                   ])
     cog = node("Cog", TOP, (0, -65), (120, 120), [image("circle", rgb("#000000", 0.45)), button((CANVAS,
                                                                                                 "ToggleSettings"))],
