@@ -14,6 +14,7 @@
 #include "meta/RoomItemController.h"
 #include "stage/engine.h"
 #include "stage/prefs.h"
+#include "stage/render.h"
 #include "stage/scene.h"
 #include "stage/services_scripted.h"
 #include "stage/ui.h"
@@ -99,6 +100,24 @@ TEST_F(SceneBindings, TheSettingsRestartOrSkipTheLevel) {
   EXPECT_EQ(GamePreferences::GetGameCoins(), 50);
   ASSERT_NE(UIController::instance, nullptr);
   EXPECT_EQ(UIController::instance->levelText[0]->text, "level 5");
+}
+
+// The price label of an advertisement item reads its price, not 0; bought for cash after all,
+// it asks the store what is left to pay.
+TEST_F(SceneBindings, AnAdvertisementItemsLabelShowsItsPrice) {
+  StartAt(5, 0);
+  stage::Object* o = Find("/ShowRoom/Pads/Closet2Pad");
+  ASSERT_NE(o, nullptr);
+  auto* item = o->GetBehaviour<RoomItemController>();
+  ASSERT_EQ(item->status, roomItemStatus::Ads);
+  EXPECT_EQ(item->requiredMoney, item->price);
+  EXPECT_EQ(item->price_Text->text, GamePreferences::FormatNumberText(float(item->price)));
+  EXPECT_NE(item->price_Text->text, "0");
+
+  engine->prefs().SetInt("2_BoxDeductedPrice", 700);  // a payment begun in an older game
+  item->SetPrice();
+  EXPECT_EQ(item->status, roomItemStatus::CanBuy);
+  EXPECT_EQ(item->requiredMoney, 700);
 }
 
 }  // namespace
