@@ -492,6 +492,9 @@ PlayerRun PlayPlayer(const Tuning& tuning, int tuningIndex, int player, std::uin
   // A card's countdown only costs frames: closing at once pays the same reward.
   publisher->rewardedSeconds = 0;
   publisher->interstitialSeconds = 0;
+  // The game's check, as in a game; the refusals were said once already, before the workers.
+  publisher->checkRemote = kicks::DVR::CheckRemote;
+  publisher->onRefused = [](const std::string&) {};
   for (const std::string& o : tuning.overrides) publisher->AddRemoteOverride(o, nullptr);
   stage::EngineOptions eo = stage::EngineOptions::Headless();
   eo.seed = seed;
@@ -561,6 +564,8 @@ int RunSimulate(const Options& options) {
     for (const std::string& o : options.remotes) a.source += " --remote " + o;
     // Overrides are checked here rather than dropped silently in every worker.
     stage::DesktopPublisher check(nullptr, "");
+    check.checkRemote = kicks::DVR::CheckRemote;
+    check.onRefused = [](const std::string& text) { std::cerr << "flipkicks simulate: " << text << "\n"; };
     for (const std::string& o : options.remotes)
       if (!check.AddRemoteOverride(o, &error)) {
         std::cerr << "flipkicks simulate: --remote " << o << ": " << error << "\n";
