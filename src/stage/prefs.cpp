@@ -498,10 +498,19 @@ bool SqlitePrefs::FileIsOurs() const {
   return Identify(path_, device, inode) && device == device_ && inode == inode_;
 }
 
+// On a disk that is nearly full the store's own log can be what fills it: the log keeps every
+// page written since the last checkpoint, many times the size of the rows. Moving its pages
+// into the file and truncating it gives the room back.
+bool SqlitePrefs::MakeRoom() {
+  if ((sqlite3_errcode(impl_->db) & 0xff) != SQLITE_FULL) return false;
+  return sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+         SQLITE_OK;
+}
+
 void SqlitePrefs::Write(const std::string& key, Kept kept) {
   if (failure_.empty() && !FileIsOurs()) Fail(path_ + " was deleted while the game ran");
   if (failure_.empty()) {
-    if (Put(*impl_, key, kept)) return;
+    if (Put(*impl_, key, kept) || (MakeRoom() && Put(*impl_, key, kept))) return;
     Fail(sqlite3_errmsg(impl_->db));
   }
   kept_[key] = std::move(kept);
@@ -560,6 +569,9 @@ bool SqlitePrefs::OpenAgain(std::string& why) {
 // Everything kept, in one transaction: the file takes all of it or none.
 bool SqlitePrefs::WriteKept(std::string& why) {
   sqlite3* db = impl_->db;
+  // The log may hold the room the kept writes need (see MakeRoom); a failed checkpoint is no
+  // reason not to try.
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (!Exec(db, "BEGIN IMMEDIATE", &why)) return false;
   bool ok = !keptDeleteAll_ || impl_->DeleteAll();
   for (auto it = kept_.begin(); ok && it != kept_.end(); ++it) ok = Put(*impl_, it->first, it->second);

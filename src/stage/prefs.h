@@ -104,6 +104,7 @@ class SqlitePrefs : public PrefStore {
   bool WriteKept(std::string& why);
   bool MakeAnew(std::string& why);
   bool OpenAgain(std::string& why);
+  bool MakeRoom();
   std::string FailureText() const;
   void Tell(const std::string& text) const;
 
