@@ -46,7 +46,7 @@ class DVR {
 
   /// Slower than this, a level takes more than three minutes of steering: a speed of 0 in
   /// all but name.
-  static constexpr double kMinSpeedMultiplier = 0.05;
+  static constexpr double kMinSpeedMultiplier = 0.1;
   /// Faster than this, the runner crosses the finish line's volume (1 m deep) between two
   /// frames at 60 frames a second, and the level never ends.
   static constexpr double kMaxSpeedMultiplier = 8.0;
