@@ -306,6 +306,14 @@ namespace {
 
 bool CopyRows(const std::string& path, bool immutable, MemoryPrefs& into);
 
+// Every row of the store at `path` into `into`: through its log when that can be shared, else
+// from the file as it stands, else nothing.
+void CopyStore(const std::string& path, MemoryPrefs& into) {
+  if (CopyRows(path, false, into)) return;
+  into.DeleteAll();
+  if (!CopyRows(path, true, into)) into.DeleteAll();
+}
+
 // Moves the file and its sidecars out of the way; a stale log beside a fresh file would be
 // replayed into it.
 bool MoveAside(const std::string& path, std::string& backup, std::string& error) {
@@ -382,10 +390,7 @@ bool SqlitePrefs::KeptHides(const std::string&) const { return keptDeleteAll_; }
 
 std::unique_ptr<SqlitePrefs> SqlitePrefs::Waiting(const std::string& path, const std::string& why) {
   auto snapshot = std::make_unique<MemoryPrefs>();
-  if (!CopyRows(path, false, *snapshot)) {
-    snapshot->DeleteAll();
-    if (!CopyRows(path, true, *snapshot)) snapshot->DeleteAll();
-  }
+  CopyStore(path, *snapshot);
   std::unique_ptr<SqlitePrefs> store(new SqlitePrefs(nullptr, path));
   store->snapshot_ = std::move(snapshot);
   store->failure_ = why;
@@ -701,10 +706,7 @@ std::shared_ptr<PrefStore> OpenStore(const std::string& path, Log* log, std::str
   std::string reason;
   if (!CannotWrite(path, reason)) return SqlitePrefs::Open(path, log);
   auto memory = std::make_shared<MemoryPrefs>();
-  if (!CopyRows(path, false, *memory)) {
-    memory->DeleteAll();
-    if (!CopyRows(path, true, *memory)) memory->DeleteAll();
-  }
+  CopyStore(path, *memory);
   // The caller says it, once, where the player sees it.
   unsaved = path + " cannot be written (" + reason + ")";
   return memory;
