@@ -21,10 +21,14 @@ namespace kicks::test {
 class SmallDisk {
  public:
   explicit SmallDisk(const std::string& dir) : dir_(dir) {
+#ifndef __EMSCRIPTEN__  // the browser build has no mounts (and runs none of the child tests)
     mounted_ = geteuid() == 0 && mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=512k") == 0;
+#endif
   }
   ~SmallDisk() {
+#ifndef __EMSCRIPTEN__
     if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+#endif
   }
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
