@@ -489,7 +489,7 @@ void SqlitePrefs::SetString(const std::string& key, const std::string& v) {
 void SqlitePrefs::DeleteKey(const std::string& key) { Write(key, Kept{kInt, 0, true}); }
 
 void SqlitePrefs::DeleteAll() {
-  if (failure_.empty() && !FileIsOurs()) Fail(path_ + " was deleted while the game ran");
+  if (failure_.empty() && !FileIsOurs()) Fail("the file was deleted while the game ran");
   if (failure_.empty() && impl_->DeleteAll()) return;
   if (failure_.empty()) Fail(sqlite3_errmsg(impl_->db));
   kept_.clear();
@@ -513,7 +513,7 @@ bool SqlitePrefs::MakeRoom() {
 }
 
 void SqlitePrefs::Write(const std::string& key, Kept kept) {
-  if (failure_.empty() && !FileIsOurs()) Fail(path_ + " was deleted while the game ran");
+  if (failure_.empty() && !FileIsOurs()) Fail("the file was deleted while the game ran");
   if (failure_.empty()) {
     if (Put(*impl_, key, kept) || (MakeRoom() && Put(*impl_, key, kept))) return;
     Fail(sqlite3_errmsg(impl_->db));
