@@ -571,6 +571,11 @@ int RunSimulate(const Options& options) {
         std::cerr << "flipkicks simulate: --remote " << o << ": " << error << "\n";
         return 2;
       }
+    // So are the file's values, whose refusals the workers keep to themselves.
+    for (const std::string& file : {ownRemote, sim.compare}) {
+      std::string text;
+      if (!file.empty() && fs::exists(file, ec) && ReadFile(file, text)) check.CheckRemoteObject(text, file);
+    }
     tunings.push_back(std::move(a));
   }
   std::error_code ec;
