@@ -134,14 +134,14 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
     window.SwapBuffers();
     ++frames;
   }
-  tape.Finish(engine);
+  const bool recorded = tape.Finish(engine, std::cerr);
   live.reset();
   std::string geometryError;
   if (!window.SaveGeometry(&geometryError))
     engine.log().Write(stage::Log::Level::Warning, "window: its place is not remembered: " + geometryError);
   session.reset();
   CloseDisplay(display);
-  return 0;
+  return recorded ? 0 : 1;
 }
 
 int RunScreenshot(const Options& options, const GameHooks& hooks) {
@@ -170,14 +170,14 @@ int RunScreenshot(const Options& options, const GameHooks& hooks) {
       tape.BeforeStep(engine);
       engine.Step(1.0f / 60);
     }
-    tape.Finish(engine);
+    const bool recorded = tape.Finish(engine, std::cerr);
     display.renderer->Render(engine, window.drawableWidth(), window.drawableHeight());
     std::string error;
     if (display.renderer->SaveScreenshot(options.screenshot, &error)) {
       std::cout << "screenshot: " << options.screenshot << " (" << window.drawableWidth() << "x"
                 << window.drawableHeight() << ", " << window.driver() << ", " << window.glVersion() << ")"
                 << std::endl;
-      code = 0;
+      code = recorded ? 0 : 1;
     } else {
       std::cerr << "flipkicks: " << error << "\n";
     }

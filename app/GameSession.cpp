@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "RemoteTuning.h"
+#include "core/DVR.h"
 #include "core/GamePreferences.h"
 #include "stage/audio.h"
 #include "stage/content.h"
@@ -79,9 +80,20 @@ std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr
   if (!session->unsaved.empty())
     err << "flipkicks: progress will not be saved: " << session->unsaved
         << "; playing on with it in memory\n";
+  // A store that stops taking writes later (a full disk, a deleted directory) says so once,
+  // and again when it saves once more.
+  if (auto* sqlite = dynamic_cast<stage::SqlitePrefs*>(prefs.get()))
+    sqlite->SetNotice([&err](const std::string& text) { err << "flipkicks: " << text << std::endl; });
   session->analyticsFile = std::make_shared<stage::AnalyticsFile>((dir / "analytics.jsonl").string());
+  session->analyticsFile->SetNotice(
+      [&err](const std::string& text) { err << "flipkicks: " << text << std::endl; });
   session->publisher = std::make_shared<stage::DesktopPublisher>(session->analyticsFile, session->dataDir);
   session->publisher->adsAvailable = !options.noAds;
+  // Remote values pass the game's own check wherever they come from; a refused one is one line.
+  session->publisher->checkRemote = kicks::DVR::CheckRemote;
+  session->publisher->onRefused = [&err](const std::string& text) {
+    err << "flipkicks: " << text << std::endl;
+  };
   RemoteTuning tuning;
   if (!options.remoteUrl.empty()) {
     tuning = FetchRemoteTuning(options.remoteUrl, session->dataDir);

@@ -41,7 +41,8 @@ stage::Log& BootLog();
 /// Builds the session; nullptr after printing the reason to `err` (another copy of the game
 /// holding the data directory is one). `audio` null: no sound. With --remote-url the tuning is
 /// fetched here; with --level the store is set to that level. The tuning in effect, and where
-/// each value came from, goes to the log.
+/// each value came from, goes to the log. What goes wrong with saving later is told to `err`
+/// too, so it must outlive the session.
 std::unique_ptr<GameSession> OpenSession(const Options& options, std::shared_ptr<stage::AudioBackend> audio,
                                          int screenWidth, int screenHeight, std::ostream& err);
 

@@ -65,7 +65,7 @@ int RunHeadless(const Options& options, const GameHooks& hooks) {
     tape.BeforeStep(engine);
     engine.Step(kFrame);
   }
-  tape.Finish(engine);
+  if (!tape.Finish(engine, std::cerr)) return 1;
   char summary[160];
   std::snprintf(summary, sizeof summary, "headless: %d frames, %.2f s of game time, scene %s, %zu objects",
                 frames, double(engine.time().time), engine.sceneName().c_str(), engine.scene().objectCount());

@@ -1,9 +1,11 @@
 #include "Replay.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 
@@ -169,6 +171,8 @@ bool InputTape::Start(const Options& options, stage::Engine& engine, const std::
     return true;
   }
   if (options.record.empty()) return true;
+  path_ = options.record;
+  writeError_.clear();
   out_.open(options.record, std::ios::trunc);
   if (!out_) {
     err << "flipkicks: --record " << options.record << ": cannot write the file\n";
@@ -183,6 +187,12 @@ bool InputTape::Start(const Options& options, stage::Engine& engine, const std::
        << "noads " << (options.noAds ? 1 : 0) << "\n";
   for (const std::string& r : options.remotes) out_ << "remote " << r << "\n";
   out_.flush();
+  CheckWritten();
+  if (!writeError_.empty()) {
+    err << "flipkicks: --record " << options.record << ": cannot write the file: " << writeError_ << "\n";
+    recording_ = false;
+    return false;
+  }
   engine.input().onEvent = [this](const stage::InputEvent& e) {
     out_ << "f " << frame_ << " ";
     switch (e.kind) {
@@ -197,9 +207,11 @@ bool InputTape::Start(const Options& options, stage::Engine& engine, const std::
         break;
       case stage::InputEvent::Kind::Key:
         out_ << "key " << kKeyNames[std::size_t(e.key)] << " " << (e.pressed ? 1 : 0) << "\n";
+        CheckWritten();
         return;
     }
     out_ << Coordinate(e.position.x) << " " << Coordinate(e.position.y) << "\n";
+    CheckWritten();
   };
   return true;
 }
@@ -218,14 +230,25 @@ void InputTape::BeforeStep(stage::Engine& engine) {
   ++frame_;
 }
 
-void InputTape::Finish(stage::Engine& engine) {
-  if (recording_) {
-    engine.input().onEvent = nullptr;
-    out_ << "end " << frame_ << "\n";
-    out_.close();
-    recording_ = false;
-  }
+void InputTape::CheckWritten() {
+  // errno is the stream's last write's only while the stream has just failed.
+  if (!out_ && writeError_.empty()) writeError_ = errno != 0 ? std::strerror(errno) : "write failed";
+}
+
+bool InputTape::Finish(stage::Engine& engine, std::ostream& err) {
   if (replay_) engine.input().SetReplaying(false);
+  if (!recording_) return true;
+  engine.input().onEvent = nullptr;
+  recording_ = false;
+  out_ << "end " << frame_ << "\n";
+  out_.flush();
+  CheckWritten();
+  out_.close();
+  if (out_.fail() && writeError_.empty()) writeError_ = "the file could not be closed";
+  if (writeError_.empty()) return true;
+  // The file lacks its end line, so no replay takes it for a whole recording.
+  err << "flipkicks: --record " << path_ << ": the recording could not be written: " << writeError_ << "\n";
+  return false;
 }
 
 }  // namespace app

@@ -66,8 +66,9 @@ class InputTape {
   bool Start(const Options& options, stage::Engine& engine, const std::string& scene, std::ostream& err);
   /// Feeds this frame's recorded events (replay) and counts the frame.
   void BeforeStep(stage::Engine& engine);
-  /// Writes the end of a recording; hands the input back after a replay.
-  void Finish(stage::Engine& engine);
+  /// Writes the end of a recording; hands the input back after a replay. False after printing
+  /// why to `err` when the recording could not be written whole (a full disk).
+  bool Finish(stage::Engine& engine, std::ostream& err);
 
   bool active() const { return recording_ || replay_ != nullptr; }
   /// A recording or a replay steps by a fixed 1/60 s.
@@ -77,7 +78,12 @@ class InputTape {
   int frame() const { return frame_; }
 
  private:
+  // Notes why the recording stopped reaching its file, the first time it does.
+  void CheckWritten();
+
   std::ofstream out_;
+  std::string path_;
+  std::string writeError_;
   bool recording_ = false;
   std::shared_ptr<const ReplayFile> replay_;
   std::size_t next_ = 0;

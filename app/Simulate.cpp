@@ -505,6 +505,9 @@ PlayerRun PlayPlayer(const Tuning& tuning, int tuningIndex, int player, std::uin
   // A card's countdown only costs frames: closing at once pays the same reward.
   publisher->rewardedSeconds = 0;
   publisher->interstitialSeconds = 0;
+  // The game's check, as in a game; the refusals were said once already, before the workers.
+  publisher->checkRemote = kicks::DVR::CheckRemote;
+  publisher->onRefused = [](const std::string&) {};
   for (const std::string& o : tuning.overrides) publisher->AddRemoteOverride(o, nullptr);
   stage::EngineOptions eo = stage::EngineOptions::Headless();
   eo.seed = seed;
@@ -573,6 +576,8 @@ int GatherTunings(const Options& options, std::vector<Tuning>& tunings) {
   }
   // Overrides are checked here rather than dropped silently in every worker.
   stage::DesktopPublisher check(nullptr, "");
+  check.checkRemote = kicks::DVR::CheckRemote;
+  check.onRefused = [](const std::string& text) { std::cerr << "flipkicks simulate: " << text << "\n"; };
   for (const std::string& o : options.remotes)
     if (!check.AddRemoteOverride(o, &error)) {
       std::cerr << "flipkicks simulate: --remote " << o << ": " << error << "\n";
@@ -581,6 +586,12 @@ int GatherTunings(const Options& options, std::vector<Tuning>& tunings) {
   if (!sim.compare.empty() && !CheckRemoteFile(sim.compare, true, error)) {
     std::cerr << "flipkicks simulate: --compare " << error << "\n";
     return 2;
+  }
+  // So are the files' values, whose refusals the workers keep to themselves.
+  for (const std::string& file : {ownRemote, sim.compare}) {
+    std::string text;
+    std::error_code missing;
+    if (!file.empty() && fs::exists(file, missing) && ReadFile(file, text)) check.CheckRemoteObject(text, file);
   }
   std::error_code ec;
   fs::create_directories(sim.out, ec);

@@ -4,25 +4,27 @@
 //
 // Readers use the static fields directly, after making sure they are loaded:
 //   DVR::EnsureLoaded();
-//   if (GamePreferences::GetLevel() + 1 >= static_cast<int>(DVR::META_BUTTON)) ...
-// Consumers take the low 32 bits of the integer values.
+//   if (GamePreferences::GetLevel() + 1 >= DVR::META_BUTTON) ...
+// Integer values are compared as the 64-bit values they are, never cut to their low 32 bits:
+// a publisher who sets a huge number means "never" (no interstitial timer running, no
+// showroom button, no forced visit), and a cut value would mean something else entirely.
 //
-// Sane ranges. A fetched value outside its range (or a NaN) is refused: the default is used and
-// a warning goes to the log and, through onRefused, to standard error. A value of the wrong
-// type is ignored by the SDK, which answers with the default.
-//   I_INT_LEVEL_START        0 .. 1,000,000   (displayed level number)
-//   I_INTERSTITIAL_INTERVAL  5 .. 3,600       (seconds)
-//   F_SPEED_MULTIPLIER       0.25 .. 4
-//   I_LEVEL_STORAGE          0 .. 1,000       (0 to 5 pick a list; above 5 list 0)
-//   I_META_BUTTON            0 .. 1,000,000   (displayed level number)
-//   I_META_FORCED            0 .. 1,000,000   (displayed level number; 0 never forces)
-//   I_REWIND_RV_BUTTON       0 .. 1,000,000
-//   B_ENABLE_IDFA, B_ENABLE_GDPR, B_BANNER_BOTTOM, B_META_CASH: any boolean
+// A value is replaced by its default only where it would break the game, with one line on
+// standard error (through onRefused) and the debug log:
+//   I_INTERSTITIAL_INTERVAL  below 0 (a timer that is always due)
+//   F_SPEED_MULTIPLIER       not a number from kMinSpeedMultiplier to kMaxSpeedMultiplier
+//                            (0, below 0, NaN and infinity among them)
+//   I_LEVEL_STORAGE          below 0 (no list of levels; above 5 plays list 0)
+// Every other value has a meaning: I_INT_LEVEL_START, I_META_BUTTON and I_META_FORCED of 0 or
+// below mean "from the first level" (or, for the forced visit, never: no level has that
+// number), huge ones "never". A value of the wrong type is refused by CheckRemote before it
+// reaches the SDK's answers, so the default applies.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <variant>
 
 namespace kicks {
 
@@ -42,11 +44,22 @@ class DVR {
   static inline std::int64_t REWIND_RV_BUTTON = 3;
   static inline bool META_CASH = false;
 
-  static constexpr std::int64_t kMaxLevelNumber = 1000000;
-  static constexpr std::int64_t kMaxIntervalSeconds = 3600;
-  static constexpr double kMinSpeedMultiplier = 0.25;
-  static constexpr double kMaxSpeedMultiplier = 4.0;
-  static constexpr std::int64_t kMaxLevelStorage = 1000;
+  /// Slower than this, a level takes more than three minutes of steering: a speed of 0 in
+  /// all but name.
+  static constexpr double kMinSpeedMultiplier = 0.1;
+  /// Faster than this, the runner crosses the finish line's volume (1 m deep) between two
+  /// frames at 60 frames a second, and the level never ends.
+  static constexpr double kMaxSpeedMultiplier = 8.0;
+
+  /// A remote value as the outside hands it over: "I_" names take an integer, "F_" names a
+  /// number (an integer serves), "B_" names a boolean.
+  using RemoteValue = std::variant<std::int64_t, double, bool>;
+  /// Empty when `value` may serve as the tuning variable `name`; otherwise the one line that
+  /// refuses it (an unknown name, the wrong type, a value that would break the game). Every
+  /// source of remote values (remote.json, --remote, a cached configuration) passes this.
+  static std::string CheckRemote(const std::string& name, const RemoteValue& value);
+  /// True when `name` is one of the eleven remote names.
+  static bool IsRemoteName(const std::string& name);
 
   /// Writes "flipkicks: <text>" on standard error.
   static void PrintRefusal(const std::string& text);
@@ -61,6 +74,10 @@ class DVR {
   /// Tests only: puts back the compiled-in defaults and forgets the fetch, so the next
   /// EnsureLoaded asks the (new) engine's publisher again.
   static void ResetForTests();
+
+  /// An integer tuning value as a 32-bit level number or count, saturated rather than cut:
+  /// 2^32 + 1 stays "far beyond any level", not 1.
+  static int Saturated32(std::int64_t v);
 
  private:
   static inline bool loaded_ = false;

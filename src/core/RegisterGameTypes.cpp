@@ -92,6 +92,7 @@ void RegisterGameTypes() {
   STAGE_ACTION(UIController, OnClickIncomeSellingAtEndButton);
   STAGE_ACTION(UIController, AdditionMoneyAd);
   STAGE_ACTION(UIController, IncomeSellingAds);
+  STAGE_ACTION(RoomController, CheckItemPrices);
   STAGE_ACTION(UIController, CheckToDisableButtonAtStart);
   STAGE_ACTION(UIController, OpenShoeSize);
   STAGE_ACTION(UIController, CloseShoeSize);

@@ -37,7 +37,6 @@ void ShowParent(stage::Object* o, bool on) {
 }
 
 // Tuning variables are 64-bit; the game compares their low 32 bits with level numbers.
-int Low32(std::int64_t v) { return static_cast<int>(static_cast<std::int32_t>(v)); }
 
 // ---- the review prompt ----
 /// Displayed level number at which the review prompt shows; -1 when none is scheduled.
@@ -124,7 +123,6 @@ void UIController::Start() {
   // The showroom is in the scene from the start, so that its walker and items wake with it;
   // it shows only while the player is there.
   Show(endingPlatformTransform, false);
-  SettleForcedVisit(level);
   // 1. A forced showroom visit replaces the start panel (and leaves isFirstTap false).
   if (GamePreferences::GetIfIsForceMeta() == 1) {
     GoToShowRoom(false);
@@ -140,7 +138,7 @@ void UIController::Start() {
   AddMoneyButtonAtStart();
   IncomeSellingAtEnd();
   // 5.-6.
-  Show(showRoomBT, level + 1 >= Low32(DVR::META_BUTTON));
+  Show(showRoomBT, std::int64_t{level} + 1 >= DVR::META_BUTTON);
   Show(collectionBt, GamePreferences::GetFirstKeep() >= 1);
   // 7.
   if (RateReviewLevel() == level + 1) ShowRateReview();
@@ -155,19 +153,6 @@ void UIController::Start() {
   Show(exitCollectionBt, false);
   Show(exitShowRoomBT, false);
   Show(byNewBoxAdBt, false);
-}
-
-// A visit is due when the level that scheduled it has just been finished, that is at the level
-// index META_FORCED. A flag of 1 met at any other level is stale (saves from before the
-// showroom existed kept it forever): past that level the visit counts as done, before it the
-// schedule starts over, so the visit happens once, where it belongs.
-void UIController::SettleForcedVisit(int level) {
-  if (GamePreferences::GetIfIsForceMeta() != 1) return;
-  const int due = Low32(DVR::META_FORCED);
-  if (level == due) return;
-  GamePreferences::SetForceMeta(level > due ? 2 : 0);
-  stage::Debug::Log("Forced showroom visit of level " + std::to_string(due) + " dropped at level " +
-                    std::to_string(level + 1));
 }
 
 // ======== first tap and the start of the run ========
@@ -474,7 +459,10 @@ stage::Routine UIController::ShowNextCoroutine() {
   co_await stage::Seconds(0);
   TurnOnOffWatchValueUI(false);
   DVR::EnsureLoaded();
-  if (StoredLevel() + 1 == Low32(DVR::META_FORCED)) GamePreferences::SetForceMeta(1);
+  // The visit is scheduled once: a stored 1 stays due whatever META_FORCED says in a later run,
+  // and after the visit (2) a META_FORCED moved to a later level schedules none again.
+  if (std::int64_t{StoredLevel()} + 1 == DVR::META_FORCED && GamePreferences::GetIfIsForceMeta() == 0)
+    GamePreferences::SetForceMeta(1);
   NextLevelNow();
 }
 

@@ -204,7 +204,6 @@ class UIController : public stage::Behaviour {
   stage::Routine StartGameCoroutine();
   stage::Routine ShowRestartCoroutine();
   stage::Routine ShowNextCoroutine();
-  void SettleForcedVisit(int level);
   void ShowFullBoxOffer();
   void ShowUnlockedShoe();
   bool AdditionMoneyAffordable() const;

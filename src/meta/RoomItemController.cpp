@@ -44,6 +44,7 @@ void RoomItemController::Fields(stage::FieldSet& f) {
   f("select_Holder", select_Holder);
   f("selected_Holder", selected_Holder);
   f("price", price);
+  f("requiredMoney", requiredMoney);
   f("price_Text", price_Text);
   f("filler", filler);
   f("isRotating", isRotating);
@@ -57,6 +58,10 @@ bool RoomItemController::Validate(std::string& why) const {
   // The paid share is 1 - requiredMoney / price, and a price of 0 would make the item free.
   if (price <= 0) {
     why = "price must be above 0 (is " + std::to_string(price) + ")";
+    return false;
+  }
+  if (requiredMoney < 0 || requiredMoney > price) {
+    why = "requiredMoney must be from 0 to the price (is " + std::to_string(requiredMoney) + ")";
     return false;
   }
   return true;
@@ -248,9 +253,9 @@ void RoomItemController::SetPrice() {
   status = roomItemStatus::CanBuy;
   Show(price_Holder, true);
   Show(ads_Holder, false);
-  // An item that started as an advertisement item never loaded its cash price; without it the
-  // cash stream could not pay for it.
-  if (fromAds && requiredMoney <= 0) {
+  // An item that started as an advertisement item never loaded its cash price (its
+  // requiredMoney is the label's scene value); without it the cash stream could not pay for it.
+  if (fromAds) {
     LoadRequiredMoney();
     SetFill(PaidShare());
     if (price_Text) price_Text->text = GamePreferences::FormatNumberText(static_cast<float>(requiredMoney));

@@ -56,7 +56,7 @@ class RoomItemController : public stage::Behaviour {
 
   // ---- run-time state ----
   bool isFilling = false;
-  int requiredMoney = 0;  // coins still to pay
+  int requiredMoney = 0;  // coins still to pay; content sets what an advertisement item shows
 
   void Fields(stage::FieldSet& f) override;
   bool Validate(std::string& why) const override;

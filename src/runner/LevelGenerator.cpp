@@ -28,7 +28,7 @@ void LevelGenerator::OnDestroy() {
 
 void LevelGenerator::Start() {
   DVR::EnsureLoaded();
-  parameter = static_cast<std::int32_t>(DVR::LEVEL_STORAGE);
+  parameter = DVR::Saturated32(DVR::LEVEL_STORAGE);  // above 5, however far, plays list 0
   FillLevelsArray();
   CreateLevel();
 }

@@ -22,7 +22,7 @@ class LevelGenerator : public stage::Behaviour {
   std::vector<stage::Template> levelListFive;
 
   // Run-time state.
-  int parameter = 0;  // list selector, LEVEL_STORAGE read as a signed 32-bit value
+  int parameter = 0;  // list selector: LEVEL_STORAGE, saturated to 32 bits
   std::vector<stage::Template> LevelsArray;
   stage::Object* currentLevel = nullptr;  // the built instance
   bool startLooping = false;

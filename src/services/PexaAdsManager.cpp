@@ -86,7 +86,7 @@ void PexaAdsManager::ResetTimer(bool /*isAfterReawrded*/) {
   DVR::EnsureLoaded();
   AdsTimerSettings = static_cast<float>(DVR::INTERSTITIAL_INTERVAL);
   AdsTimer = AdsTimerSettings;
-  AdsAfterLevel = static_cast<int>(static_cast<std::int32_t>(DVR::INT_LEVEL_START));
+  AdsAfterLevel = DVR::Saturated32(DVR::INT_LEVEL_START);
 }
 
 void PexaAdsManager::Update() {

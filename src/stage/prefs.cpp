@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <system_error>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <spdlog/spdlog.h>
@@ -191,8 +193,8 @@ struct SqlitePrefs::Impl {
 
   static std::unique_ptr<Impl> TryOpen(const std::string& path, std::string& error, bool& corrupt);
 
-  void WriteFailed(const char* what, const std::string& key) const {
-    Debug::LogError(std::string("prefs: ") + what + " '" + key + "' failed: " + sqlite3_errmsg(db));
+  void ReadFailed(const std::string& key) const {
+    Debug::LogError("prefs: read '" + key + "' failed: " + sqlite3_errmsg(db));
   }
 
   // Steps the lookup for `key`; true with the row's type when the key exists.
@@ -200,25 +202,33 @@ struct SqlitePrefs::Impl {
     sqlite3_bind_text(*q, 1, key.data(), int(key.size()), SQLITE_STATIC);
     int rc = sqlite3_step(*q);
     if (rc != SQLITE_ROW) {
-      if (rc != SQLITE_DONE) WriteFailed("read", key);
+      if (rc != SQLITE_DONE) ReadFailed(key);
       return false;
     }
     type = sqlite3_column_int(*q, 0);
     return true;
   }
 
-  void Set(const std::string& key, int type, const std::function<void(sqlite3_stmt*)>& bindValue) {
+  // Upserts `key` as a value of `type` that `bindValue` binds to parameter 3; false when the
+  // file refuses it.
+  template <class Bind>
+  bool Set(const std::string& key, int type, const Bind& bindValue) {
     Use q(set);
     sqlite3_bind_text(*q, 1, key.data(), int(key.size()), SQLITE_STATIC);
     sqlite3_bind_int(*q, 2, type);
     bindValue(*q);
-    if (sqlite3_step(*q) != SQLITE_DONE) WriteFailed("write", key);
+    return sqlite3_step(*q) == SQLITE_DONE;
   }
 
-  void RunKeyed(const Statement& s, const std::string& key, const char* what) {
-    Use q(s);
+  bool Delete(const std::string& key) {
+    Use q(del);
     sqlite3_bind_text(*q, 1, key.data(), int(key.size()), SQLITE_STATIC);
-    if (sqlite3_step(*q) != SQLITE_DONE) WriteFailed(what, key);
+    return sqlite3_step(*q) == SQLITE_DONE;
+  }
+
+  bool DeleteAll() {
+    Use q(delAll);
+    return sqlite3_step(*q) == SQLITE_DONE;
   }
 };
 
@@ -286,11 +296,43 @@ std::unique_ptr<SqlitePrefs::Impl> SqlitePrefs::Impl::TryOpen(const std::string&
   return impl;
 }
 
+namespace {
+
+bool Identify(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  device = std::uint64_t(st.st_dev);
+  inode = std::uint64_t(st.st_ino);
+  return true;
+}
+
+}  // namespace
+
 SqlitePrefs::SqlitePrefs(std::unique_ptr<Impl> impl, std::string path)
-    : impl_(std::move(impl)), path_(std::move(path)) {}
-SqlitePrefs::~SqlitePrefs() = default;
+    : impl_(std::move(impl)), path_(std::move(path)) {
+  Identify(path_, device_, inode_);
+}
+
+// Quitting is the last chance to save what is kept. The player was told when saving stopped;
+// a failure here (even out of memory) has no one left to tell.
+SqlitePrefs::~SqlitePrefs() {
+  try {
+    if (unsaved()) Retry();
+  } catch (...) {  // NOLINT(bugprone-empty-catch)
+  }
+}
 
 namespace {
+
+bool CopyRows(const std::string& path, bool immutable, MemoryPrefs& into);
+
+// Every row of the store at `path` into `into`: through its log when that can be shared, else
+// from the file as it stands, else nothing.
+void CopyStore(const std::string& path, MemoryPrefs& into) {
+  if (CopyRows(path, false, into)) return;
+  into.DeleteAll();
+  if (!CopyRows(path, true, into)) into.DeleteAll();
+}
 
 // Moves the file and its sidecars out of the way; a stale log beside a fresh file would be
 // replayed into it.
@@ -331,7 +373,10 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, Log* log
   auto impl = Impl::TryOpen(path, error, corrupt);
   if (impl) return std::unique_ptr<SqlitePrefs>(new SqlitePrefs(std::move(impl), path));
 
-  if (!corrupt || !fs::is_regular_file(path, ec)) {
+  // A full disk or a passing fault of the file system: play on what the file holds and open
+  // it again later.
+  if (!corrupt) return Waiting(path, error);
+  if (!fs::is_regular_file(path, ec)) {
     Report(log, Log::Level::Error, "prefs: cannot open " + path + ": " + error);
     return nullptr;
   }
@@ -352,7 +397,38 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, Log* log
   return std::unique_ptr<SqlitePrefs>(new SqlitePrefs(std::move(impl), path));
 }
 
+// ---- reads: what is kept in memory first, then the file ----
+
+const SqlitePrefs::Kept* SqlitePrefs::FindKept(const std::string& key) const {
+  if (kept_.empty()) return nullptr;
+  auto it = kept_.find(key);
+  return it == kept_.end() ? nullptr : &it->second;
+}
+
+// The file's row for `key` is stale: a kept DeleteAll came after it.
+bool SqlitePrefs::KeptHides(const std::string&) const { return keptDeleteAll_; }
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::Waiting(const std::string& path, const std::string& why) {
+  auto snapshot = std::make_unique<MemoryPrefs>();
+  CopyStore(path, *snapshot);
+  std::unique_ptr<SqlitePrefs> store(new SqlitePrefs(nullptr, path));
+  store->snapshot_ = std::move(snapshot);
+  store->failure_ = why;
+  store->untold_ = true;
+  store->writesUntilRetry_ = 1;
+  return store;
+}
+
+void SqlitePrefs::SetNotice(std::function<void(const std::string&)> notice) {
+  notice_ = std::move(notice);
+  if (untold_) Tell(FailureText());
+  untold_ = false;
+}
+
 int SqlitePrefs::GetInt(const std::string& key, int def) const {
+  if (const Kept* k = FindKept(key)) return k->deleted || k->type != kInt ? def : std::get<int>(k->value);
+  if (KeptHides(key)) return def;
+  if (!impl_) return snapshot_->GetInt(key, def);
   Use q(impl_->get);
   int type = 0;
   if (!impl_->Find(q, key, type) || type != kInt) return def;
@@ -360,6 +436,9 @@ int SqlitePrefs::GetInt(const std::string& key, int def) const {
 }
 
 float SqlitePrefs::GetFloat(const std::string& key, float def) const {
+  if (const Kept* k = FindKept(key)) return k->deleted || k->type != kFloat ? def : std::get<float>(k->value);
+  if (KeptHides(key)) return def;
+  if (!impl_) return snapshot_->GetFloat(key, def);
   Use q(impl_->get);
   int type = 0;
   if (!impl_->Find(q, key, type) || type != kFloat) return def;
@@ -370,6 +449,10 @@ float SqlitePrefs::GetFloat(const std::string& key, float def) const {
 }
 
 std::string SqlitePrefs::GetString(const std::string& key, const std::string& def) const {
+  if (const Kept* k = FindKept(key))
+    return k->deleted || k->type != kString ? def : std::get<std::string>(k->value);
+  if (KeptHides(key)) return def;
+  if (!impl_) return snapshot_->GetString(key, def);
   Use q(impl_->get);
   int type = 0;
   if (!impl_->Find(q, key, type) || type != kString) return def;
@@ -378,56 +461,253 @@ std::string SqlitePrefs::GetString(const std::string& key, const std::string& de
   return data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
 }
 
-void SqlitePrefs::SetInt(const std::string& key, int v) {
-  impl_->Set(key, kInt, [v](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, v); });
-}
-
-void SqlitePrefs::SetFloat(const std::string& key, float v) {
-  impl_->Set(key, kFloat, [v](sqlite3_stmt* s) {
-    if (std::isnan(v))
-      sqlite3_bind_null(s, 3);
-    else
-      sqlite3_bind_double(s, 3, double(v));
-  });
-}
-
-void SqlitePrefs::SetString(const std::string& key, const std::string& v) {
-  // Bound as text with its length, so embedded zero bytes survive.
-  impl_->Set(key, kString,
-             [&v](sqlite3_stmt* s) { sqlite3_bind_text(s, 3, v.data(), int(v.size()), SQLITE_STATIC); });
-}
-
 bool SqlitePrefs::HasKey(const std::string& key) const {
+  if (const Kept* k = FindKept(key)) return !k->deleted;
+  if (KeptHides(key)) return false;
+  if (!impl_) return snapshot_->HasKey(key);
   Use q(impl_->has);
   sqlite3_bind_text(*q, 1, key.data(), int(key.size()), SQLITE_STATIC);
   return sqlite3_step(*q) == SQLITE_ROW;
 }
 
-void SqlitePrefs::DeleteKey(const std::string& key) { impl_->RunKeyed(impl_->del, key, "delete"); }
+// ---- writes ----
+
+namespace {
+
+// Longest run of writes between two tries while the file refuses them: a level writes several
+// times that, so a disk with room again is found within the level, and a try on a full disk
+// (one transaction that fails) costs little beside sixteen writes.
+constexpr int kMaxRetryInterval = 16;
+
+// Writes one kept value (or its deletion) through the store's statements.
+template <class StoreImpl, class KeptValue>
+bool Put(StoreImpl& impl, const std::string& key, const KeptValue& k) {
+  if (k.deleted) return impl.Delete(key);
+  return impl.Set(key, k.type, [&k](sqlite3_stmt* s) {
+    if (const int* i = std::get_if<int>(&k.value)) {
+      sqlite3_bind_int(s, 3, *i);
+    } else if (const float* f = std::get_if<float>(&k.value)) {
+      if (std::isnan(*f))
+        sqlite3_bind_null(s, 3);
+      else
+        sqlite3_bind_double(s, 3, double(*f));
+    } else {
+      // Bound as text with its length, so embedded zero bytes survive.
+      const std::string& t = std::get<std::string>(k.value);
+      sqlite3_bind_text(s, 3, t.data(), int(t.size()), SQLITE_STATIC);
+    }
+  });
+}
+
+}  // namespace
+
+void SqlitePrefs::SetInt(const std::string& key, int v) { Write(key, Kept{kInt, v, false}); }
+void SqlitePrefs::SetFloat(const std::string& key, float v) { Write(key, Kept{kFloat, v, false}); }
+void SqlitePrefs::SetString(const std::string& key, const std::string& v) {
+  Write(key, Kept{kString, v, false});
+}
+void SqlitePrefs::DeleteKey(const std::string& key) { Write(key, Kept{kInt, 0, true}); }
 
 void SqlitePrefs::DeleteAll() {
-  Use q(impl_->delAll);
-  if (sqlite3_step(*q) != SQLITE_DONE) impl_->WriteFailed("delete", "*");
+  const bool inTransaction = transactionDepth() > 0 && impl_ && sqlite3_get_autocommit(impl_->db) == 0;
+  if (failure_.empty() && !inTransaction && !FileIsOurs()) Fail("the file was deleted while the game ran");
+  if (failure_.empty() && impl_->DeleteAll()) {
+    if (inTransaction) {
+      inTransaction_.clear();
+      inTransactionDeleteAll_ = true;
+    }
+    return;
+  }
+  if (failure_.empty()) {
+    if (inTransaction)
+      KeepTransaction(sqlite3_errmsg(impl_->db));
+    else
+      Fail(sqlite3_errmsg(impl_->db));
+  }
+  kept_.clear();
+  keptDeleteAll_ = true;
+}
+
+// A write to a file that was deleted (or whose directory was) succeeds and reaches nothing, so
+// the file is checked before each write; a stat costs far less than the write.
+bool SqlitePrefs::FileIsOurs() const {
+  std::uint64_t device = 0, inode = 0;
+  return Identify(path_, device, inode) && device == device_ && inode == inode_;
+}
+
+// On a disk that is nearly full the store's own log can be what fills it: the log keeps every
+// page written since the last checkpoint, many times the size of the rows. Moving its pages
+// into the file and truncating it gives the room back.
+bool SqlitePrefs::MakeRoom() {
+  if ((sqlite3_errcode(impl_->db) & 0xff) != SQLITE_FULL) return false;
+  return sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+         SQLITE_OK;
+}
+
+void SqlitePrefs::Write(const std::string& key, Kept kept) {
+  // Inside an open transaction the file was checked at its begin, and a failed write takes the
+  // whole transaction back into memory (a checkpoint cannot run inside it, so no MakeRoom).
+  const bool inTransaction = transactionDepth() > 0 && impl_ && sqlite3_get_autocommit(impl_->db) == 0;
+  if (inTransaction && failure_.empty()) {
+    if (Put(*impl_, key, kept)) {
+      inTransaction_[key] = std::move(kept);
+      return;
+    }
+    KeepTransaction(sqlite3_errmsg(impl_->db));
+  }
+  if (failure_.empty() && !FileIsOurs()) Fail("the file was deleted while the game ran");
+  if (failure_.empty()) {
+    if (Put(*impl_, key, kept) || (MakeRoom() && Put(*impl_, key, kept))) return;
+    Fail(sqlite3_errmsg(impl_->db));
+  }
+  kept_[key] = std::move(kept);
+  // A try in the middle of a transaction would write part of it: its commit tries instead.
+  if (--writesUntilRetry_ <= 0 && transactionDepth() == 0) Retry();
+}
+
+std::string SqlitePrefs::FailureText() const {
+  return "progress cannot be saved: " + path_ + ": " + failure_ +
+         "; playing on with it in memory and trying again";
+}
+
+// Said once, where the player sees it: to the notice when there is one, else to the log.
+void SqlitePrefs::Tell(const std::string& text) const {
+  if (notice_)
+    notice_(text);
+  else
+    Debug::Log("prefs: " + text);
+}
+
+void SqlitePrefs::Fail(const std::string& why) {
+  failure_ = why;
+  retryInterval_ = 1;
+  writesUntilRetry_ = 1;
+  Tell(FailureText());
+}
+
+bool SqlitePrefs::Retry() {
+  if (failure_.empty()) return true;
+  std::string why;
+  const bool saved = !impl_ ? OpenAgain(why) : FileIsOurs() ? WriteKept(why) : MakeAnew(why);
+  if (!saved) {
+    retryInterval_ = std::min(retryInterval_ * 2, kMaxRetryInterval);
+    writesUntilRetry_ = retryInterval_;
+    return false;
+  }
+  kept_.clear();
+  keptDeleteAll_ = false;
+  snapshot_.reset();
+  failure_.clear();
+  untold_ = false;
+  Tell("progress is saved again to " + path_);
+  return true;
+}
+
+// The file could not be opened at the start: open it now and write what the game changed
+// (only that: the rows the game merely read may be newer in the file's log than in the copy).
+bool SqlitePrefs::OpenAgain(std::string& why) {
+  bool corrupt = false;
+  std::unique_ptr<Impl> opened = Impl::TryOpen(path_, why, corrupt);
+  if (!opened) return false;
+  impl_ = std::move(opened);
+  Identify(path_, device_, inode_);
+  return WriteKept(why);
+}
+
+// Everything kept, in one transaction: the file takes all of it or none.
+bool SqlitePrefs::WriteKept(std::string& why) {
+  sqlite3* db = impl_->db;
+  // The log may hold the room the kept writes need (see MakeRoom); a failed checkpoint is no
+  // reason not to try.
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (!Exec(db, "BEGIN IMMEDIATE", &why)) return false;
+  bool ok = !keptDeleteAll_ || impl_->DeleteAll();
+  for (auto it = kept_.begin(); ok && it != kept_.end(); ++it) ok = Put(*impl_, it->first, it->second);
+  if (ok && Exec(db, "COMMIT", &why)) return true;
+  if (why.empty()) why = sqlite3_errmsg(db);
+  Exec(db, "ROLLBACK", nullptr);
+  return false;
+}
+
+// The file is gone: a new one at the same place gets every row of the old one (still readable
+// through the open connection) and then what is kept, in one transaction.
+bool SqlitePrefs::MakeAnew(std::string& why) {
+  std::error_code ec;
+  const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  bool corrupt = false;
+  std::unique_ptr<Impl> fresh = Impl::TryOpen(path_, why, corrupt);
+  if (!fresh) return false;
+  if (!Exec(fresh->db, "BEGIN IMMEDIATE", &why)) return false;
+  bool ok = true;
+  if (!keptDeleteAll_) {
+    sqlite3_stmt* rows = nullptr;
+    ok = sqlite3_prepare_v2(impl_->db, "SELECT key, type, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK;
+    while (ok && sqlite3_step(rows) == SQLITE_ROW) {
+      const void* k = sqlite3_column_blob(rows, 0);
+      const std::string key(k ? static_cast<const char*>(k) : "", std::size_t(sqlite3_column_bytes(rows, 0)));
+      ok = fresh->Set(key, sqlite3_column_int(rows, 1),
+                      [rows](sqlite3_stmt* s) { sqlite3_bind_value(s, 3, sqlite3_column_value(rows, 2)); });
+    }
+    sqlite3_finalize(rows);
+  }
+  for (auto it = kept_.begin(); ok && it != kept_.end(); ++it) ok = Put(*fresh, it->first, it->second);
+  if (!ok || !Exec(fresh->db, "COMMIT", &why)) {
+    if (why.empty()) why = sqlite3_errmsg(fresh->db);
+    Exec(fresh->db, "ROLLBACK", nullptr);
+    return false;
+  }
+  impl_ = std::move(fresh);
+  Identify(path_, device_, inode_);
+  return true;
 }
 
 void SqlitePrefs::BeginWrites() {
+  // While saving has stopped the transaction's writes are kept together with the others, and
+  // reach the file in the one transaction of the next successful try.
+  if (!failure_.empty() || !impl_) return;
+  if (!FileIsOurs()) {
+    Fail("the file was deleted while the game ran");
+    return;
+  }
   Use q(impl_->begin);
-  // On failure the writes that follow are committed one by one, as outside a transaction.
-  if (sqlite3_step(*q) != SQLITE_DONE) impl_->WriteFailed("begin", "transaction");
+  if (sqlite3_step(*q) != SQLITE_DONE) Fail(sqlite3_errmsg(impl_->db));
 }
 
 void SqlitePrefs::CommitWrites() {
-  if (sqlite3_get_autocommit(impl_->db) != 0) return;  // the begin failed: nothing is open
-  {
-    Use q(impl_->commit);
-    if (sqlite3_step(*q) == SQLITE_DONE) return;
+  if (impl_ && sqlite3_get_autocommit(impl_->db) == 0) {
+    bool committed = false;
+    {
+      Use q(impl_->commit);
+      committed = sqlite3_step(*q) == SQLITE_DONE;
+    }
+    if (committed) {
+      inTransaction_.clear();
+      inTransactionDeleteAll_ = false;
+    } else {
+      KeepTransaction(sqlite3_errmsg(impl_->db));
+    }
   }
-  impl_->WriteFailed("commit", "transaction");
-  // A transaction left open would swallow every later write uncommitted: end it.
+  if (!failure_.empty() && writesUntilRetry_ <= 0) Retry();
+}
+
+// A write of the open transaction failed: roll the file back to before it and keep every
+// write the transaction made instead. Returns false (for the caller's chaining).
+bool SqlitePrefs::KeepTransaction(const std::string& why) {
+  const std::string reason = why;  // the rollback may replace the connection's message
   if (sqlite3_get_autocommit(impl_->db) == 0) {
     Use q(impl_->rollback);
     sqlite3_step(*q);
   }
+  if (inTransactionDeleteAll_) {
+    kept_.clear();
+    keptDeleteAll_ = true;
+  }
+  for (auto& [key, kept] : inTransaction_) kept_[key] = std::move(kept);
+  inTransaction_.clear();
+  inTransactionDeleteAll_ = false;
+  Fail(reason);
+  return false;
 }
 
 namespace {
@@ -517,10 +797,7 @@ std::shared_ptr<PrefStore> OpenStore(const std::string& path, Log* log, std::str
   std::string reason;
   if (!CannotWrite(path, reason)) return SqlitePrefs::Open(path, log);
   auto memory = std::make_shared<MemoryPrefs>();
-  if (!CopyRows(path, false, *memory)) {
-    memory->DeleteAll();
-    if (!CopyRows(path, true, *memory)) memory->DeleteAll();
-  }
+  CopyStore(path, *memory);
   // The caller says it, once, where the player sees it.
   unsaved = path + " cannot be written (" + reason + ")";
   return memory;

@@ -1,12 +1,19 @@
 // Desktop stand-ins for the phone's services: an advertisement overlay drawn with the interface
 // tree, remote variables from a file, a camera nudge for haptics and a rating card.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -345,25 +352,15 @@ const char* WantedName() {
     return "an integer";
 }
 
-// The values of a JSON object shaped as remote.json; `where` names it in warnings.
-void TakeRemoteObject(const nlohmann::json& j, const std::string& where,
-                      std::map<std::string, std::variant<std::int64_t, double, bool>>& remote) {
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const auto& v = it.value();
-    if (v.is_boolean())
-      remote[it.key()] = v.get<bool>();
-    else if (v.is_number_integer() &&
-             !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
-      remote[it.key()] = v.get<std::int64_t>();
-    else if (v.is_number())
-      remote[it.key()] = v.get<double>();
-    else
-      Debug::LogWarning("[Remote] " + where + ": " + it.key() + " is " + v.type_name() +
-                        ", not an integer, a number or a boolean; ignored");
-  }
-}
-
 }  // namespace
+
+// Said once, where the player sees it: to onRefused when set, else to the log.
+void DesktopPublisher::Refuse(const std::string& text) const {
+  if (onRefused)
+    onRefused(text);
+  else
+    Debug::LogWarning("[Remote] " + text);
+}
 
 bool DesktopPublisher::AddRemoteOverride(const std::string& assignment, std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -375,28 +372,75 @@ bool DesktopPublisher::AddRemoteOverride(const std::string& assignment, std::str
   const std::string name = assignment.substr(0, eq);
   const std::string value = assignment.substr(eq + 1);
   if (!ValidRemoteName(name)) return fail("the name must be letters, digits and '_'");
-  if (value == "true" || value == "false") {
-    overrides_[name] = value == "true";
-    return true;
-  }
+  RemoteValue parsed;
   const char* begin = value.data();
   const char* end = begin + value.size();
   std::int64_t i = 0;
-  if (auto [p, ec] = std::from_chars(begin, end, i); ec == std::errc() && p == end && !value.empty()) {
-    overrides_[name] = i;
-    return true;
-  }
   // A plain decimal number (no sign '+', blanks, hexadecimal or words), read with strtod, as
-  // libc++ 13 has no floating-point from_chars.
+  // libc++ 13 has no floating-point from_chars. An integer beyond 64 bits reads as a number,
+  // and a number beyond a double's range as infinity: both are the check's to refuse.
   const bool plain = !value.empty() && value.find_first_not_of("0123456789.eE-+") == std::string::npos &&
                      value.front() != '+';
-  char* parsed = nullptr;
-  const double d = plain ? std::strtod(begin, &parsed) : 0.0;
-  if (plain && parsed == end && std::isfinite(d)) {
-    overrides_[name] = d;
-    return true;
+  char* parsedEnd = nullptr;
+  if (value == "true" || value == "false") {
+    parsed = value == "true";
+  } else if (auto [p, ec] = std::from_chars(begin, end, i); ec == std::errc() && p == end && !value.empty()) {
+    parsed = i;
+  } else if (const double d = plain ? std::strtod(begin, &parsedEnd) : 0.0;
+             plain && parsedEnd == end && !std::isnan(d)) {
+    parsed = d;
+  } else {
+    return fail("the value must be an integer, a number, true or false");
   }
-  return fail("the value must be an integer, a number, true or false");
+  if (checkRemote) {
+    if (std::string refusal = checkRemote(name, parsed); !refusal.empty()) {
+      Refuse("--remote " + assignment + ": " + refusal);
+      return true;
+    }
+  }
+  overrides_[name] = parsed;
+  return true;
+}
+
+std::map<std::string, RemoteValue> DesktopPublisher::CheckRemoteObject(const std::string& text,
+                                                                       const std::string& source) const {
+  std::map<std::string, RemoteValue> values;
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    // A number beyond a double's range (1e400) is a parse error too.
+    Refuse(source + " is not valid JSON (" + e.what() + "); its remote values are not used");
+    return values;
+  }
+  if (!j.is_object()) {
+    Refuse(source + " is not a JSON object; its remote values are not used");
+    return values;
+  }
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const auto& v = it.value();
+    RemoteValue value;
+    if (v.is_boolean()) {
+      value = v.get<bool>();
+    } else if (v.is_number_integer() &&
+               !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX))) {
+      value = v.get<std::int64_t>();
+    } else if (v.is_number()) {
+      value = v.get<double>();  // beyond 64 bits, or a fraction
+    } else {
+      Refuse(source + ": " + it.key() + " is " + v.type_name() +
+             ", not an integer, a number or a boolean; ignored");
+      continue;
+    }
+    if (checkRemote) {
+      if (const std::string refusal = checkRemote(it.key(), value); !refusal.empty()) {
+        Refuse(source + ": " + refusal.c_str());
+        continue;
+      }
+    }
+    values[it.key()] = value;
+  }
+  return values;
 }
 
 void DesktopPublisher::LoadRemoteFile() {
@@ -405,21 +449,16 @@ void DesktopPublisher::LoadRemoteFile() {
   const std::string path = dataDir_ + "/remote.json";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
-  std::ifstream in(path);
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Debug::LogWarning("[Remote] " + path + " is not a JSON object; remote values are not used");
-    return;
-  }
-  TakeRemoteObject(j, path, remote_);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  remote_ = CheckRemoteObject(text, path);
 }
 
 void DesktopPublisher::UseRemoteValues(const std::string& object, const std::string& source) {
   remoteLoaded_ = true;  // remote.json is not read
   remote_.clear();
   remoteSource_ = source;
-  const nlohmann::json j = nlohmann::json::parse(object, nullptr, false);
-  if (j.is_object()) TakeRemoteObject(j, source, remote_);
+  if (!object.empty()) remote_ = CheckRemoteObject(object, source);
 }
 
 std::string DesktopPublisher::RemoteSource(const std::string& name, RemoteType type) {
@@ -458,8 +497,7 @@ T DesktopPublisher::GetRemote(const std::string& name, T def) {
     }
     if (!reported_[name]) {
       reported_[name] = true;
-      Debug::LogWarning(std::string("[Remote] ") + name + " is " + TypeName(v) + " but " + WantedName<T>() +
-                        " is expected; ignored");
+      Refuse(name + " is " + TypeName(v) + " but " + WantedName<T>() + " is expected; ignored");
     }
     return false;
   };
@@ -605,40 +643,115 @@ std::string Number(float v) {
 }  // namespace
 
 AnalyticsFile::AnalyticsFile(const std::string& path) : path_(path) {
-  std::error_code ec;
-  auto parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   // A write torn by a crash or a full disk leaves a line without its end; the first event of
   // this run starts on a line of its own instead of being glued onto the broken one.
-  bool endsMidLine = false;
   {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (in && in.tellg() > 0) {
       in.seekg(-1, std::ios::end);
-      endsMidLine = in.get() != '\n';
+      if (in.get() != '\n') pending_ = "\n";
     }
   }
-  out_.open(path, std::ios::app | std::ios::binary);
-  if (!out_) {
-    Debug::LogError("analytics: cannot open " + path + " for appending; events are not recorded");
-    return;
+  std::string why;
+  if (!Open(why) || !Drain(why)) {
+    failure_ = why;
+    untold_ = true;
   }
-  if (endsMidLine) out_ << '\n' << std::flush;
+}
+
+AnalyticsFile::~AnalyticsFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void AnalyticsFile::SetNotice(std::function<void(const std::string&)> notice) {
+  notice_ = std::move(notice);
+  if (untold_)
+    Tell("analytics events cannot be written to " + path_ + ": " + failure_ +
+         "; keeping them in memory and trying again");
+  untold_ = false;
+}
+
+void AnalyticsFile::Tell(const std::string& text) const {
+  if (notice_)
+    notice_(text);
+  else
+    Debug::LogWarning("analytics: " + text);
+}
+
+bool AnalyticsFile::Open(std::string& why) {
+  std::error_code ec;
+  const auto parent = std::filesystem::path(path_).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) {
+    why = std::strerror(errno);
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  device_ = std::uint64_t(st.st_dev);
+  inode_ = std::uint64_t(st.st_ino);
+  written_ = 0;  // a line torn in another file is written whole into this one
+  return true;
+}
+
+// Writes what waits; a short write (the disk filled up mid-line) keeps the rest of the line
+// for the next try, so the file never gets a line twice or half of one glued to another.
+bool AnalyticsFile::Drain(std::string& why) {
+  while (written_ < pending_.size()) {
+    const ssize_t n = write(fd_, pending_.data() + written_, pending_.size() - written_);
+    if (n <= 0) {
+      why = n < 0 ? std::strerror(errno) : "nothing could be written";
+      break;
+    }
+    written_ += std::size_t(n);
+  }
+  // Lines wholly in the file are done.
+  const std::size_t end = pending_.rfind('\n', written_ == 0 ? std::string::npos : written_ - 1);
+  if (end != std::string::npos && end < written_) {
+    pending_.erase(0, end + 1);
+    written_ -= end + 1;
+  }
+  return pending_.empty();
+}
+
+void AnalyticsFile::Append(const std::string& line) {
+  pending_ += line;
+  std::string why;
+  // Writing to a file that was deleted succeeds and reaches no one.
+  struct stat st {};
+  if (fd_ >= 0 && (::stat(path_.c_str(), &st) != 0 || std::uint64_t(st.st_dev) != device_ ||
+                   std::uint64_t(st.st_ino) != inode_)) {
+    close(fd_);
+    fd_ = -1;
+    if (failure_.empty()) {
+      failure_ = path_ + " was deleted while the game ran";
+      Tell("analytics events cannot be written to " + path_ +
+           ": it was deleted while the game ran; trying again");
+    }
+  }
+  const bool ok = (fd_ >= 0 || Open(why)) && Drain(why);
+  if (ok && !failure_.empty()) {
+    failure_.clear();
+    untold_ = false;
+    Tell("analytics events are written to " + path_ + " again");
+  } else if (!ok && failure_.empty()) {
+    failure_ = why;
+    Tell("analytics events cannot be written to " + path_ + ": " + why +
+         "; keeping them in memory and trying again");
+  }
 }
 
 void AnalyticsFile::Design(const std::string& name, float value) {
-  if (!out_) return;
-  out_ << "{\"type\":\"design\",\"name\":" << Quoted(name) << ",\"value\":" << Number(value) << "}\n";
-  out_.flush();
+  Append("{\"type\":\"design\",\"name\":" + Quoted(name) + ",\"value\":" + Number(value) + "}\n");
 }
 
 void AnalyticsFile::Progression(const std::string& status, const std::string& name,
                                 std::optional<int> score) {
-  if (!out_) return;
-  out_ << "{\"type\":\"progression\",\"status\":" << Quoted(status) << ",\"name\":" << Quoted(name);
-  if (score) out_ << ",\"score\":" << *score;
-  out_ << "}\n";
-  out_.flush();
+  std::string line = "{\"type\":\"progression\",\"status\":" + Quoted(status) + ",\"name\":" + Quoted(name);
+  if (score) line += ",\"score\":" + std::to_string(*score);
+  Append(line + "}\n");
 }
 
 // ---------------------------------------------------------------------------------------------

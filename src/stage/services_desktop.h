@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,18 +16,42 @@
 
 namespace stage {
 
-/// Appends analytics events, one JSON object a line, to a file (analytics.jsonl).
+/// Appends analytics events, one JSON object a line, to a file (analytics.jsonl). Events the
+/// file does not take (a full disk, the file or its directory deleted) wait in memory and go
+/// out, in order, with the next event that finds room; `notice` hears one line when events
+/// stop reaching the file and one when they reach it again.
 class AnalyticsFile {
  public:
   explicit AnalyticsFile(const std::string& path);
+  ~AnalyticsFile();
+  AnalyticsFile(const AnalyticsFile&) = delete;
+  AnalyticsFile& operator=(const AnalyticsFile&) = delete;
   void Design(const std::string& name, float value);
   void Progression(const std::string& status, const std::string& name, std::optional<int> score);
   const std::string& path() const { return path_; }
+  /// A file that could not be opened at all tells why at once.
+  void SetNotice(std::function<void(const std::string&)> notice);
+  /// True while some events wait in memory.
+  bool unsaved() const { return !failure_.empty(); }
 
  private:
+  void Append(const std::string& line);
+  bool Open(std::string& why);
+  bool Drain(std::string& why);
+  void Tell(const std::string& text) const;
+
   std::string path_;
-  std::ofstream out_;
+  int fd_ = -1;
+  std::uint64_t device_ = 0, inode_ = 0;  // the file fd_ writes, to notice it deleted
+  std::string pending_;                   // whole lines not yet in the file, in order
+  std::size_t written_ = 0;               // bytes of pending_'s first line already in the file
+  std::string failure_;                   // why events wait; empty while the file takes them
+  bool untold_ = false;
+  std::function<void(const std::string&)> notice_;
 };
+
+/// A remote tuning value: an integer, a number or a boolean.
+using RemoteValue = std::variant<std::int64_t, double, bool>;
 
 /// Draws its own overlay in the interface: a full-screen advertisement card with a countdown
 /// (watching to the end rewards, the close button ends it early with no reward), an
@@ -39,8 +63,21 @@ class DesktopPublisher : public Publisher {
   bool adsAvailable = true;       // --no-ads: IsRewardedAdReady is false and shows fail
   float rewardedSeconds = 5;      // countdown of a rewarded card
   float interstitialSeconds = 3;  // after this its close button appears
-  /// Adds a remote override "NAME=VALUE"; false (with `error`) when malformed.
+  /// The game's check of a remote value: empty when `value` serves as `name`, else the one
+  /// line that refuses it. Every value from remote.json and --remote passes it; unset, all
+  /// serve.
+  std::function<std::string(const std::string& name, const RemoteValue& value)> checkRemote;
+  /// Told each refused remote value (and a remote.json that is not an object), one line each;
+  /// unset, the lines go to the debug log only.
+  std::function<void(const std::string&)> onRefused;
+  /// Adds a remote override "NAME=VALUE"; false (with `error`) when malformed. A well-formed
+  /// one that checkRemote refuses is told to onRefused and not used.
   bool AddRemoteOverride(const std::string& assignment, std::string* error);
+  /// The values of one JSON object of remote values (the text of remote.json, or of a saved
+  /// configuration) that pass checkRemote, as --remote's do; `source` names the text in the
+  /// lines told to onRefused.
+  std::map<std::string, RemoteValue> CheckRemoteObject(const std::string& text,
+                                                       const std::string& source) const;
   /// Takes the remote values from `object`, the text of a JSON object shaped as remote.json
   /// (empty for none), in place of remote.json; `source` names where they came from
   /// ("server", "cache").
@@ -82,14 +119,14 @@ class DesktopPublisher : public Publisher {
   void ShowCardText();
   /// Keeps the banner's advert and the card's close button out of the screen's notch and home bar.
   void FitSafeArea();
-  using RemoteValue = std::variant<std::int64_t, double, bool>;
+  void Refuse(const std::string& text) const;
   template <class T>
   T GetRemote(const std::string& name, T def);
 
   std::shared_ptr<AnalyticsFile> analytics_;
   std::string dataDir_;
   Engine* engine_ = nullptr;
-  std::map<std::string, std::variant<std::int64_t, double, bool>> remote_;
+  std::map<std::string, RemoteValue> remote_;
   std::map<std::string, RemoteValue> overrides_;
   std::map<std::string, bool> reported_;  // names whose wrong type was already logged
   bool remoteLoaded_ = false;

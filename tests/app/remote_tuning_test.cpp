@@ -240,20 +240,20 @@ TEST_F(RemoteUrl, NoAnswerAndNothingKeptPlaysTheDefaultsNotRemoteJson) {
 
 // The server's values meet the same checks as every remote value: out of range, the default.
 TEST_F(RemoteUrl, AServerValueOutOfRangeIsRefusedAsARemoteOneIs) {
-  std::vector<std::string> refused;
-  kicks::DVR::onRefused = [&](const std::string& text) { refused.push_back(text); };
   LocalServer server("200 OK",
-                     R"({"I_LEVEL_STORAGE": 9999, "F_SPEED_MULTIPLIER": 0.01, "I_META_FORCED": 6})");
+                     R"({"I_INTERSTITIAL_INTERVAL": -5, "F_SPEED_MULTIPLIER": 0.01, "I_META_FORCED": 6})");
   std::unique_ptr<GameSession> session = Open(server.url());
-  kicks::DVR::onRefused = kicks::DVR::PrintRefusal;
   ASSERT_NE(session, nullptr);
-  EXPECT_EQ(kicks::DVR::LEVEL_STORAGE, 1);
+  EXPECT_EQ(kicks::DVR::INTERSTITIAL_INTERVAL, 45);
   EXPECT_EQ(kicks::DVR::SPEED_MULTIPLIER, 1.0);
   EXPECT_EQ(kicks::DVR::META_FORCED, 6);
-  EXPECT_EQ(refused.size(), 2u);
+  // Each refusal is one line where the player sees it, as for --remote.
+  const std::string said = err.str();
+  EXPECT_NE(said.find("I_INTERSTITIAL_INTERVAL"), std::string::npos) << said;
+  EXPECT_NE(said.find("F_SPEED_MULTIPLIER"), std::string::npos) << said;
   const std::vector<std::string> lines = TuningLines(*session->engine);
-  EXPECT_TRUE(Has(lines, "[Tuning] I_LEVEL_STORAGE = 1 (default; the server value 9999 is refused)"));
-  EXPECT_TRUE(Has(lines, "[Tuning] F_SPEED_MULTIPLIER = 1 (default; the server value 0.01 is refused)"));
+  EXPECT_TRUE(Has(lines, "[Tuning] I_INTERSTITIAL_INTERVAL = 45 (default)"));
+  EXPECT_TRUE(Has(lines, "[Tuning] F_SPEED_MULTIPLIER = 1 (default)"));
   EXPECT_TRUE(Has(lines, "[Tuning] I_META_FORCED = 6 (server)"));
 }
 

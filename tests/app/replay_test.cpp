@@ -1,10 +1,16 @@
 // Replay files: what is read back, and what is refused with a reason a player can act on.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "Cli.h"
 #include "Replay.h"
+#include "small_disk.h"
+#include "stage/engine.h"
+#include "stage/input.h"
+#include "temp_dir.h"
 
 namespace app {
 namespace {
@@ -61,6 +67,43 @@ TEST(Replay, MalformedTornAndForeignFilesAreRefused) {
     std::string why;
     EXPECT_FALSE(ReplayFile::Parse(in, r, why));
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
+}
+
+// A recording that runs out of disk fails with the reason, never reports success with a short
+// file; on a disk with room the same recording is whole.
+TEST(Replay, ARecordingOnAFullDiskFailsWithItsReason) {
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full disk" : "disk with room");
+    kicks::test::TempDir dir;
+    const std::string wrong = kicks::test::InChild([&]() -> std::string {
+      kicks::test::SmallDisk disk(dir.path());
+      Options options;
+      options.record = dir.path() + "/input.replay";
+      stage::Engine engine;
+      InputTape tape;
+      std::ostringstream err;
+      if (!tape.Start(options, engine, "level", err)) return "the recording did not start: " + err.str();
+      if (full) disk.Fill();
+      // Far more than a stream's buffer, so that the disk is met before the end.
+      for (int i = 0; i < 20000; ++i) {
+        engine.input().SetKey(stage::Key::Left, i % 2 == 0);  // as a window's events come first
+        tape.BeforeStep(engine);
+      }
+      const bool ok = tape.Finish(engine, err);
+      if (ok == full) return "Finish said " + std::string(ok ? "true" : "false") + ": " + err.str();
+      if (full && err.str().find("--record " + options.record) == std::string::npos)
+        return "the message does not name the file: " + err.str();
+      if (!full) {
+        std::ifstream in(options.record);
+        ReplayFile read;
+        std::string why;
+        if (!ReplayFile::Parse(in, read, why)) return "the whole recording does not read back: " + why;
+        if (read.events.size() != 20000) return "events are missing";
+      }
+      return "";
+    });
+    EXPECT_EQ(wrong, "");
   }
 }
 

@@ -118,8 +118,22 @@ TEST_F(UIControllerTest, FirstLevelShowsLevelOneAndNoUpgradeButton) {
 }
 
 TEST(UIControllerStartScreen, ShowroomButtonFromTheFifthLevelAndCollectionAfterAKeep) {
-  for (auto [level, shown] : std::vector<std::pair<int, bool>>{{3, false}, {4, true}}) {
+  struct Case {
+    int level;
+    std::int64_t metaButton;
+    bool shown;
+  };
+  // A huge META_BUTTON means no showroom button, not its low 32 bits (1 and 5 here).
+  const Case cases[] = {{3, 5, false},
+                        {4, 5, true},
+                        {4, (std::int64_t{1} << 32) + 1, false},
+                        {4, (std::int64_t{1} << 32) + 5, false},
+                        {4, INT64_MAX, false},
+                        {0, -3, true}};
+  for (auto [level, metaButton, shown] : cases) {
+    kicks::DVR::ResetForTests();
     stage::Engine engine;
+    static_cast<stage::ScriptedPublisher&>(engine.publisher()).remote["I_META_BUTTON"] = metaButton;
     engine.prefs().SetInt("level", level);
     engine.prefs().SetInt("firstKeep", 1);
     stage::Object* root = engine.scene().CreateObject("Canvas");
@@ -128,7 +142,8 @@ TEST(UIControllerStartScreen, ShowroomButtonFromTheFifthLevelAndCollectionAfterA
     ui->collectionBt = engine.scene().CreateObject("CollectionBt", root);
     ui->collectionBt->SetActive(false);
     engine.Step(kDt);
-    EXPECT_EQ(ui->showRoomBT->activeSelf(), shown) << "stored level " << level;
+    EXPECT_EQ(ui->showRoomBT->activeSelf(), shown)
+        << "stored level " << level << ", META_BUTTON " << metaButton;
     EXPECT_TRUE(ui->collectionBt->activeSelf());
   }
 }
@@ -313,6 +328,27 @@ TEST_F(UIControllerTest, LeavingTheForcedLevelSchedulesTheShowroomAndAdvances) {
   EXPECT_EQ(progression().events.back().name, "Level3");  // sent before the index moved on
   StepFor(0.15f);
   EXPECT_EQ(engine.sceneName(), "level");
+}
+
+// The visit is scheduled once: after it happened (2), a later run whose META_FORCED names a
+// later level schedules no second one; one already scheduled (1) stays as it is.
+TEST_F(UIControllerTest, TheForcedVisitIsScheduledOnceWhateverMetaForcedBecomes) {
+  sdk().remote["I_META_FORCED"] = std::int64_t{6};
+  engine.prefs().SetInt("isforceMeta", 2);
+  Start(5, 0);
+  ui->ShowNext();
+  engine.Step(kDt);
+  EXPECT_EQ(GamePreferences::GetIfIsForceMeta(), 2);
+  EXPECT_EQ(GamePreferences::GetLevel(), 6);
+}
+
+// Integer tuning is compared as the 64-bit value it is: 2^32 + 6 is not 6.
+TEST_F(UIControllerTest, AForcedLevelBeyond32BitsNeverComes) {
+  sdk().remote["I_META_FORCED"] = (std::int64_t{1} << 32) + 6;
+  Start(5, 0);
+  ui->ShowNext();
+  engine.Step(kDt);
+  EXPECT_EQ(GamePreferences::GetIfIsForceMeta(), 0);
 }
 
 TEST_F(UIControllerTest, OtherLevelsDoNotForceTheShowroom) {

@@ -246,8 +246,9 @@ TEST(Navigation, TheCollectionOpensAtOnceAndScrollsBackToItsOrigin) {
   EXPECT_NEAR(rig.player->collectionObjFollow->transform().localPosition().y, 0, 1e-5f);
 }
 
-// The forced visit happens once, at the start of the level after the one META_FORCED names,
-// and a stale flag from an older save never throws the player into the showroom elsewhere.
+// A scheduled visit (1) opens the showroom at the next scene start, whatever level that is and
+// whatever META_FORCED says in this run (the publisher may have changed it since the visit was
+// scheduled), and becomes 2 there, so it happens once.
 TEST(Navigation, TheForcedVisitHappensOnceWhereItBelongs) {
   struct Case {
     const char* what;
@@ -257,9 +258,11 @@ TEST(Navigation, TheForcedVisitHappensOnceWhereItBelongs) {
     int flagAfter;
   };
   const Case cases[] = {
-      {"due: the level after level 4", 4, 1, true, 2}, {"done before", 4, 2, false, 2},
-      {"nothing scheduled", 4, 0, false, 0},           {"stale flag far past the level", 20, 1, false, 2},
-      {"stale flag before the level", 2, 1, false, 0},
+      {"due: the level after level 4", 4, 1, true, 2},
+      {"done before", 4, 2, false, 2},
+      {"nothing scheduled", 4, 0, false, 0},
+      {"scheduled when META_FORCED named a later level", 20, 1, true, 2},
+      {"scheduled when META_FORCED named an earlier level", 2, 1, true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -65,10 +65,12 @@ TEST_F(LevelTest, TuningValueSelectsTheList) {
                         {1, "L1_0"},
                         {5, "L5_0"},
                         {7, "L0_0"},
-                        {-1, "L1_0"},                           // refused: the default list
-                        {1000, "L0_0"},                         // the largest accepted
-                        {(std::int64_t{1} << 32) + 5, "L1_0"},  // refused as absurd
-                        {0xFFFFFFFFll, "L1_0"}};
+                        {-1, "L1_0"},  // refused: the default list
+                        {1000, "L0_0"},
+                        // Above 5, however far: not the low 32 bits (5 and -1 here).
+                        {(std::int64_t{1} << 32) + 5, "L0_0"},
+                        {0xFFFFFFFFll, "L0_0"},
+                        {INT64_MAX, "L0_0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.remote);
     stage::Engine local{stage::EngineOptions::Headless()};

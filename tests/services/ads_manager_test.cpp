@@ -84,6 +84,28 @@ TEST_F(AdsPacing, InterstitialsKeepTheirInterval) {
   EXPECT_EQ(Interstitials(), 2);
 }
 
+// Huge tuning values mean "never", not their low 32 bits: no interstitial in an hour of play.
+TEST(AdsPacingTuning, HugeIntervalOrStartLevelMeansNoInterstitials) {
+  for (const char* name : {"I_INTERSTITIAL_INTERVAL", "I_INT_LEVEL_START"}) {
+    for (std::int64_t huge : {(std::int64_t{1} << 32) + 1, INT64_MAX}) {
+      SCOPED_TRACE(std::string(name) + " = " + std::to_string(huge));
+      kicks::DVR::ResetForTests();
+      stage::Engine engine;
+      auto& sdk = static_cast<stage::ScriptedPublisher&>(engine.publisher());
+      sdk.remote[name] = huge;
+      engine.prefs().SetInt("level", 9);
+      auto* ads = engine.scene().CreateObject("PexaAdsManager")->AddBehaviour<PexaAdsManager>();
+      for (int minute = 0; minute < 60; ++minute) {
+        for (int i = 0; i < 600; ++i) engine.Step(0.1f);
+        ads->ShowInterstitialAd("Level_9");
+      }
+      int shown = 0;
+      for (const auto& c : sdk.calls) shown += c.what == "interstitial" ? 1 : 0;
+      EXPECT_EQ(shown, 0);
+    }
+  }
+}
+
 TEST_F(AdsPacing, GameStandsStillWhileAnInterstitialIsOpen) {
   sdk().interstitialCloses = false;
   Start(5);

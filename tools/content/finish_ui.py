@@ -294,12 +294,18 @@ def settings():
         return push_button(name, None, [(CANVAS, call)], TOP, (0, y), (220, 140), BLUE, wiggle=False, children=[
             label("Caption", caption, TOP, (0, -40), (210, 50), 32),
             label("State", "ON", BOTTOM, (0, 40), (210, 60), 44)])
-    holder = node("Holder", TOP, (0, -150), (260, 520), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
+    holder = node("Holder", TOP, (0, -150), (260, 840), [image("rounded", rgb("#000000", 0.6))], pivot=(0.5, 1),
                   scale=(1, 0, 1), active=False, children=[
                       switch("Sound", "SOUND", "ToggleSound", -85),
                       switch("Vibration", "VIBRATE", "ToggleVibration", -240),
                       push_button("Privacy", "PRIVACY", [(CANVAS, "ShowGDPR")], TOP, (0, -400), (220, 140),
                                   GREY, 32, wiggle=False),
+                      # Leaving the level by hand: play it again (the run stops, then the scene
+                      # reloads), or go on to the next one without finishing this.
+                      push_button("Restart", "RESTART", [(CANVAS, "ShowRestart"), (CANVAS, "RestartLevel")], TOP,
+                                  (0, -560), (220, 140), ORANGE, 32, wiggle=False),
+                      push_button("Skip", "SKIP", [(CANVAS, "LoadNextLevel")], TOP, (0, -720), (220, 140), GREY, 32,
+                                  wiggle=False),
                   ])
     # A gear: four bars through the middle make eight teeth around a wheel with a hole.
     teeth = [obj("Tooth%d" % i, euler=(0, 0, 45 * i), comps=[

@@ -226,7 +226,11 @@ BANNER = {"type": "BannerShift", "bannerHeight": 150}
 
 
 def start_panel():
-    return node("MainPanel", STRETCH, (0, 0), (0, 0), [BANNER], children=[
+    # Shown by the level interface's set-up (and again on the way back from the showroom or the
+    # collection); each showing greys the upgrades the player cannot pay, as an animation event
+    # at the start of the panel's clip would.
+    grey_out = {"type": "ActivationCalls", "calls": [{"target": CANVAS, "method": "CheckToDisableButtonAtStart"}]}
+    return node("MainPanel", STRETCH, (0, 0), (0, 0), [BANNER, grey_out], active=False, children=[
         label("Level", "level 1", TOP, (0, -180), (700, 110), 88),
         coin_counter("Coins", **TOP_ROW_COINS),
         node("Hint", CENTER, (0, -390), (900, 300), [], children=[

@@ -90,6 +90,8 @@ def pad(name, path, pos, link, colour, item_id, reward_id, status, price, appear
         "select_Holder": here + "Select",
         "selected_Holder": here + "Selected",
         "price": price,
+        # What the price label reads before the store is consulted: an advertisement item keeps it.
+        "requiredMoney": price if status == ADS else 0,
         "price_Text": here + "Price/Amount",
         "filler": here + "Ring/Fill",
         "isRotating": rotate is not None,
