@@ -86,6 +86,7 @@ void Frame(void*) {
   }
   if (g.canvas->TakeEscape() && g.hooks.openSettings) g.hooks.openSettings(engine);
   const float dt = g.lastTime > 0 ? float(std::min((now - g.lastTime) / 1000.0, 0.1)) : 1.0f / 60;
+  if (g.lastTime > 0) g.canvas->FrameTook((now - g.lastTime) / 1000.0);
   g.lastTime = now;
   engine.Step(dt);
   g.renderer->Render(engine, g.canvas->drawableWidth(), g.canvas->drawableHeight());
@@ -133,6 +134,17 @@ int RunScreenshot(const Options&, const GameHooks&) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int kicks_web_frames() { return app::game ? app::game->frames : 0; }
+
+/// Device pixels drawn per CSS pixel (at most 2, lower while frames are slow).
+EMSCRIPTEN_KEEPALIVE float kicks_web_draw_scale() { return app::game && app::game->canvas ? app::game->canvas->drawScale() : 0; }
+
+/// The safe-area insets the engine holds, in its pixels: side 0 left, 1 top, 2 right, 3 bottom.
+EMSCRIPTEN_KEEPALIVE int kicks_web_safe_area(int side) {
+  if (!app::game || !app::game->session) return -1;
+  const stage::Engine::Insets& i = app::game->session->engine->safeArea();
+  const int sides[] = {i.left, i.top, i.right, i.bottom};
+  return side >= 0 && side < 4 ? sides[side] : -1;
+}
 
 EMSCRIPTEN_KEEPALIVE int kicks_web_saves() {
   return app::game && app::game->dir ? app::game->dir->savesDone() : 0;

@@ -211,6 +211,12 @@ void Engine::SetScreenSize(int w, int h) {
   screenHeight_ = h > 0 ? h : 1;
 }
 
+void Engine::SetSafeArea(const Insets& insets) {
+  const auto clamp = [](int v, int most) { return std::clamp(v, 0, most); };
+  safeArea_ = {clamp(insets.left, screenWidth_), clamp(insets.top, screenHeight_), clamp(insets.right, screenWidth_),
+               clamp(insets.bottom, screenHeight_)};
+}
+
 namespace {
 
 // Where an object stands in the scene's tree order (depth first, in child order): the index of

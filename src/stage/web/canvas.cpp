@@ -1,5 +1,6 @@
 #include "stage/web/canvas.h"
 
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -28,6 +29,13 @@ bool MapKey(const char* code, Key& key) {
     }
   return false;
 }
+
+// The page's safe-area insets inside the canvas, in CSS pixels (left, top, right, bottom), as
+// web/page.js keeps them in Module.kicksInsets; zeros where the page gives none.
+EM_JS(void, kicks_canvas_insets, (float* out), {
+  var v = Module.kicksInsets || [ 0, 0, 0, 0 ];
+  for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = +v[i] || 0;
+});
 
 }  // namespace
 
@@ -172,7 +180,9 @@ WebCanvas::~WebCanvas() {
 
 void WebCanvas::Attach(Engine* engine) {
   engine_ = engine;
-  if (engine_) engine_->SetScreenSize(width_, height_);
+  if (!engine_) return;
+  engine_->SetScreenSize(width_, height_);
+  PassInsets();
 }
 
 void WebCanvas::RefreshSize() {
@@ -180,16 +190,34 @@ void WebCanvas::RefreshSize() {
   if (emscripten_get_element_css_size(selector_.c_str(), &w, &h) != EMSCRIPTEN_RESULT_SUCCESS || w <= 0 ||
       h <= 0)
     return;
-  const double ratio = emscripten_get_device_pixel_ratio();
+  scale_.SetDeviceRatio(float(emscripten_get_device_pixel_ratio()));
+  const double ratio = scale_.scale();
   const int pw = std::max(1, int(std::lround(w * ratio)));
   const int ph = std::max(1, int(std::lround(h * ratio)));
+  float insets[4];
+  kicks_canvas_insets(insets);
+  const bool sized = pw != width_ || ph != height_;
+  const bool inset = !std::equal(insets, insets + 4, insetsCss_);
   cssWidth_ = w;
   cssHeight_ = h;
-  if (pw == width_ && ph == height_) return;
-  width_ = pw;
-  height_ = ph;
-  emscripten_set_canvas_element_size(selector_.c_str(), width_, height_);
-  if (engine_) engine_->SetScreenSize(width_, height_);
+  if (!sized && !inset) return;
+  std::copy(insets, insets + 4, insetsCss_);
+  if (sized) {
+    width_ = pw;
+    height_ = ph;
+    emscripten_set_canvas_element_size(selector_.c_str(), width_, height_);
+  }
+  if (engine_) {
+    if (sized) engine_->SetScreenSize(width_, height_);
+    PassInsets();
+  }
+}
+
+void WebCanvas::PassInsets() {
+  const double sx = cssWidth_ > 0 ? double(width_) / cssWidth_ : 1.0;
+  const double sy = cssHeight_ > 0 ? double(height_) / cssHeight_ : 1.0;
+  const auto px = [](float css, double s) { return int(std::ceil(double(css) * s)); };
+  engine_->SetSafeArea({px(insetsCss_[0], sx), px(insetsCss_[1], sy), px(insetsCss_[2], sx), px(insetsCss_[3], sy)});
 }
 
 // CSS pixels from the canvas's top-left to device pixels from its bottom-left, as the engine
