@@ -156,6 +156,12 @@ EMSCRIPTEN_KEEPALIVE int kicks_web_pref_int(const char* key, int def) {
   return app::game->session->engine->prefs().GetInt(key, def);
 }
 
+/// The float a key of the preference store holds, `def` before the game runs.
+EMSCRIPTEN_KEEPALIVE float kicks_web_pref_float(const char* key, float def) {
+  if (!app::game || !app::game->session) return def;
+  return app::game->session->engine->prefs().GetFloat(key, def);
+}
+
 /// Where the interface element at scene path `path` sits, in CSS pixels from the canvas's
 /// top-left, written to xy[0], xy[1]; false when it is missing or not shown.
 EMSCRIPTEN_KEEPALIVE int kicks_web_locate(const char* path, float* xy) {

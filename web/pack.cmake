@@ -2,7 +2,9 @@
 # from web/) and the icons (ICONS, to icons/), writes the service worker (web/sw.js) with the
 # build's version (a hash of every file it keeps) and its file list, and puts NAME.gz beside
 # each file worth compressing, for web/serve.py to send with "Content-Encoding: gzip".
-#   cmake -DSOURCE=<repo> -DOUT=<build/web> -DPAGE="index.html;..." -DICONS="a.png;..." -P web/pack.cmake
+#   cmake -DSOURCE=<repo> -DOUT=<build/web> -DPAGE="index.html|..." -DICONS="a.png|..." -P web/pack.cmake
+string(REPLACE "|" ";" PAGE "${PAGE}")
+string(REPLACE "|" ";" ICONS "${ICONS}")
 foreach(f ${PAGE})
   configure_file(${SOURCE}/web/${f} ${OUT}/${f} COPYONLY)
 endforeach()

@@ -83,13 +83,16 @@ set(KICKS_WEB_PAGE_OUTPUTS)
 foreach(f ${KICKS_WEB_PAGE_FILES})
   list(APPEND KICKS_WEB_PAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${f})
 endforeach()
+string(REPLACE ";" "|" page_arg "${KICKS_WEB_PAGE_FILES}")
+string(REPLACE ";" "|" icons_arg "${KICKS_WEB_ICONS}")
 add_custom_command(OUTPUT ${KICKS_WEB_PAGE_OUTPUTS} ${CMAKE_BINARY_DIR}/sw.js
                    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR} -DOUT=${CMAKE_BINARY_DIR}
-                           "-DPAGE=${KICKS_WEB_PAGE_FILES}" "-DICONS=${KICKS_WEB_ICONS}"
+                           -DPAGE=${page_arg} -DICONS=${icons_arg}
                            -P ${CMAKE_CURRENT_SOURCE_DIR}/web/pack.cmake
                    DEPENDS flipkicks ${CMAKE_CURRENT_SOURCE_DIR}/web/pack.cmake ${CMAKE_CURRENT_SOURCE_DIR}/web/sw.js
                            ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js
-                           ${CMAKE_CURRENT_SOURCE_DIR}/web/manifest.webmanifest ${KICKS_WEB_ICONS})
+                           ${CMAKE_CURRENT_SOURCE_DIR}/web/manifest.webmanifest ${KICKS_WEB_ICONS}
+                   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${KICKS_WEB_PAGE_OUTPUTS} ${CMAKE_BINARY_DIR}/sw.js)
 
 if(KICKS_BUILD_TESTS)
