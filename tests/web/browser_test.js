@@ -123,7 +123,7 @@ async function run(page, g, touch) {
 // From a run under way to the next level's start screen: sells (`spin`: claiming the spin
 // with the advertisement watched to its end, else declining it) or keeps, then the unlock step.
 async function finish(page, g, how) {
-  const level0 = await g.pref('level');
+  const level0 = await g.pref('level', 0);
   let panel = false;
   for (const end = Date.now() + 180000; Date.now() < end && !panel;) {
     panel = Boolean((await g.locate('/Canvas/FinishPanel/Sell')) || (await g.locate('/Canvas/FinishPanel/Keep')));
@@ -196,8 +196,9 @@ async function checkWorker(page) {
   console.log(`browser test: the service worker installed, keeping ${kept.length} files`);
 }
 
-// A phone's page at device pixel ratio `dpr`: frames per second of a running level once the
-// drawing scale has settled.
+// A phone's page at device pixel ratio `dpr`: the canvas's size at the start, then, once the
+// drawing scale has settled on the start screen, the frames per second of the first five
+// seconds of a run (the same seed and the same moments of the level at either ratio).
 async function phone(browser, base, dpr, insets) {
   // A context of its own: its own store, so that two pages never write one data directory.
   const context = await browser.createBrowserContext();
@@ -207,27 +208,30 @@ async function phone(browser, base, dpr, insets) {
   const client = await page.createCDPSession();
   if (insets) await client.send('Emulation.setSafeAreaInsetsOverride', { insets });
   const g = gameOf(page);
+  const size = () => page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
   await page.goto(`${base}?seed=2&mute`, { waitUntil: 'load' });
   await g.ready();
-  await page.waitForFunction('Module._kicks_web_frames() >= 30', { timeout: 60000 });
-  await run(page, g, true);
-  // The scale settles (a step per half second of frames at most), then five seconds are timed.
+  await page.waitForFunction('Module._kicks_web_frames() >= 2', { timeout: 60000 });
+  const first = await size();
   let scale = await g.scale(), steady = 0;
-  for (const end = Date.now() + 30000; Date.now() < end && steady < 4;) {
+  for (const end = Date.now() + 40000; Date.now() < end && steady < 6;) {
     await sleep(500);
     const s = await g.scale();
     steady = s === scale ? steady + 1 : 0;
     scale = s;
   }
+  const box = await g.box();
+  await page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * 0.55);
   const t0 = Date.now(), f0 = await g.frames();
   await sleep(5000);
   const fps = ((await g.frames()) - f0) / ((Date.now() - t0) / 1000);
-  const canvas = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  const fullscreen = await page.evaluate(() => Boolean(document.fullscreenElement));
+  const canvas = await size();
   const safe = await page.evaluate(() => [0, 1, 2, 3].map((s) => Module._kicks_web_safe_area(s)));
   await page.screenshot({ path: path.join(outDir, `phone_dpr${dpr}.png`) });
   await client.detach();
   await context.close();
-  return { fps, scale, canvas, safe };
+  return { fps, scale, first, canvas, safe, fullscreen };
 }
 
 async function main() {
@@ -277,7 +281,7 @@ async function main() {
     await page.waitForFunction('Module._kicks_web_frames() >= 60', { timeout: 60000 });
     const startShot = path.join(outDir, 'start.png');
     await page.screenshot({ path: startShot });
-    const level0 = await g.pref('level');
+    const level0 = await g.pref('level', 0);
     const fps = await run(page, g, false);
     await page.screenshot({ path: path.join(outDir, 'running.png') });
     await finish(page, g, 'spin');
@@ -335,35 +339,43 @@ async function main() {
     if (!(rmse < 0.12)) fail(`the start screen differs from the native one too much (RMSE ${rmse})`);
     console.log(`browser test: start screen against the native one: RMSE ${rmse.toFixed(4)}`);
 
-    // As a phone: ratio 3 (with a notch and a home bar) against ratio 1, in this one run.
+    // As a phone: ratio 3 (with a notch and a home bar) against ratio 1, in this one run, with
+    // no other page drawing meanwhile.
+    await page.close();
     const insets = { top: 47, topMax: 47, bottom: 34, bottomMax: 34, left: 0, leftMax: 0, right: 0, rightMax: 0 };
     const dpr3 = await phone(browser, base, 3, insets);
     const dpr1 = await phone(browser, base, 1, null);
-    const figure = (p) => `${p.fps.toFixed(1)} fps at ${p.scale.toFixed(2)} pixels per CSS pixel (${p.canvas.join(' x ')})`;
+    const figure = (p) => `${p.fps.toFixed(1)} fps at ${p.scale.toFixed(2)} pixels per CSS pixel ` +
+                          `(${p.canvas.join(' x ')}; ${p.first.join(' x ')} at the start)`;
     console.log(`browser test: as a phone, ratio 3: ${figure(dpr3)}; ratio 1: ${figure(dpr1)}; ` +
                 `ratio 3 / ratio 1 = ${(dpr3.fps / dpr1.fps).toFixed(2)} (at least 0.8)`);
+    if (dpr3.first[0] !== 780 || dpr3.first[1] !== 1688) fail(`the ratio-3 page starts at ${dpr3.first.join(' x ')}`);
     if (!(dpr3.scale <= 2)) fail(`the ratio-3 page draws ${dpr3.scale} pixels per CSS pixel`);
     if (!(dpr3.fps >= 0.8 * dpr1.fps)) fail('the ratio-3 page is too slow against the ratio-1 one');
     const want = [0, Math.ceil(47 * dpr3.scale - 0.01), 0, Math.ceil(34 * dpr3.scale - 0.01)];
     if (dpr3.safe.some((v, i) => Math.abs(v - want[i]) > 1))
       fail(`the game was given the insets ${dpr3.safe.join(' ')}, not ${want.join(' ')}`);
     if (dpr1.safe.some((v) => v !== 0)) fail(`the game was given the insets ${dpr1.safe.join(' ')} on a plain screen`);
-    console.log(`browser test: the safe-area insets reach the game: ${dpr3.safe.join(' ')} pixels (left top right bottom)`);
+    console.log(`browser test: the safe-area insets reach the game: ${dpr3.safe.join(' ')} pixels (left top right bottom); ` +
+                `full screen after the first tap: ${dpr3.fullscreen ? 'yes' : 'refused by this browser'}`);
 
-    // No network: the server gone and the browser offline, the reload starts from the worker's
-    // copy and a level is played.
+    // A second visit with no network: the server gone and the browser offline, the game starts
+    // from the service worker's copy and plays a level.
     server.kill();
     await new Promise((r) => server.once('exit', r));
     server = null;
-    await page.setOfflineMode(true);
-    await page.reload({ waitUntil: 'load' });
-    await g.ready();
-    const offline0 = await g.pref('level');
-    await page.waitForFunction('Module._kicks_web_frames() >= 30', { timeout: 60000 });
-    await run(page, g, false);
-    await finish(page, g, 'keep');
-    const offline1 = await g.pref('level');
-    console.log(`browser test: offline, the page started from the service worker and played level ${offline0} -> ${offline1}`);
+    const visit = await browser.newPage();
+    watch(visit);
+    await visit.setOfflineMode(true);
+    const v = gameOf(visit);
+    await visit.goto(`${base}?seed=1`, { waitUntil: 'load' });
+    await v.ready();
+    const offline0 = await v.pref('level', 0);
+    await visit.waitForFunction('Module._kicks_web_frames() >= 30', { timeout: 60000 });
+    await run(visit, v, false);
+    await finish(visit, v, 'keep');
+    const offline1 = await v.pref('level', 0);
+    console.log(`browser test: offline, a second visit started from the service worker and played level ${offline0} -> ${offline1}`);
 
     if (errors.length) fail('console errors:\n  ' + errors.join('\n  '));
     console.log('browser test: passed');
