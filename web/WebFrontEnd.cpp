@@ -136,7 +136,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int kicks_web_frames() { return app::game ? app::game->frames : 0; }
 
 /// Device pixels drawn per CSS pixel (at most 2, lower while frames are slow).
-EMSCRIPTEN_KEEPALIVE float kicks_web_draw_scale() { return app::game && app::game->canvas ? app::game->canvas->drawScale() : 0; }
+EMSCRIPTEN_KEEPALIVE float kicks_web_draw_scale() {
+  return app::game && app::game->canvas ? app::game->canvas->drawScale() : 0;
+}
 
 /// The safe-area insets the engine holds, in its pixels: side 0 left, 1 top, 2 right, 3 bottom.
 EMSCRIPTEN_KEEPALIVE int kicks_web_safe_area(int side) {

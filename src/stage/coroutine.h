@@ -56,7 +56,9 @@ struct coroutine_handle : coroutine_handle<> {
     h.frame_ = __builtin_coro_promise(std::addressof(promise), alignof(Promise), true);
     return h;
   }
-  Promise& promise() const { return *static_cast<Promise*>(__builtin_coro_promise(frame_, alignof(Promise), false)); }
+  Promise& promise() const {
+    return *static_cast<Promise*>(__builtin_coro_promise(frame_, alignof(Promise), false));
+  }
 };
 
 struct suspend_always {
@@ -72,7 +74,7 @@ struct suspend_never {
 };
 
 }  // namespace std
-// NOLINTEND(cert-dcl58-cpp)
+   // NOLINTEND(cert-dcl58-cpp)
 #endif
 
 namespace stage::co {

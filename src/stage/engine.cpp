@@ -213,8 +213,8 @@ void Engine::SetScreenSize(int w, int h) {
 
 void Engine::SetSafeArea(const Insets& insets) {
   const auto clamp = [](int v, int most) { return std::clamp(v, 0, most); };
-  safeArea_ = {clamp(insets.left, screenWidth_), clamp(insets.top, screenHeight_), clamp(insets.right, screenWidth_),
-               clamp(insets.bottom, screenHeight_)};
+  safeArea_ = {clamp(insets.left, screenWidth_), clamp(insets.top, screenHeight_),
+               clamp(insets.right, screenWidth_), clamp(insets.bottom, screenHeight_)};
 }
 
 namespace {

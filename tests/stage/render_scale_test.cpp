@@ -28,8 +28,9 @@ int Play(RenderScale& s, float seconds, const std::function<float(float)>& inter
 TEST(RenderScale, StartsAtTheDeviceRatioCappedAtTwo) {
   const struct {
     float ratio, most, least;
-  } cases[] = {{3, 2, 1},       {2.75f, 2, 1},  {2, 2, 1}, {1.5f, 1.5f, 1}, {1, 1, 1}, {0.75f, 0.75f, 0.75f},
-               {0, 1, 1},       {-2, 1, 1},     {std::numeric_limits<float>::quiet_NaN(), 1, 1}};
+  } cases[] = {{3, 2, 1},       {2.75f, 2, 1}, {2, 2, 1},
+               {1.5f, 1.5f, 1}, {1, 1, 1},     {0.75f, 0.75f, 0.75f},
+               {0, 1, 1},       {-2, 1, 1},    {std::numeric_limits<float>::quiet_NaN(), 1, 1}};
   for (const auto& c : cases) {
     RenderScale s;
     s.SetDeviceRatio(c.ratio);

@@ -217,7 +217,8 @@ void WebCanvas::PassInsets() {
   const double sx = cssWidth_ > 0 ? double(width_) / cssWidth_ : 1.0;
   const double sy = cssHeight_ > 0 ? double(height_) / cssHeight_ : 1.0;
   const auto px = [](float css, double s) { return int(std::ceil(double(css) * s)); };
-  engine_->SetSafeArea({px(insetsCss_[0], sx), px(insetsCss_[1], sy), px(insetsCss_[2], sx), px(insetsCss_[3], sy)});
+  engine_->SetSafeArea(
+      {px(insetsCss_[0], sx), px(insetsCss_[1], sy), px(insetsCss_[2], sx), px(insetsCss_[3], sy)});
 }
 
 // CSS pixels from the canvas's top-left to device pixels from its bottom-left, as the engine

@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-
 namespace stage {
 
 namespace {
@@ -18,6 +17,42 @@ EM_JS(void, kicks_dir_mount, (const char* path), {
     FS.mkdirTree(dir);
   } catch (e) {
   }
+  // Every change under the directory counts once: a write, a truncation, a file made, renamed
+  // or removed. The file system's own times are whole seconds here, and a rewrite keeps the
+  // size, so neither can tell that a file changed. Counted for the directory mounted last.
+  Module.kicksDir.changes = 0;
+  if (!Module.kicksCounting) {
+    Module.kicksCounting = true;
+    var under = function(p) {
+      var dir = Module.kicksDir.path;
+      if (typeof p != 'string') p = (p.path != undefined) ? p.path : FS.getPath(p);
+      return p.charAt(0) != '/' || p == dir || p.indexOf(dir + '/') == 0;
+    };
+    var count = function(name, pathOf) {
+      var f = FS[name];
+      FS[name] = function() {
+        var r = f.apply(this, arguments);
+        try {
+          if (under(pathOf(arguments))) Module.kicksDir.changes++;
+        } catch (e) {
+          Module.kicksDir.changes++;
+        }
+        return r;
+      };
+    };
+    var first = function(a) { return a[0]; };
+    var second = function(a) { return a[1]; };
+    var either = function(a) { return under(a[0]) ? a[0] : a[1]; };
+    count('write', first);
+    count('truncate', first);
+    count('mknod', first);
+    count('mkdir', first);
+    count('unlink', first);
+    count('rmdir', first);
+    count('symlink', second);
+    count('rename', either);
+    count('utime', first);
+  }
   if (typeof indexedDB == 'undefined' || typeof IDBFS == 'undefined') {
     Module.kicksDir.state = 2;
     return;
@@ -29,37 +64,6 @@ EM_JS(void, kicks_dir_mount, (const char* path), {
     Module.kicksDir.state = 2;
     return;
   }
-  // Every change under the directory counts once: a write, a truncation, a file made, renamed
-  // or removed. The file system's own times are whole seconds here, and a rewrite keeps the
-  // size, so neither can tell that a file changed.
-  var d = Module.kicksDir;
-  d.changes = 0;
-  var under = function(p) {
-    if (typeof p != 'string') p = p && p.path !== undefined ? p.path : FS.getPath(p);
-    return p.charAt(0) != '/' || p == dir || p.indexOf(dir + '/') == 0;
-  };
-  var count = function(name, pathOf) {
-    var f = FS[name];
-    FS[name] = function() {
-      var r = f.apply(this, arguments);
-      try {
-        if (under(pathOf(arguments))) d.changes++;
-      } catch (e) {
-        d.changes++;
-      }
-      return r;
-    };
-  };
-  var first = function(a) { return a[0]; };
-  count('write', first);
-  count('truncate', first);
-  count('mknod', first);
-  count('mkdir', first);
-  count('unlink', first);
-  count('rmdir', first);
-  count('symlink', function(a) { return a[1]; });
-  count('rename', function(a) { return under(a[0]) ? a[0] : a[1]; });
-  count('utime', first);
   FS.syncfs(
       true, function(err) {
         if (err) console.warn('flipkicks: the saved data cannot be read: ' + err);
@@ -115,6 +119,8 @@ PersistentDir::State PersistentDir::state() const {
 }
 
 int PersistentDir::savesDone() const { return kicks_dir_saves(); }
+
+double PersistentDir::changes() const { return kicks_dir_changes(); }
 
 void PersistentDir::SaveIfChanged() {
   if (state() != State::Ready) return;

@@ -27,6 +27,8 @@ class PersistentDir {
   void Save();
   /// Saves finished so far (tests wait on it before a reload).
   int savesDone() const;
+  /// Changes counted under the directory since it was mounted; a save follows each new one.
+  double changes() const;
 
  private:
   std::string path_;
