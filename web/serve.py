@@ -8,6 +8,7 @@ the served directory are reachable.
     web/serve.py DIRECTORY [--host 127.0.0.1] [--port 8080] [--quiet]
 """
 import argparse
+import email.utils
 import http.server
 import os
 import socket
@@ -45,6 +46,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if not os.path.isfile(path):
             self.send_error(404, 'File not found')
             return None
+        # A browser that has the file asks again with its date (the service worker's download
+        # right after the page's own, a later visit): unchanged, it gets no body.
+        modified = int(os.stat(path).st_mtime)
+        since = self.headers.get('If-Modified-Since')
+        if since:
+            try:
+                unchanged = email.utils.parsedate_to_datetime(since).timestamp() >= modified
+            except (TypeError, ValueError, OverflowError):
+                unchanged = False
+            if unchanged:
+                self.send_response(304)
+                self.send_header('Last-Modified', self.date_time_string(modified))
+                self.send_header('Vary', 'Accept-Encoding')
+                self.send_header('Cache-Control', 'no-cache')
+                self.end_headers()
+                return None
         packed = path + '.gz'
         encoded = self.accepts_gzip() and os.path.isfile(packed)
         try:
@@ -58,9 +75,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header('Content-Length', str(size))
         if encoded:
             self.send_header('Content-Encoding', 'gzip')
+        self.send_header('Last-Modified', self.date_time_string(modified))
         self.send_header('Vary', 'Accept-Encoding')
-        # The service worker keeps the offline copy; the browser asks again each visit, so a
-        # new build is seen at once.
+        # The service worker keeps the offline copy; the browser asks again each visit (for the
+        # worker's script above all), so a new build is seen at once.
         self.send_header('Cache-Control', 'no-cache')
         self.end_headers()
         return f
