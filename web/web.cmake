@@ -71,6 +71,9 @@ set(KICKS_WEB_LINK
     "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/assets@/assets")
 target_link_options(flipkicks PRIVATE ${KICKS_WEB_LINK})
 set_target_properties(flipkicks PROPERTIES SUFFIX ".js")
+# New content is packed again (and so makes a new service worker version).
+file(GLOB_RECURSE KICKS_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
+set_property(TARGET flipkicks APPEND PROPERTY LINK_DEPENDS ${KICKS_ASSET_FILES})
 
 # The page is the project's own: emscripten's html output cannot be minified at -O2 here.
 # Around it: the web app manifest and its icons (packaging/icons), and the service worker that
