@@ -14,7 +14,7 @@ class RenderScale {
   struct Settings {
     float most = 2.0f;
     float least = 1.0f;
-    float budget = 1.0f / 40;  // seconds a frame may take before the scale goes down
+    float budget = 1.0f / 48;  // seconds a frame may take before the scale goes down
     float fast = 1.0f / 54;    // frames this quick (a 60 Hz display's pace) let it go up again
     float window = 0.5f;       // seconds of frames averaged per decision (at least 3 frames)
     int fastWindows = 4;       // fast windows in a row before a raise, doubled after a failed one

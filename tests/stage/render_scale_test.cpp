@@ -51,7 +51,7 @@ TEST(RenderScale, SlowFramesLowerItToTheFloorAndFastOnesRestoreIt) {
   Play(s, 30, [](float) { return 1.0f / 60; });
   EXPECT_FLOAT_EQ(s.scale(), 2.0f);
   // Frames just inside the budget change nothing.
-  EXPECT_EQ(Play(s, 10, [](float) { return 1.0f / 45; }), 0);
+  EXPECT_EQ(Play(s, 10, [](float) { return 1.0f / 50; }), 0);
   EXPECT_FLOAT_EQ(s.scale(), 2.0f);
 }
 
@@ -59,7 +59,7 @@ TEST(RenderScale, SettlesWhereTheDeviceBecomesFastEnough) {
   RenderScale s;
   s.SetDeviceRatio(3);
   // Drawing cost grows with the pixels: fast below 1.5, slow above.
-  const auto device = [](float scale) { return scale > 1.5f ? 0.035f : 1.0f / 60; };
+  const auto device = [](float scale) { return scale > 1.5f ? 0.03f : 1.0f / 60; };
   Play(s, 30, device);
   const int late = Play(s, 120, device);
   EXPECT_LE(s.scale(), 1.5f);
