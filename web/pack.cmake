@@ -13,7 +13,11 @@ set(kept ./ ${PAGE} flipkicks.js flipkicks.wasm flipkicks.data)
 foreach(icon ${ICONS})
   get_filename_component(name ${icon} NAME)
   configure_file(${icon} ${OUT}/icons/${name} COPYONLY)
-  list(APPEND kept icons/${name})
+  # The worker keeps the icons the page itself shows (index.html links them); the manifest's
+  # large ones are fetched by the browser when it installs the app.
+  if(name MATCHES "^flipkicks-(32|192)\\.png$")
+    list(APPEND kept icons/${name})
+  endif()
 endforeach()
 
 set(hashes "")

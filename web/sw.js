@@ -1,8 +1,8 @@
-// The page's service worker: keeps this build's page, code, data and icons in a cache of its
-// own, so that a later visit starts with the network off. The build writes the version (a hash
-// of the files) and the list. A new build is a new worker: it fetches its files before it
-// takes over and then drops the older caches. The page registers it only once the game runs,
-// so a page never mixes the files of two builds.
+// The page's service worker: keeps this build's page, code, data and the page's own icons in a
+// cache of its own, so that a later visit starts with the network off. The build writes the
+// version (a hash of the files) and the list. A new build is a new worker: it fetches its files
+// before it takes over and then drops the older caches. The page registers it only once the
+// game runs, so a page never mixes the files of two builds.
 'use strict';
 const CACHE = 'flipkicks-@KICKS_WEB_VERSION@';
 const FILES = [@KICKS_WEB_FILES@];
