@@ -140,12 +140,11 @@ EMSCRIPTEN_KEEPALIVE float kicks_web_draw_scale() {
   return app::game && app::game->canvas ? app::game->canvas->drawScale() : 0;
 }
 
-/// The safe-area insets the engine holds, in its pixels: side 0 left, 1 top, 2 right, 3 bottom.
-EMSCRIPTEN_KEEPALIVE int kicks_web_safe_area(int side) {
+/// The safe-area insets the engine holds, in its pixels: side 0 the top, 1 the bottom.
+EMSCRIPTEN_KEEPALIVE float kicks_web_safe_inset(int side) {
   if (!app::game || !app::game->session) return -1;
-  const stage::Engine::Insets& i = app::game->session->engine->safeArea();
-  const int sides[] = {i.left, i.top, i.right, i.bottom};
-  return side >= 0 && side < 4 ? sides[side] : -1;
+  const stage::Engine& engine = *app::game->session->engine;
+  return side == 0 ? engine.safeInsetTop() : side == 1 ? engine.safeInsetBottom() : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE int kicks_web_saves() {

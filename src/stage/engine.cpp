@@ -211,10 +211,9 @@ void Engine::SetScreenSize(int w, int h) {
   screenHeight_ = h > 0 ? h : 1;
 }
 
-void Engine::SetSafeArea(const Insets& insets) {
-  const auto clamp = [](int v, int most) { return std::clamp(v, 0, most); };
-  safeArea_ = {clamp(insets.left, screenWidth_), clamp(insets.top, screenHeight_),
-               clamp(insets.right, screenWidth_), clamp(insets.bottom, screenHeight_)};
+void Engine::SetSafeInsets(float top, float bottom) {
+  safeInsetTop_ = std::max(0.0f, top);
+  safeInsetBottom_ = std::max(0.0f, bottom);
 }
 
 namespace {

@@ -107,16 +107,11 @@ class Engine {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void SetScreenSize(int w, int h);
-  /// The screen's edges a device covers (a notch, rounded corners, a home bar), in pixels from
-  /// each side: the interface keeps what must be read or touched inside them. All zero in a
-  /// window; the browser build sets them from the page's env(safe-area-inset-*).
-  struct Insets {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const Insets&) const = default;
-  };
-  const Insets& safeArea() const { return safeArea_; }
-  /// Each side is kept within [0, the screen's size on that axis].
-  void SetSafeArea(const Insets& insets);
+  /// Pixels at the top and the bottom of the screen that a notch, a camera cut-out or a home
+  /// bar take (0 on the desktop); the interface keeps its texts and buttons out of them.
+  float safeInsetTop() const { return safeInsetTop_; }
+  float safeInsetBottom() const { return safeInsetBottom_; }
+  void SetSafeInsets(float top, float bottom);
   /// The first enabled camera of an object tagged "MainCamera", else the first camera.
   Camera* mainCamera();
   /// Cameras of the scene that have woken (Camera does this itself).
@@ -154,7 +149,7 @@ class Engine {
   std::uint64_t cameraShape_ = ~std::uint64_t(0);
   const Scene* cameraScene_ = nullptr;
   int screenWidth_ = 540, screenHeight_ = 960;
-  Insets safeArea_;
+  float safeInsetTop_ = 0, safeInsetBottom_ = 0;
   bool inStep_ = false;
   float fixedAccumulator_ = 0;
   Engine* previous_ = nullptr;

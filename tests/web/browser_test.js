@@ -228,7 +228,7 @@ async function phone(browser, base, dpr, insets) {
   // Read in one go, between two frames: the scale, the canvas and the insets belong together.
   const [fullscreen, canvas, safe, last] = await page.evaluate(() => [
     Boolean(document.fullscreenElement), [document.getElementById('canvas').width, document.getElementById('canvas').height],
-    [0, 1, 2, 3].map((s) => Module._kicks_web_safe_area(s)), Module._kicks_web_draw_scale()]);
+    [0, 1].map((s) => Module._kicks_web_safe_inset(s)), Module._kicks_web_draw_scale()]);
   scale = last;
   await page.screenshot({ path: path.join(outDir, `phone_dpr${dpr}.png`) });
   await client.detach();
@@ -355,11 +355,11 @@ async function main() {
     if (!(dpr3.scale <= 2)) fail(`the ratio-3 page draws ${dpr3.scale} pixels per CSS pixel`);
     if (!(dpr3.fps >= 0.8 * dpr1.fps)) fail('the ratio-3 page is too slow against the ratio-1 one');
     const drawn = dpr3.canvas[1] / 844;  // pixels per CSS pixel as drawn when the insets were read
-    const want = [0, Math.ceil(47 * drawn - 0.01), 0, Math.ceil(34 * drawn - 0.01)];
+    const want = [Math.ceil(47 * drawn - 0.01), Math.ceil(34 * drawn - 0.01)];
     if (dpr3.safe.some((v, i) => Math.abs(v - want[i]) > 1))
       fail(`the game was given the insets ${dpr3.safe.join(' ')}, not ${want.join(' ')}`);
     if (dpr1.safe.some((v) => v !== 0)) fail(`the game was given the insets ${dpr1.safe.join(' ')} on a plain screen`);
-    console.log(`browser test: the safe-area insets reach the game: ${dpr3.safe.join(' ')} pixels (left top right bottom); ` +
+    console.log(`browser test: the safe-area insets reach the game: ${dpr3.safe.join(' ')} pixels (top, bottom); ` +
                 `full screen after the first tap: ${dpr3.fullscreen ? 'yes' : 'refused by this browser'}`);
 
     // A second visit with no network: the server gone and the browser offline, the game starts

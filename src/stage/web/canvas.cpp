@@ -213,12 +213,12 @@ void WebCanvas::RefreshSize() {
   }
 }
 
+// The engine takes the top and the bottom insets (a portrait game's notch and home bar), in
+// its pixels.
 void WebCanvas::PassInsets() {
-  const double sx = cssWidth_ > 0 ? double(width_) / cssWidth_ : 1.0;
   const double sy = cssHeight_ > 0 ? double(height_) / cssHeight_ : 1.0;
-  const auto px = [](float css, double s) { return int(std::ceil(double(css) * s)); };
-  engine_->SetSafeArea(
-      {px(insetsCss_[0], sx), px(insetsCss_[1], sy), px(insetsCss_[2], sx), px(insetsCss_[3], sy)});
+  engine_->SetSafeInsets(float(std::ceil(double(insetsCss_[1]) * sy)),
+                         float(std::ceil(double(insetsCss_[3]) * sy)));
 }
 
 // CSS pixels from the canvas's top-left to device pixels from its bottom-left, as the engine
