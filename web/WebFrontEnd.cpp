@@ -17,6 +17,7 @@
 #include "stage/object.h"
 #include "stage/prefs.h"
 #include "stage/scene.h"
+#include "stage/services_desktop.h"
 #include "stage/ui.h"
 #include "stage/web/canvas.h"
 #include "stage/web/persistent_dir.h"
@@ -145,6 +146,15 @@ EMSCRIPTEN_KEEPALIVE float kicks_web_safe_inset(int side) {
   if (!app::game || !app::game->session) return -1;
   const stage::Engine& engine = *app::game->session->engine;
   return side == 0 ? engine.safeInsetTop() : side == 1 ? engine.safeInsetBottom() : -1;
+}
+
+/// Seconds left on the advertisement card shown (0 once it may be closed with its reward), -1
+/// when none is shown.
+EMSCRIPTEN_KEEPALIVE float kicks_web_card_remaining() {
+  if (!app::game || !app::game->session || !app::game->session->publisher) return -1;
+  const stage::DesktopPublisher& publisher = *app::game->session->publisher;
+  if (publisher.card() == stage::DesktopPublisher::Card::None) return -1;
+  return std::max(0.0f, publisher.cardRemaining());
 }
 
 EMSCRIPTEN_KEEPALIVE int kicks_web_saves() {

@@ -137,19 +137,25 @@ async function finish(page, g, how) {
   } else if (!(await g.click('/Canvas/FinishPanel/Sell'))) {
     fail('the finish panel has no Sell button');
   }
-  for (const end = Date.now() + 60000; Date.now() < end && (await g.pref('level')) <= level0;) {
-    if (await g.locate('/PublisherOverlay/Card/Close')) {
-      await sleep(6000);  // the advertisement's countdown: closed at its end, it pays
-      await g.click('/PublisherOverlay/Card/Close');
+  for (const end = Date.now() + 120000; Date.now() < end && (await g.pref('level')) <= level0;) {
+    // The game's clock stops at a tenth of a second a frame: slow frames make its waits longer.
+    const card = await page.evaluate('Module._kicks_web_card_remaining()');
+    if (card >= 0) {
+      // The advertisement's countdown: closed at its end, it pays.
+      if (card === 0) await g.click('/PublisherOverlay/Card/Close');
     } else if (await g.locate('/Canvas/SpinPanel/Claim')) {
       await sleep(1000);
       await g.click(how === 'spin' ? '/Canvas/SpinPanel/Claim' : '/Canvas/SpinPanel/NoThanks');
-    } else {
-      await g.click('/Canvas/UnlockPanel/Card/Next');
+    } else if (!(await g.click('/Canvas/UnlockPanel/Card/Next'))) {
+      // The finish panel's buttons may not have taken the first click while they came in.
+      if (!(how === 'keep' && (await g.click('/Canvas/FinishPanel/Keep')))) await g.click('/Canvas/FinishPanel/Sell');
     }
     await sleep(500);
   }
-  if ((await g.pref('level')) <= level0) fail('the level did not advance after the finish');
+  if ((await g.pref('level')) <= level0) {
+    await page.screenshot({ path: path.join(outDir, 'stuck.png') });
+    fail(`the level did not advance after the finish (see ${path.join(outDir, 'stuck.png')})`);
+  }
 }
 
 async function checkManifest(page, base) {
