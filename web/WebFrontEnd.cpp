@@ -17,6 +17,7 @@
 #include "stage/object.h"
 #include "stage/prefs.h"
 #include "stage/scene.h"
+#include "stage/services_desktop.h"
 #include "stage/ui.h"
 #include "stage/web/canvas.h"
 #include "stage/web/persistent_dir.h"
@@ -86,6 +87,7 @@ void Frame(void*) {
   }
   if (g.canvas->TakeEscape() && g.hooks.openSettings) g.hooks.openSettings(engine);
   const float dt = g.lastTime > 0 ? float(std::min((now - g.lastTime) / 1000.0, 0.1)) : 1.0f / 60;
+  if (g.lastTime > 0) g.canvas->FrameTook((now - g.lastTime) / 1000.0);
   g.lastTime = now;
   engine.Step(dt);
   g.renderer->Render(engine, g.canvas->drawableWidth(), g.canvas->drawableHeight());
@@ -134,6 +136,27 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int kicks_web_frames() { return app::game ? app::game->frames : 0; }
 
+/// Device pixels drawn per CSS pixel (at most 2, lower while frames are slow).
+EMSCRIPTEN_KEEPALIVE float kicks_web_draw_scale() {
+  return app::game && app::game->canvas ? app::game->canvas->drawScale() : 0;
+}
+
+/// The safe-area insets the engine holds, in its pixels: side 0 the top, 1 the bottom.
+EMSCRIPTEN_KEEPALIVE float kicks_web_safe_inset(int side) {
+  if (!app::game || !app::game->session) return -1;
+  const stage::Engine& engine = *app::game->session->engine;
+  return side == 0 ? engine.safeInsetTop() : side == 1 ? engine.safeInsetBottom() : -1;
+}
+
+/// Seconds left on the advertisement card shown (0 once it may be closed with its reward), -1
+/// when none is shown.
+EMSCRIPTEN_KEEPALIVE float kicks_web_card_remaining() {
+  if (!app::game || !app::game->session || !app::game->session->publisher) return -1;
+  const stage::DesktopPublisher& publisher = *app::game->session->publisher;
+  if (publisher.card() == stage::DesktopPublisher::Card::None) return -1;
+  return std::max(0.0f, publisher.cardRemaining());
+}
+
 EMSCRIPTEN_KEEPALIVE int kicks_web_saves() {
   return app::game && app::game->dir ? app::game->dir->savesDone() : 0;
 }
@@ -142,6 +165,12 @@ EMSCRIPTEN_KEEPALIVE int kicks_web_saves() {
 EMSCRIPTEN_KEEPALIVE int kicks_web_pref_int(const char* key, int def) {
   if (!app::game || !app::game->session) return def;
   return app::game->session->engine->prefs().GetInt(key, def);
+}
+
+/// The float a key of the preference store holds, `def` before the game runs.
+EMSCRIPTEN_KEEPALIVE float kicks_web_pref_float(const char* key, float def) {
+  if (!app::game || !app::game->session) return def;
+  return app::game->session->engine->prefs().GetFloat(key, def);
 }
 
 /// Where the interface element at scene path `path` sits, in CSS pixels from the canvas's

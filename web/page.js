@@ -1,5 +1,8 @@
 // The page around the game: the loading bar, the message where the browser cannot play, the
-// game's arguments from the address (?seed=3&mute&no-ads), and what the tests read.
+// game's arguments from the address (?seed=3&mute&no-ads), and what the tests read. As a phone's
+// app: full screen and the portrait lock on the first tap (where the browser allows them), the
+// screen's safe-area insets passed to the game, and the service worker (web/sw.js) registered
+// once the game runs, which keeps everything for a start with no network.
 (function () {
   'use strict';
   var fill = document.getElementById('fill');
@@ -42,6 +45,7 @@
       fill.style.width = '100%';
       overlay.classList.add('gone');
       window.kicksReady = true;
+      keepOffline();
     },
     kicksFail: fail,
     onAbort: function (what) { fail('The game stopped: ' + what); },
@@ -51,6 +55,52 @@
     document.addEventListener(type, function (e) { e.preventDefault(); }, { passive: false });
   });
   document.getElementById('canvas').addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  // The safe-area insets (a notch, a home bar) that reach into the canvas, in CSS pixels: left,
+  // top, right, bottom. The canvas reads them each frame.
+  var canvas = document.getElementById('canvas');
+  var insetProbe = document.getElementById('insets');
+  function readInsets() {
+    var style = getComputedStyle(insetProbe);
+    var rect = canvas.getBoundingClientRect();
+    var px = function (v) { return Math.max(0, parseFloat(v) || 0); };
+    window.Module.kicksInsets = [
+      Math.max(0, px(style.paddingLeft) - rect.left), Math.max(0, px(style.paddingTop) - rect.top),
+      Math.max(0, px(style.paddingRight) - (window.innerWidth - rect.right)),
+      Math.max(0, px(style.paddingBottom) - (window.innerHeight - rect.bottom))];
+  }
+  readInsets();
+  ['resize', 'orientationchange'].forEach(function (type) { window.addEventListener(type, readInsets); });
+  document.addEventListener('fullscreenchange', readInsets);
+
+  // Full screen and the portrait lock, once, on the first tap (a touch: a mouse's click on a
+  // desktop keeps its window). An installed app already runs full screen; browsers that refuse
+  // either are left as they are.
+  var tapped = false;
+  function lockPortrait() {
+    if (screen.orientation && screen.orientation.lock) screen.orientation.lock('portrait').catch(function () {});
+  }
+  function firstTap() {
+    if (tapped) return;
+    tapped = true;
+    var installed = matchMedia('(display-mode: standalone), (display-mode: fullscreen)').matches;
+    var root = document.documentElement;
+    if (installed || !document.fullscreenEnabled || document.fullscreenElement || !root.requestFullscreen) {
+      lockPortrait();
+      return;
+    }
+    root.requestFullscreen({ navigationUI: 'hide' }).then(lockPortrait, function () {});
+  }
+  document.addEventListener('touchend', firstTap, true);
+
+  // The offline copy: registered once the game has its files, so the worker's own download
+  // never competes with the first one (and a page never mixes two builds' files).
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').then(function (registration) {
+      window.kicksWorker = registration;
+    }, function (e) { console.warn('flipkicks: no offline copy: ' + e); });
+  }
 
   var script = document.createElement('script');
   script.src = 'flipkicks.js';

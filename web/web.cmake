@@ -22,8 +22,7 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
 add_library(kicks_web_deps INTERFACE)
-target_include_directories(kicks_web_deps SYSTEM INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/web/include ${KICKS_WEB_INCLUDE} ${KICKS_WEB_INCLUDE}/stb
-                                                           ${KICKS_SQLITE_DIR})
+target_include_directories(kicks_web_deps SYSTEM INTERFACE ${KICKS_WEB_INCLUDE} ${KICKS_WEB_INCLUDE}/stb ${KICKS_SQLITE_DIR})
 target_compile_definitions(kicks_web_deps INTERFACE FMT_HEADER_ONLY SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL)
 
 # SQLite in one thread; exclusive locking keeps the write-ahead log's index in the heap, as a
@@ -62,7 +61,7 @@ target_include_directories(kicks_app PUBLIC app)
 target_compile_definitions(kicks_app PRIVATE KICKS_VERSION="${PROJECT_VERSION}")
 target_link_libraries(kicks_app PUBLIC kicks stage_web)
 
-set(KICKS_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+# The fonts are among the assets (assets/fonts), packed with them once.
 add_executable(flipkicks app/main.cpp)
 target_link_libraries(flipkicks PRIVATE kicks_app)
 set(KICKS_WEB_LINK
@@ -70,19 +69,34 @@ set(KICKS_WEB_LINK
     -sMODULARIZE=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web,node
     "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']" "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
     "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/assets@/assets")
-foreach(font ${KICKS_FONTS})
-  list(APPEND KICKS_WEB_LINK "SHELL:--preload-file ${font}@${font}")
-endforeach()
 target_link_options(flipkicks PRIVATE ${KICKS_WEB_LINK})
 set_target_properties(flipkicks PROPERTIES SUFFIX ".js")
-set_property(TARGET flipkicks APPEND PROPERTY LINK_DEPENDS ${KICKS_FONTS})
+# New content is packed again (and so makes a new service worker version).
+file(GLOB_RECURSE KICKS_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
+set_property(TARGET flipkicks APPEND PROPERTY LINK_DEPENDS ${KICKS_ASSET_FILES})
+
 # The page is the project's own: emscripten's html output cannot be minified at -O2 here.
-# A build-time copy of its own, so a change to the page alone is picked up too.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/page.js
-                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
-                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js ${CMAKE_BINARY_DIR}/page.js
-                   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js)
-add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/page.js)
+# Around it: the web app manifest and its icons (packaging/icons), and the service worker that
+# keeps the page, the code and the data for an offline start. web/pack.cmake writes the worker
+# with the build's version and file list, and a gzip copy beside each file a server can send
+# compressed (web/serve.py does).
+file(GLOB KICKS_WEB_ICONS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/flipkicks-*.png)
+set(KICKS_WEB_PAGE_FILES index.html page.js manifest.webmanifest)
+set(KICKS_WEB_PAGE_OUTPUTS)
+foreach(f ${KICKS_WEB_PAGE_FILES})
+  list(APPEND KICKS_WEB_PAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${f})
+endforeach()
+string(REPLACE ";" "|" page_arg "${KICKS_WEB_PAGE_FILES}")
+string(REPLACE ";" "|" icons_arg "${KICKS_WEB_ICONS}")
+add_custom_command(OUTPUT ${KICKS_WEB_PAGE_OUTPUTS} ${CMAKE_BINARY_DIR}/sw.js
+                   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR} -DOUT=${CMAKE_BINARY_DIR}
+                           -DPAGE=${page_arg} -DICONS=${icons_arg}
+                           -P ${CMAKE_CURRENT_SOURCE_DIR}/web/pack.cmake
+                   DEPENDS flipkicks ${CMAKE_CURRENT_SOURCE_DIR}/web/pack.cmake ${CMAKE_CURRENT_SOURCE_DIR}/web/sw.js
+                           ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js
+                           ${CMAKE_CURRENT_SOURCE_DIR}/web/manifest.webmanifest ${KICKS_WEB_ICONS}
+                   VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${KICKS_WEB_PAGE_OUTPUTS} ${CMAKE_BINARY_DIR}/sw.js)
 
 if(KICKS_BUILD_TESTS)
   # The unit tests as WebAssembly under Node, reading the real file system (NODERAWFS) for the

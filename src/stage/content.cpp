@@ -811,7 +811,7 @@ std::vector<Object*> Scene::InstantiateRoots(const Template& container) {
 // Content
 
 Content::Content(Engine& engine, std::string assetDir)
-    : engine_(engine), assetDir_(std::move(assetDir)), prototypes_(std::make_unique<Scene>(engine, true)) {}
+    : assetDir_(std::move(assetDir)), prototypes_(std::make_unique<Scene>(engine, true)) {}
 
 Content::~Content() = default;
 

@@ -72,7 +72,6 @@ class Content {
   class Loader;
   Template LoadNamed(const std::string& name, Loader* parent, ContentError* error);
   Template LoadFromText(const std::string& name, const std::string& text, bool isScene, ContentError* error);
-  Engine& engine_;
   std::string assetDir_;
   std::unique_ptr<Scene> prototypes_;
   std::map<std::string, Object*> cache_;

@@ -133,9 +133,9 @@ TEST_F(UpgradeManagerTest, ExtrapolationEqualsStepByStepFloatArithmetic) {
       const int value = x >= 2147483648.0f ? INT_MAX : x <= -2147483648.0f ? INT_MIN : int(x);
       ASSERT_EQ(um->GetAdditionMoneyValue(l), value) << "factor " << f << " level " << l;
     }
-    const float saturated = f > 1 ? INT_MAX : f == 1.0f ? 1 : 0;
+    const int saturated = f > 1 ? INT_MAX : f == 1.0f ? 1 : 0;
     if (f > 0) {
-      EXPECT_EQ(float(um->GetAdditionMoneyValue(2147483646)), saturated) << f;
+      EXPECT_EQ(um->GetAdditionMoneyValue(2147483646), saturated) << f;
     }
   }
   um->resellPrice = {{1.5f, 200}};

@@ -2,7 +2,11 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+#include "stage/desktop/openal_ext_web.h"
+#else
 #include <AL/alext.h>
+#endif
 
 #include <fcntl.h>
 #include <unistd.h>

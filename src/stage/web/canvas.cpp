@@ -1,6 +1,6 @@
 #include "stage/web/canvas.h"
 
-#include <emscripten/em_js.h>
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -9,22 +9,6 @@
 
 #include "stage/engine.h"
 #include "stage/input.h"
-
-// The page's safe-area insets (a notch, a home bar) in CSS pixels, read through a hidden
-// element padded by env(safe-area-inset-*); 0 where the browser has none.
-EM_JS(void, kicks_safe_insets, (float* out), {
-  var probe = document.getElementById('kicks-safe-area');
-  if (!probe) {
-    probe = document.createElement('div');
-    probe.id = 'kicks-safe-area';
-    probe.style.cssText = 'position:fixed;top:0;left:0;width:0;visibility:hidden;pointer-events:none;' +
-                          'padding-top:env(safe-area-inset-top);padding-bottom:env(safe-area-inset-bottom)';
-    document.body.appendChild(probe);
-  }
-  var style = getComputedStyle(probe);
-  HEAPF32[out >> 2] = parseFloat(style.paddingTop) || 0;
-  HEAPF32[(out >> 2) + 1] = parseFloat(style.paddingBottom) || 0;
-});
 
 namespace stage {
 
@@ -45,6 +29,13 @@ bool MapKey(const char* code, Key& key) {
     }
   return false;
 }
+
+// The page's safe-area insets inside the canvas, in CSS pixels (left, top, right, bottom), as
+// web/page.js keeps them in Module.kicksInsets; zeros where the page gives none.
+EM_JS(void, kicks_canvas_insets, (float* out), {
+  var v = Module.kicksInsets || [ 0, 0, 0, 0 ];
+  for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = +v[i] || 0;
+});
 
 }  // namespace
 
@@ -189,17 +180,9 @@ WebCanvas::~WebCanvas() {
 
 void WebCanvas::Attach(Engine* engine) {
   engine_ = engine;
-  if (engine_) engine_->SetScreenSize(width_, height_);
-  PushSafeInsets();
-}
-
-// Read when the canvas changes size (a turn of the phone moves the notch), not every frame.
-void WebCanvas::PushSafeInsets() {
   if (!engine_) return;
-  float insets[2] = {0, 0};
-  kicks_safe_insets(insets);
-  const auto ratio = float(emscripten_get_device_pixel_ratio());
-  engine_->SetSafeInsets(insets[0] * ratio, insets[1] * ratio);
+  engine_->SetScreenSize(width_, height_);
+  PassInsets();
 }
 
 void WebCanvas::RefreshSize() {
@@ -207,17 +190,35 @@ void WebCanvas::RefreshSize() {
   if (emscripten_get_element_css_size(selector_.c_str(), &w, &h) != EMSCRIPTEN_RESULT_SUCCESS || w <= 0 ||
       h <= 0)
     return;
-  const double ratio = emscripten_get_device_pixel_ratio();
+  scale_.SetDeviceRatio(float(emscripten_get_device_pixel_ratio()));
+  const double ratio = scale_.scale();
   const int pw = std::max(1, int(std::lround(w * ratio)));
   const int ph = std::max(1, int(std::lround(h * ratio)));
+  float insets[4];
+  kicks_canvas_insets(insets);
+  const bool sized = pw != width_ || ph != height_;
+  const bool inset = !std::equal(insets, insets + 4, insetsCss_);
   cssWidth_ = w;
   cssHeight_ = h;
-  if (pw == width_ && ph == height_) return;
-  width_ = pw;
-  height_ = ph;
-  emscripten_set_canvas_element_size(selector_.c_str(), width_, height_);
-  if (engine_) engine_->SetScreenSize(width_, height_);
-  PushSafeInsets();
+  if (!sized && !inset) return;
+  std::copy(insets, insets + 4, insetsCss_);
+  if (sized) {
+    width_ = pw;
+    height_ = ph;
+    emscripten_set_canvas_element_size(selector_.c_str(), width_, height_);
+  }
+  if (engine_) {
+    if (sized) engine_->SetScreenSize(width_, height_);
+    PassInsets();
+  }
+}
+
+// The engine takes the top and the bottom insets (a portrait game's notch and home bar), in
+// its pixels.
+void WebCanvas::PassInsets() {
+  const double sy = cssHeight_ > 0 ? double(height_) / cssHeight_ : 1.0;
+  engine_->SetSafeInsets(float(std::ceil(double(insetsCss_[1]) * sy)),
+                         float(std::ceil(double(insetsCss_[3]) * sy)));
 }
 
 // CSS pixels from the canvas's top-left to device pixels from its bottom-left, as the engine

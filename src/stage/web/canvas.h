@@ -1,5 +1,7 @@
 // The browser's canvas as the engine's screen: a WebGL 2 context (OpenGL ES 3.0, which the
-// desktop renderer's "#version 300 es" shaders run on) sized in device pixels, the pointer
+// desktop renderer's "#version 300 es" shaders run on) sized in device pixels at the drawing
+// scale (RenderScale: at most two per CSS pixel, less while frames are slow), the page's
+// safe-area insets (env(safe-area-inset-*), as page.js reads them) passed to the engine, the pointer
 // (mouse, or the first finger of a touch) and the keys fed to an engine's input, and the page's
 // visibility as `paused`.
 #pragma once
@@ -10,6 +12,7 @@
 #include <utility>
 
 #include "stage/math.h"
+#include "stage/render_scale.h"
 
 namespace stage {
 
@@ -26,8 +29,14 @@ class WebCanvas {
 
   /// Input and screen size changes go to `engine` from now on (null: nowhere).
   void Attach(Engine* engine);
-  /// Follows the canvas's CSS size times the device pixel ratio; tells the engine on a change.
+  /// Follows the canvas's CSS size times the drawing scale, and the page's safe-area insets;
+  /// tells the engine on a change.
   void RefreshSize();
+  /// The interval since the previous drawn frame, in seconds: the drawing scale follows it
+  /// (the next RefreshSize applies a change).
+  void FrameTook(double seconds) { scale_.AddFrame(float(seconds)); }
+  /// Device pixels drawn per CSS pixel.
+  float drawScale() const { return scale_.scale(); }
 
   int drawableWidth() const { return width_; }
   int drawableHeight() const { return height_; }
@@ -46,6 +55,7 @@ class WebCanvas {
   struct Callbacks;
   WebCanvas() = default;
   void ReleaseHeld();
+  void PassInsets();
   void PointerDown(float cssX, float cssY);
   void PointerMove(float cssX, float cssY);
   void PointerUp(float cssX, float cssY);
@@ -57,6 +67,8 @@ class WebCanvas {
   Engine* engine_ = nullptr;
   int width_ = 0, height_ = 0;
   double cssWidth_ = 0, cssHeight_ = 0;
+  RenderScale scale_;
+  float insetsCss_[4] = {0, 0, 0, 0};  // left, top, right, bottom, as last passed on
   bool paused_ = false;
   bool mouseHeld_ = false;
   long primaryTouch_ = -1;  // the touch that acts as the pointer, -1 when none

@@ -2,9 +2,6 @@
 
 #include <emscripten.h>
 
-#include <filesystem>
-#include <system_error>
-
 namespace stage {
 
 namespace {
@@ -19,6 +16,42 @@ EM_JS(void, kicks_dir_mount, (const char* path), {
   try {
     FS.mkdirTree(dir);
   } catch (e) {
+  }
+  // Every change under the directory counts once: a write, a truncation, a file made, renamed
+  // or removed. The file system's own times are whole seconds here, and a rewrite keeps the
+  // size, so neither can tell that a file changed. Counted for the directory mounted last.
+  Module.kicksDir.changes = 0;
+  if (!Module.kicksCounting) {
+    Module.kicksCounting = true;
+    var under = function(p) {
+      var dir = Module.kicksDir.path;
+      if (typeof p != 'string') p = (p.path != undefined) ? p.path : FS.getPath(p);
+      return p.charAt(0) != '/' || p == dir || p.indexOf(dir + '/') == 0;
+    };
+    var count = function(name, pathOf) {
+      var f = FS[name];
+      FS[name] = function() {
+        var r = f.apply(this, arguments);
+        try {
+          if (under(pathOf(arguments))) Module.kicksDir.changes++;
+        } catch (e) {
+          Module.kicksDir.changes++;
+        }
+        return r;
+      };
+    };
+    var first = function(a) { return a[0]; };
+    var second = function(a) { return a[1]; };
+    var either = function(a) { return under(a[0]) ? a[0] : a[1]; };
+    count('write', first);
+    count('truncate', first);
+    count('mknod', first);
+    count('mkdir', first);
+    count('unlink', first);
+    count('rmdir', first);
+    count('symlink', second);
+    count('rename', either);
+    count('utime', first);
   }
   if (typeof indexedDB == 'undefined' || typeof IDBFS == 'undefined') {
     Module.kicksDir.state = 2;
@@ -37,6 +70,8 @@ EM_JS(void, kicks_dir_mount, (const char* path), {
         Module.kicksDir.state = err ? 2 : 1;
       });
 });
+
+EM_JS(double, kicks_dir_changes, (), { return Module.kicksDir && Module.kicksDir.changes || 0; });
 
 EM_JS(int, kicks_dir_state, (), { return Module.kicksDir ? Module.kicksDir.state : 2; });
 
@@ -85,32 +120,19 @@ PersistentDir::State PersistentDir::state() const {
 
 int PersistentDir::savesDone() const { return kicks_dir_saves(); }
 
-std::string PersistentDir::Signature() const {
-  std::string s;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code fe;
-    if (!it->is_regular_file(fe)) continue;
-    const auto size = it->file_size(fe);
-    const auto time = static_cast<long long>(it->last_write_time(fe).time_since_epoch().count());
-    s += it->path().string() + ':' + std::to_string(static_cast<unsigned long long>(size)) + ':' +
-         std::to_string(time) + '\n';
-  }
-  return s;
-}
+double PersistentDir::changes() const { return kicks_dir_changes(); }
 
 void PersistentDir::SaveIfChanged() {
   if (state() != State::Ready) return;
-  std::string now = Signature();
+  const double now = kicks_dir_changes();
   if (now == saved_) return;
-  saved_ = std::move(now);
+  saved_ = now;
   kicks_dir_save();
 }
 
 void PersistentDir::Save() {
   if (state() != State::Ready) return;
-  saved_ = Signature();
+  saved_ = kicks_dir_changes();
   kicks_dir_save();
 }
 

@@ -1,8 +1,9 @@
 // The data directory of the browser build: a directory of emscripten's file system kept in the
 // page's IndexedDB (IDBFS). The store and the analytics file write to it as to any directory;
 // this class loads it once at start-up and saves it back. Save policy: after every frame in
-// which a file under it changed (by size or modification time), one save in flight at a time
-// with another run after it when more changed meanwhile, and at once when the page is hidden.
+// which something under it changed (the file system's writes, truncations, new, renamed and
+// removed files are counted as they happen), one save in flight at a time with another run
+// after it when more changed meanwhile, and at once when the page is hidden.
 // Where there is no IndexedDB (Node, a private window refusing it) it stays in memory.
 #pragma once
 
@@ -26,11 +27,12 @@ class PersistentDir {
   void Save();
   /// Saves finished so far (tests wait on it before a reload).
   int savesDone() const;
+  /// Changes counted under the directory since it was mounted; a save follows each new one.
+  double changes() const;
 
  private:
-  std::string Signature() const;
   std::string path_;
-  std::string saved_;  // the signature of the files as last saved
+  double saved_ = 0;  // the count of changes at the last save
 };
 
 }  // namespace stage

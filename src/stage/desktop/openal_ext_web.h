@@ -1,6 +1,7 @@
-/* The OpenAL Soft extension names the engine's OpenAL backend uses, for emscripten's OpenAL,
-   which has no alext.h: float buffers (AL_EXT_float32, which it plays) and the loopback device
-   (ALC_SOFT_loopback, which it lacks: the backend asks for it and finds it missing). */
+/* The OpenAL Soft extension names the OpenAL backend (openal_audio.cpp) uses, for the browser
+   build, whose OpenAL (emscripten's) has no <AL/alext.h>: float buffers (AL_EXT_float32, which
+   it plays) and the loopback device (ALC_SOFT_loopback, which it lacks: the backend asks for
+   it and finds it missing). */
 #pragma once
 #include <AL/al.h>
 #include <AL/alc.h>
