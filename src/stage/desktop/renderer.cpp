@@ -198,6 +198,22 @@ Mat4 GlProjection(const Camera& camera, float aspect) {
   return proj;
 }
 
+// Opaque instances are drawn in groups: the five primitives as they are, then the three closed
+// ones under a mirrored transform.
+constexpr int kPrimitives = 5, kClosedPrimitives = 3, kOpaqueGroups = kPrimitives + kClosedPrimitives;
+
+int OpaqueGroup(int mesh, const Mat4& model) {
+  if (mesh >= kClosedPrimitives || glm::determinant(glm::mat3(model)) >= 0) return mesh;
+  return kPrimitives + mesh;
+}
+
+// The view's projection turns the winding over (the world is left-handed), so the faces that
+// point away from the camera are GL's front faces.
+InstanceRun GroupRun(int group, int first, int count) {
+  if (group >= kPrimitives) return {group - kPrimitives, first, count, GL_BACK};
+  return {group, first, count, group < kClosedPrimitives ? GLenum(GL_FRONT) : GLenum(0)};
+}
+
 int AlignIndex(TextMesh::Align a) {
   return a == TextMesh::Align::Left ? 0 : a == TextMesh::Align::Right ? 2 : 1;
 }
@@ -249,9 +265,13 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   glUniform3f(litLightColor, lightColor.x, lightColor.y, lightColor.z);
   glUniform1f(litAmbient, ambient);
 
-  // Opaque meshes go one instanced draw per primitive, in scene order within each; blended
-  // ones follow farthest first, a draw per run of the same primitive.
-  int perMesh[5] = {};
+  // Opaque meshes go one instanced draw per group, in scene order within each; blended ones
+  // follow farthest first, a draw per run of the same primitive. An opaque closed primitive
+  // (box, sphere, cylinder) has its far faces left out: a software renderer would otherwise
+  // fill every hidden face of the track's long boxes only for the depth test to throw it
+  // away (a quarter of the frame under llvmpipe; BM_RenderLevelFrame). A mirrored transform
+  // turns its faces' winding, so those go in a group of their own with the other face culled.
+  int perGroup[kOpaqueGroups] = {};
   for (MeshRenderer* m : meshList) {
     if (m->material.color.a <= 0) continue;
     const int mesh = std::clamp(int(m->mesh), 0, 4);
@@ -266,21 +286,22 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
       transparent.emplace_back(glm::dot(d, d), m);
       continue;
     }
-    opaqueList.emplace_back(mesh, m);
-    ++perMesh[mesh];
+    const int group = OpaqueGroup(mesh, model);
+    opaqueList.emplace_back(group, m);
+    ++perGroup[group];
   }
   InsertionSort(transparent, [](const auto& a, const auto& b) { return a.first > b.first; });
 
-  // Opaque instances grouped by primitive (a counting sort, so scene order holds within each).
+  // Opaque instances grouped (a counting sort, so scene order holds within each group).
   instances.resize(opaqueList.size());
   instanceRuns.clear();
-  int next[5];
-  for (int mesh = 0, first = 0; mesh < 5; first += perMesh[mesh], ++mesh) {
-    next[mesh] = first;
-    if (perMesh[mesh] > 0) instanceRuns.push_back({mesh, first, perMesh[mesh]});
+  int next[kOpaqueGroups];
+  for (int group = 0, first = 0; group < kOpaqueGroups; first += perGroup[group], ++group) {
+    next[group] = first;
+    if (perGroup[group] > 0) instanceRuns.push_back(GroupRun(group, first, perGroup[group]));
   }
-  for (const auto& [mesh, m] : opaqueList)
-    instances[std::size_t(next[mesh]++)] = MakeInstance(*m, m->transform().localToWorld());
+  for (const auto& [group, m] : opaqueList)
+    instances[std::size_t(next[group]++)] = MakeInstance(*m, m->transform().localToWorld());
   const std::size_t opaqueRuns = instanceRuns.size();
   for (const auto& [distance, m] : transparent) {
     const int mesh = std::clamp(int(m->mesh), 0, 4);
@@ -299,6 +320,7 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
     }
     DrawInstances(instanceRuns[i]);
   }
+  glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(0);

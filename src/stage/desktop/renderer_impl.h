@@ -80,9 +80,11 @@ struct MeshInstance {
   float emission;
 };
 
-/// Consecutive instances of one primitive drawn with one call.
+/// Consecutive instances of one primitive drawn with one call. `cull` is the face GL leaves
+/// out (GL_FRONT or GL_BACK; 0 draws both).
 struct InstanceRun {
   int mesh, first, count;
+  GLenum cull = 0;
 };
 
 struct GpuMesh {
@@ -128,7 +130,7 @@ struct Renderer::Impl {
   std::vector<ParticleSystem*> particleList;
   Light* light = nullptr;
   std::vector<std::pair<float, MeshRenderer*>> transparent;
-  std::vector<std::pair<int, MeshRenderer*>> opaqueList;  // primitive, renderer
+  std::vector<std::pair<int, MeshRenderer*>> opaqueList;  // opaque group (see DrawWorld), renderer
   std::vector<MeshInstance> instances;                    // what is uploaded, in drawing order
   std::vector<InstanceRun> instanceRuns;
   std::vector<std::pair<float, Canvas*>> worldCanvases;
