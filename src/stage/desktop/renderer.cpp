@@ -27,6 +27,7 @@ std::unique_ptr<Renderer> Renderer::Create(bool gles, std::string* error, const 
     impl->Destroy();
     return nullptr;
   }
+  impl->direct = !options.offscreen && impl->samples == 0;
   return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
@@ -39,18 +40,38 @@ void Renderer::Render(Engine& engine, int width, int height, const Placement& pl
   stats_ = Stats();
   Impl& r = *impl_;
   ++r.frame;
-  r.EnsureTargets(width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, r.msFbo ? r.msFbo : r.fbo);
-  glViewport(0, 0, width, height);
-
+  const int x = placement.x, y = placement.y;
+  const bool bars = x != 0 || y != 0 || placement.surfaceWidth > width || placement.surfaceHeight > height;
   Camera* camera = engine.mainCamera();
   Color bg = camera ? camera->background : Color(0.12f, 0.12f, 0.14f, 1);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
+  if (r.direct) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (bars) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x, y, width, height);
+    }
+    glViewport(x, y, width, height);
+    r.directX = x;
+    r.directY = y;
+    r.directWidth = width;
+    r.directHeight = height;
+  } else {
+    r.EnsureTargets(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.msFbo ? r.msFbo : r.fbo);
+    glViewport(0, 0, width, height);
+  }
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   if (camera) r.DrawWorld(engine, *camera, width, height);
   r.DrawInterface(engine, width, height);
+  r.haveFrame = true;
+  r.DropUnusedText();
+  if (r.direct) return;
 
   if (r.msFbo) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msFbo);
@@ -59,27 +80,26 @@ void Renderer::Render(Engine& engine, int width, int height, const Placement& pl
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const int x = placement.x, y = placement.y;
-  if (x != 0 || y != 0 || placement.surfaceWidth > width || placement.surfaceHeight > height) {
+  if (bars) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   glBlitFramebuffer(0, 0, width, height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  r.haveFrame = true;
-  r.DropUnusedText();
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) {
   Impl& r = *impl_;
   width = height = 0;
   if (!r.haveFrame) return {};
-  width = r.targetWidth;
-  height = r.targetHeight;
+  width = r.direct ? r.directWidth : r.targetWidth;
+  height = r.direct ? r.directHeight : r.targetHeight;
   std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.direct ? 0 : r.fbo);
+  if (r.direct) glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glReadPixels(r.direct ? r.directX : 0, r.direct ? r.directY : 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+               pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // GL's rows run bottom-up; pictures run top-down.
   const std::size_t row = std::size_t(width) * 4;

@@ -146,6 +146,10 @@ struct Renderer::Impl {
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depth = 0;
   bool haveFrame = false;
+  // Drawing straight into the window's framebuffer (RendererOptions::offscreen off), and where
+  // in it the last frame went.
+  bool direct = false;
+  int directX = 0, directY = 0, directWidth = 0, directHeight = 0;
 
   Stats* stats = nullptr;
 
