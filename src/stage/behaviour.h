@@ -44,6 +44,10 @@ class Behaviour {
   virtual void OnTriggerExit(Volume&) {}
 
   /// Designer fields, listed once; drives content loading, copying and validation.
+  /// The list must be the same for every instance of a type: the same members, in the same
+  /// order, never chosen by a member's value. A template copy takes their places once per type
+  /// and copies later instances by those byte offsets (fields.cpp); debug builds check each
+  /// copy against the instance's own list and stop the program where they differ.
   virtual void Fields(FieldSet&) {}
   /// Checks the loaded designer fields once the whole file is loaded; false (with `why`) is a
   /// content error.
