@@ -35,16 +35,16 @@ void RoomRewardController::Start() {
 void RoomRewardController::GiveReward() {
   if (collected_) return;
   collected_ = true;
-  // 1.
+  // The design event, with the level index.
   if (Analytics::instance)
     Analytics::instance->TrackEvent("CashPile_Collected", static_cast<float>(GamePreferences::GetLevel()));
-  // 2.
+  // Stored as collected, so the pile never pays again.
   engine().prefs().SetInt(cashCollected, 1);
-  // 3.
+  // Paid: the sale sound, the money flying to the balance, a heavy vibration.
   Send(&SoundManager::PlaySound, "Sell");
   Send(&UIController::AnimateMoney, amount);
   Send(&GameManager::VibrateHeavy);
-  // 4.-5.
+  // The pile shrinks away turning, then its object hides (at once without a pile).
   if (!cashPile) {
     object().SetActive(false);
     return;
