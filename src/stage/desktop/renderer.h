@@ -3,9 +3,9 @@
 // active Light, then the interface of every active Canvas on top, in sort order then tree order.
 // Frames are drawn into an offscreen target (multisampled when asked, and by default on a GPU)
 // and copied to the window, so a hidden or offscreen window reads back the same picture a
-// visible one shows; a game's own window may draw into its framebuffer directly. Meshes and sprites whose
-// bounds lie outside the view are skipped, and a steady frame allocates nothing: text layouts are kept until
-// their text changes and the per-frame lists keep their capacity.
+// visible one shows; the game's own window may be drawn into directly. Meshes and sprites
+// whose bounds lie outside the view are skipped, and a steady frame allocates nothing: text
+// layouts are kept until their text changes and the per-frame lists keep their capacity.
 //
 // Primitive sizes follow the mainstream engine the content was designed with: Box 1×1×1 and
 // Sphere of diameter 1 about the origin, Cylinder of radius 0.5 and height 2 along y, Plane

@@ -1,4 +1,4 @@
-// Callback order and timing of behaviours, activity, destruction and template copies.
+// The scene: callback order and timing of behaviours, activity, destruction and template copies.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
