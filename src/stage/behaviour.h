@@ -61,12 +61,13 @@ class Behaviour {
 
   /// The frame ticks a behaviour can receive; see Update above.
   enum class Tick { Update, LateUpdate, FixedUpdate };
-  /// False once the base version of that tick ran for this behaviour: the scene no longer calls
-  /// it there (true before its first call, and whether or not it is enabled).
+  /// False once the base version of that tick ran for this behaviour, and always for a type
+  /// with no ticks (HasNoTicks): the scene no longer calls it there (true before its first call,
+  /// and whether or not it is enabled).
   bool Ticks(Tick tick) const {
-    return !(idle_ & (tick == Tick::Update       ? kIdleUpdate
-                      : tick == Tick::LateUpdate ? kIdleLateUpdate
-                                                 : kIdleFixedUpdate));
+    return !HasNoTicks() && !(idle_ & (tick == Tick::Update       ? kIdleUpdate
+                                       : tick == Tick::LateUpdate ? kIdleLateUpdate
+                                                                  : kIdleFixedUpdate));
   }
 
   bool enabled() const { return enabled_; }
