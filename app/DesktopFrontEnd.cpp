@@ -26,8 +26,9 @@ struct Display {
 constexpr int kNoDisplay = 2;
 
 // The renderer must go before the window: it owns objects of the window's GL context. The exit
-// code on failure, -1 when open.
-int OpenDisplay(const stage::WindowOptions& wo, int msaa, Display& d) {
+// code on failure, -1 when open. The played window is drawn into directly; a screenshot comes
+// from the offscreen target.
+int OpenDisplay(const stage::WindowOptions& wo, int msaa, bool offscreen, Display& d) {
   std::string error;
   bool noDisplay = false;
   d.window = stage::Window::Open(wo, &error, &noDisplay);
@@ -42,6 +43,7 @@ int OpenDisplay(const stage::WindowOptions& wo, int msaa, Display& d) {
   }
   stage::RendererOptions ro;
   ro.samples = msaa;
+  ro.offscreen = offscreen;
   d.renderer = stage::Renderer::Create(d.window->gles(), &error, ro);
   if (!d.renderer) {
     std::cerr << "flipkicks: cannot draw: " << error << "\n";
@@ -72,7 +74,7 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
   // The window opens where it was left; the data directory may not exist yet on a first run.
   const std::string dataDir = options.dataDir.empty() ? stage::DefaultDataDir() : options.dataDir;
   wo.geometryFile = (std::filesystem::path(dataDir) / "window.json").string();
-  if (int code = OpenDisplay(wo, options.msaa, display); code >= 0) return code;
+  if (int code = OpenDisplay(wo, options.msaa, false, display); code >= 0) return code;
   stage::Window& window = *display.window;
   for (const std::string& note : window.notes()) BootLog().Write(stage::Log::Level::Warning, note);
 
@@ -148,7 +150,7 @@ int RunScreenshot(const Options& options, const GameHooks& hooks) {
   Display display;
   stage::WindowOptions wo;
   wo.hidden = true;  // and offscreen when there is no display
-  if (int code = OpenDisplay(wo, options.msaa, display); code >= 0) return code;
+  if (int code = OpenDisplay(wo, options.msaa, true, display); code >= 0) return code;
   stage::Window& window = *display.window;
   std::unique_ptr<GameSession> session =
       OpenSession(options, nullptr, window.drawableWidth(), window.drawableHeight(), std::cerr);

@@ -7,6 +7,7 @@
 
 #include "core/DVR.h"
 #include "runner/PlayerController.h"
+#include "stage/content.h"
 #include "stage/engine.h"
 #include "stage/scene.h"
 #include "stage/tween.h"
@@ -56,5 +57,38 @@ void BM_LevelSteadyFrame(benchmark::State& state) {
   RunFrames(state, [](const kicks::PlayerController& p) { return p.transform().position().z < 18; });
 }
 BENCHMARK(BM_LevelSteadyFrame)->Unit(benchmark::kMicrosecond);
+
+// The shoe swap at a gate: the old 30-object model goes and a new one comes under the runner's
+// anchor, its snap tweens started, and the frame's end frees the old one.
+void BM_ShoeSwap(benchmark::State& state) {
+  kicks::DVR::ResetForTests();
+  stage::Engine engine(stage::EngineOptions::Headless());
+  if (!StartRun(engine)) {
+    state.SkipWithError("the level scene did not load");
+    return;
+  }
+  stage::ContentError error;
+  const stage::Template shoes[2] = {engine.content().LoadTemplate("templates/shoes/shoe_00_0", &error),
+                                    engine.content().LoadTemplate("templates/shoes/shoe_01_0", &error)};
+  if (!shoes[0] || !shoes[1]) {
+    state.SkipWithError("no shoe templates");
+    return;
+  }
+  stage::Object* anchor = engine.scene().CreateObject("Anchor");
+  stage::Object* shoe = engine.scene().Instantiate(shoes[0], anchor);
+  int next = 1;
+  for (auto _ : state) {
+    stage::Destroy(shoe);
+    shoe = engine.scene().Instantiate(shoes[next], {0, 0, 0}, stage::Quat(1, 0, 0, 0));
+    shoe->transform().SetParent(&anchor->transform(), true);
+    stage::LocalMoveTo(shoe->transform(), {0, 0, 0}, 0.01f);
+    stage::LocalRotateTo(shoe->transform(), {0, 0, 0}, 0.01f);
+    stage::ScaleTo(shoe->transform(), 1.0f, 0.1f);
+    engine.scene().FlushDestroys(0);
+    next = 1 - next;
+  }
+  state.counters["objects"] = double(engine.scene().objectCount());
+}
+BENCHMARK(BM_ShoeSwap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

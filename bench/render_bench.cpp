@@ -1,7 +1,7 @@
-// One drawn frame of a running level at 540 × 960 (budget: 8.3 ms, 120 frames a second, on
+// One drawn frame of a running level at 540 × 960 (budget: 5 ms, 200 frames a second, on
 // Mesa's software renderer pinned to two cores): the world, its canvases and the interface,
-// the copy to the window and the swap, unpaced. The engine's step is not timed; the level
-// frame benchmark measures it.
+// drawn straight into the window as the game's window draws them, and the swap, unpaced. The
+// engine's step is not timed; the level frame benchmark measures it.
 #include <benchmark/benchmark.h>
 
 #include "level_run.h"
@@ -30,7 +30,10 @@ void BM_RenderLevelFrame(benchmark::State& state) {
     state.SkipWithError(("no display to draw on (run under xvfb-run): " + why).c_str());
     return;
   }
-  std::unique_ptr<stage::Renderer> renderer = stage::Renderer::Create(window->gles(), &error);
+  // Drawn as the game's window draws: straight into the window's framebuffer.
+  stage::RendererOptions ro;
+  ro.offscreen = false;
+  std::unique_ptr<stage::Renderer> renderer = stage::Renderer::Create(window->gles(), &error, ro);
   if (!renderer) {
     state.SkipWithError(("cannot draw: " + error).c_str());
     return;

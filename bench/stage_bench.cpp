@@ -1,5 +1,5 @@
 // Engine benchmarks: a steady frame of a busy scene (the 0.5 ms budget), creation of a
-// template copy, and routines.
+// template copy (20 and 500 objects), and routines.
 #include <benchmark/benchmark.h>
 
 #include "stage/content.h"
@@ -32,6 +32,28 @@ void BM_InstantiateDestroy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InstantiateDestroy)->Unit(benchmark::kMicrosecond);
+
+// Instancing and freeing a 500-object template (a root and 499 parts with volumes), as a level
+// builds and drops a stretch of track (budget: 30 µs).
+void BM_InstantiateDestroy500(benchmark::State& state) {
+  stage::Engine engine;
+  stage::Scene& protos = engine.content().prototypes();
+  stage::Object* root = protos.CreateObject("Block");
+  for (int i = 0; i < 499; ++i) {
+    stage::Object* part = protos.CreateObject("Part", root);
+    part->transform().SetLocalPosition({float(i % 10), 0, float(i / 10)});
+    part->AddBehaviour<stage::BoxVolume>();
+  }
+  const stage::Template t(root);
+  engine.Step(1.0f / 60);
+  for (auto _ : state) {
+    stage::Object* o = engine.scene().Instantiate(t);
+    stage::Destroy(o);
+    engine.scene().FlushDestroys(0);
+  }
+  state.counters["objects"] = double(engine.scene().objectCount());
+}
+BENCHMARK(BM_InstantiateDestroy500)->Unit(benchmark::kMicrosecond);
 
 class Waiter : public stage::Behaviour {
  public:

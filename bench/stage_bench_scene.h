@@ -36,17 +36,18 @@ struct SteadyScene {
   static constexpr int kObjects = 2000, kTweens = 1000, kVolumes = 200;
   Shuttle* shuttle = nullptr;
 
-  explicit SteadyScene(stage::Engine& engine) {
+  // `scale` times the objects, tweens and volumes, the track as much longer.
+  explicit SteadyScene(stage::Engine& engine, int scale = 1) {
     stage::Scene& scene = engine.scene();
     stage::Object* track = scene.CreateObject("Track");
     int made = 1;
-    for (int i = 0; i < kVolumes; ++i, ++made) {
+    for (int i = 0; i < kVolumes * scale; ++i, ++made) {
       stage::Object* gate = scene.CreateObject("Gate", track);
       gate->SetTag("Gate");
       gate->transform().SetLocalPosition({0, 0, 2.0f * float(i)});
       gate->AddBehaviour<stage::BoxVolume>()->size = {4, 2, 0.5f};
     }
-    for (int i = 0; i < kTweens; ++i, ++made) {
+    for (int i = 0; i < kTweens * scale; ++i, ++made) {
       stage::Object* coin = scene.CreateObject("Coin", track);
       coin->transform().SetLocalPosition({float(i % 7), 1, float(i)});
       stage::LocalMoveAxis(coin->transform(), 0, float(i % 7) + 3, 1.0f + float(i % 5) * 0.1f)
@@ -59,7 +60,8 @@ struct SteadyScene {
     auto* volume = runner->AddBehaviour<stage::BoxVolume>();
     volume->moving = true;
     shuttle = runner->AddBehaviour<Shuttle>();
-    while (made < kObjects) {
+    shuttle->length *= float(scale);
+    while (made < kObjects * scale) {
       scene.CreateObject("Prop", track)->AddBehaviour<Spinner>();
       ++made;
     }

@@ -124,7 +124,7 @@ void SaveManager::LoadWatchInBox(int currentboxID) {
 bool SaveManager::CheckIfWatchCanBeAdded() {
   const Identity shoe = Carried(_playerController);
 
-  // 1. The stored records of every unlocked box.
+  // The stored records of every unlocked box.
   if (ClosetHolderController::instance) {
     const auto& closets = ClosetHolderController::instance->closetTransformList;
     for (std::size_t bi = 0; bi < closets.size(); ++bi) {
@@ -144,7 +144,7 @@ bool SaveManager::CheckIfWatchCanBeAdded() {
     }
   }
 
-  // 2. The slots of the box in use, as shown in this scene.
+  // The slots of the box in use, as shown in this scene.
   if (_playerController) {
     for (stage::Object* o : _playerController->inBoxPosTransform) {
       const WatchBoxPosController* slot = SlotOf(o);

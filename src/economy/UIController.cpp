@@ -123,7 +123,7 @@ void UIController::Start() {
   // The showroom is in the scene from the start, so that its walker and items wake with it;
   // it shows only while the player is there.
   Show(endingPlatformTransform, false);
-  // 1. A forced showroom visit replaces the start panel (and leaves isFirstTap false).
+  // A forced showroom visit replaces the start panel (and leaves isFirstTap false).
   if (GamePreferences::GetIfIsForceMeta() == 1) {
     GoToShowRoom(false);
   } else {
@@ -132,24 +132,24 @@ void UIController::Start() {
     Show(inGamePanel, false);
     Show(coinObjectFinishGame, false);
   }
-  // 2.-4.
+  // The level number, the coin balance and the two upgrade buttons' prices.
   for (stage::Text* t : levelText) SetText(t, "level " + std::to_string(level + 1));
   SetCoinTexts();
   AddMoneyButtonAtStart();
   IncomeSellingAtEnd();
-  // 5.-6.
+  // The showroom button from the level that opens it, the collection button once a shoe was kept.
   Show(showRoomBT, std::int64_t{level} + 1 >= DVR::META_BUTTON);
   Show(collectionBt, GamePreferences::GetFirstKeep() >= 1);
-  // 7.
+  // The review prompt at its level.
   if (RateReviewLevel() == level + 1) ShowRateReview();
-  // 8. The first two levels show no upgrade buttons.
+  // The first two levels show no upgrade buttons.
   if (level == 0 || level == 1) {
     Show(rewardedMoneyAtStart, false);
     Show(rewardedInComeEnd, false);
     Show(upgradeMoneyAtStart, false);
     Show(upgradeInComeEnd, false);
   }
-  // 9.
+  // The exit buttons of the showroom and the collection, and the bigger box's offer, hidden.
   Show(exitCollectionBt, false);
   Show(exitShowRoomBT, false);
   Show(byNewBoxAdBt, false);

@@ -54,12 +54,12 @@ void CharacterMovement::Awake() {
 }
 
 void CharacterMovement::OnEnable() {
-  // 1. Back to the initial pose, with the mover off so it does not slide on the way.
+  // Back to the initial pose, with the mover off so it does not slide on the way.
   if (controller) controller->SetEnabled(false);
   transform().SetLocalPosition(initialLocalPosition);
   transform().SetLocalEulerAngles(initialLocalRotation);
   if (controller) controller->SetEnabled(true);
-  // 2.
+  // The paying loop starts afresh.
   StopRoutine("BuyRoomItem");
   StartRoutine("BuyRoomItem", BuyRoomItem());
 }
@@ -81,12 +81,12 @@ void CharacterMovement::ToggleIsHandling(bool IsHandling) { blendStack = IsHandl
 void CharacterMovement::Update() {
   if (!allowMovement) return;
   const float dt = time().deltaTime;
-  // 1.
+  // Grounded or not, as the mover last found.
   groundedPlayer = controller && controller->isGrounded;
-  // 2.
+  // Gravity, stopped while grounded.
   const float v = playerVelocity.y + gravityValue * dt;
   playerVelocity.y = (v < 0 && groundedPlayer) ? 0.0f : v;
-  // 3. The joystick in world axes: up walks along +z, right along +x.
+  // The joystick in world axes: up walks along +z, right along +x.
   const stage::Vec2 direction = flotingJoystick ? flotingJoystick->direction() : stage::Vec2(0, 0);
   inputMagnitude = direction.x * direction.x + direction.y * direction.y;
   if (inputMagnitude > kStillThreshold) {
@@ -99,7 +99,7 @@ void CharacterMovement::Update() {
     SetBlend(blendStack + 0);
     if (controller) controller->Move(playerVelocity * dt);
   }
-  // 4.
+  // The start panel stays hidden while the walker walks.
   if (UIController::instance && UIController::instance->mainPanel &&
       UIController::instance->mainPanel->activeSelf())
     UIController::instance->mainPanel->SetActive(false);
@@ -158,11 +158,11 @@ int CharacterMovement::CashStep(float balance, int requiredMoney) {
 
 stage::Routine CharacterMovement::BuyRoomItem() {
   for (;;) {
-    // 1.
+    // The pad the walker stands on, if any, and the balance.
     RoomItemController* item = roomItem;
     const float balance = GamePreferences::GetGameCoins();
     if (item && item->status == roomItemStatus::CanBuy && balance > 0) {
-      // 1.-4. A banknote falls onto the pad: only a picture of the payment.
+      // A banknote falls onto the pad: only a picture of the payment.
       stage::Object* note = CreateCash();
       Send(&SoundManager::PlaySound_IncreasePitch, kCashDrop, 0.01f);
       if (note) {
@@ -172,12 +172,12 @@ stage::Routine CharacterMovement::BuyRoomItem() {
           stage::Destroy(note);
         });
       }
-      // 5.-6. The item may be bought, and its pad hidden, inside this call.
+      // The step is paid; the item may be bought, and its pad hidden, inside this call.
       item->RemoveRequired(CashStep(balance, item->requiredMoney));
-      // 7.
+      // The next step after a hundredth of a second.
       co_await stage::Seconds(0.01f);
     }
-    // 2.
+    // Nothing to pay: look again next frame.
     co_await stage::NextFrame();
   }
 }

@@ -60,10 +60,10 @@ void RoomController::CheckSelected(RoomItemController* CurrentItem) {
 }
 
 void RoomController::LoadAllWatchesInShowRoom() {
-  // 1.
+  // Each door opens or stays shut by the level.
   for (RoomGate* gate : gates)
     if (gate) gate->CheckGate();
-  // 2. The box records of each closet, slot by slot.
+  // The box records of each closet, slot by slot.
   stage::PrefStore& prefs = engine().prefs();
   for (std::size_t j = 0; j < closets.size(); ++j) {
     const RoomItemController* closet = closets[j] ? closets[j]->GetBehaviour<RoomItemController>() : nullptr;

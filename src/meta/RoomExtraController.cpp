@@ -36,9 +36,9 @@ void RoomExtraController::OnDestroy() {
 }
 
 void RoomExtraController::Start() {
-  // 1.
+  // The displayed level number.
   const int n = GamePreferences::GetLevel() + 1;
-  // 2. The first row that covers the level.
+  // The price: the first row that covers the level.
   bool matched = false;
   for (const UpgradeComponent& row : priceByLevel)
     if (row.value >= static_cast<float>(n)) {
@@ -46,10 +46,10 @@ void RoomExtraController::Start() {
       matched = true;
       break;
     }
-  // 3. Past the table, or a row that pays nothing: the last row.
+  // Past the table, or a row that pays nothing: the last row.
   if ((!matched || randomPrice == 0) && !priceByLevel.empty())
     randomPrice = static_cast<int>(priceByLevel.back().price);
-  // 4.
+  // The cash machine shows what it pays.
   if (text_ATM) text_ATM->text = "+" + GamePreferences::FormatNumberText(static_cast<float>(randomPrice));
 }
 

@@ -70,7 +70,7 @@ bool RoomItemController::Validate(std::string& why) const {
 // ---- start-up ---------------------------------------------------------------------------------
 
 void RoomItemController::Start() {
-  // 1. Every face of the pad hidden; the state below shows the one that applies.
+  // Every face of the pad hidden; the state below shows the one that applies.
   Show(price_Holder, false);
   Show(ads_Holder, false);
   Show(select_Holder, false);
@@ -78,7 +78,7 @@ void RoomItemController::Start() {
 
   SaveManager* save = SaveManager::instance;
   if (isCosemtic) {
-    // 2. Cosmetic.
+    // A cosmetic: bought or locked.
     const bool bought = save && save->IsWallWatchUnlocked(ID);
     if (bought)
       BuyObject(false);
@@ -86,7 +86,7 @@ void RoomItemController::Start() {
       objectLink->SetMaterial(locked);
     EnableRotation(bought);
   } else if (save && save->CheckUnlockBox(ID)) {
-    // 3. Closet, bought.
+    // A closet, bought (and selected when it is the box in use).
     EnableRotation(true);
     BuyObject(false);
     if (GamePreferences::GetBoxIDToUseInLevel() == ID) SetSelected();
@@ -95,7 +95,7 @@ void RoomItemController::Start() {
     EnableRotation(false);
   }
 
-  // 4. A locked item shows how it is bought.
+  // A locked item shows how it is bought.
   if (status == roomItemStatus::Ads) {
     Show(ads_Holder, true);
   } else if (status == roomItemStatus::CanBuy) {
@@ -103,7 +103,7 @@ void RoomItemController::Start() {
     LoadRequiredMoney();
     SetFill(PaidShare());
   }
-  // 5.
+  // The price still to pay.
   if (price_Text) price_Text->text = GamePreferences::FormatNumberText(static_cast<float>(requiredMoney));
 }
 
@@ -149,14 +149,14 @@ void RoomItemController::DeactivateFiller() {
 // ---- cash payment -------------------------------------------------------------------------------
 
 void RoomItemController::RemoveRequired(int moneyDeducted) {
-  // 1.
+  // Nothing left to pay, or nothing paid.
   if (requiredMoney <= 0 || moneyDeducted <= 0) return;
   // The coins, the amount left and the purchase reach the store together or not at all.
   GamePreferences::Transaction tx;
-  // 2. Pay what the balance really lost. A refused subtraction (balance too low) pays nothing.
-  //    A balance past 2^24 can only lose whole steps of its own resolution, at least the amount
-  //    asked: all of it counts, so 1-coin steps from 40 million coins still pay 4 each, and the
-  //    last step, rounded up, pays what is left.
+  // Pay what the balance really lost. A refused subtraction (balance too low) pays nothing.
+  // A balance past 2^24 can only lose whole steps of its own resolution, at least the amount
+  // asked: all of it counts, so 1-coin steps from 40 million coins still pay 4 each, and the
+  // last step, rounded up, pays what is left.
   const int amount = std::min(moneyDeducted, requiredMoney);
   const float before = GamePreferences::GetGameCoins();
   GamePreferences::SubtractGameCoins(static_cast<float>(amount));
@@ -164,30 +164,30 @@ void RoomItemController::RemoveRequired(int moneyDeducted) {
   const long long paid = std::min(std::llround(lost), static_cast<long long>(requiredMoney));
   if (paid <= 0) return;
   requiredMoney -= static_cast<int>(paid);
-  // 3.
+  // The fill shows the share paid.
   SetFill(PaidShare());
-  // 4.
+  // What is left is stored and shown, with the coin balance.
   Send(&SaveManager::SavelockedBoxMoneyStatus, ID, requiredMoney);
   Send(&UIController::UpdateCoinsUI);
   if (price_Text) price_Text->text = GamePreferences::FormatNumberText(static_cast<float>(requiredMoney));
-  // 5.
+  // Paid in full: bought.
   if (requiredMoney == 0) BuyObject(true);
 }
 
 // ---- state changes ------------------------------------------------------------------------------
 
 void RoomItemController::BuyObject(bool Pay) {
-  // 1.
+  // A purchase shows its effect and plays the unlock sound.
   if (Pay) {
     ShowAppearEffect();
     Play("Unlock");
     if (ShowRoomHint::instance) ShowRoomHint::instance->Celebrate(*this);
   }
-  // 2.
+  // The item looks unlocked and becomes selectable.
   if (objectLink) objectLink->SetMaterial(unlocked);
   SetSelect();
   if (isRotating) EnableRotation(true);
-  // 3.
+  // Stored as bought.
   SaveBought();
 }
 

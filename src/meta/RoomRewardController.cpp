@@ -35,18 +35,18 @@ void RoomRewardController::Start() {
 void RoomRewardController::GiveReward() {
   if (collected_) return;
   collected_ = true;
-  // 1.
+  // The design event, with the level index.
   if (Analytics::instance)
     Analytics::instance->TrackEvent("CashPile_Collected", static_cast<float>(GamePreferences::GetLevel()));
-  // 2.-3. The pile is marked collected in the same write as its coins, when they land: a game
-  //       killed on the way keeps neither, and the pile is there again at the next start.
+  // The pile is marked collected in the same write as its coins, when they land: a game
+  // killed on the way keeps neither, and the pile is there again at the next start.
   Send(&SoundManager::PlaySound, "Sell");
   const int coins = amount;
   With<UIController>([coins](UIController& ui) {
     ui.AnimateMoney(coins, [] { stage::Engine::current().prefs().SetInt(cashCollected, 1); });
   });
   Send(&GameManager::VibrateHeavy);
-  // 4.-5.
+  // The pile shrinks away turning, then its object hides (at once without a pile).
   if (!cashPile) {
     object().SetActive(false);
     return;

@@ -44,11 +44,12 @@ void UIController::GoToShowRoom(bool FromButton) {
     return;
   }
   metaPlace = MetaPlace::EnteringShowRoom;
-  // 1.
+  // A press of the button is counted.
   if (FromButton) TrackLevelEvent("Shop_Clicked");
 
   stage::Image* fade = loaderPanel ? loaderPanel->GetBehaviour<stage::Image>() : nullptr;
-  // 4.-5., run once the screen is dark.
+  // Once the screen is dark: the showroom and its camera, its panels and music, then the fade
+  // back in.
   auto arrive = [this, fade] {
     Show(endingPlatformTransform, true);
     Send(&CameraController::MoveToEndGame);
@@ -65,7 +66,7 @@ void UIController::GoToShowRoom(bool FromButton) {
     }
     stage::FadeTo(*fade, 0, 0.5f).OnComplete([this] { Show(loaderPanel, false); });
   };
-  // 3.
+  // The runner is marked as in the showroom and the screen fades to dark.
   auto darken = [this, fade, arrive] {
     if (PlayerController::instance) PlayerController::instance->isShowRoom = true;
     Show(loaderPanel, true);
@@ -75,7 +76,7 @@ void UIController::GoToShowRoom(bool FromButton) {
     }
     stage::FadeTo(*fade, 1, 0.5f).OnComplete(arrive);
   };
-  // 2.
+  // The fade panel starts from clear.
   if (!fade) {
     darken();
     return;
@@ -95,7 +96,7 @@ void UIController::ExitRoomUIPanel() {
     return;
   }
   metaPlace = MetaPlace::StartScreen;
-  // 1.-3.
+  // The music stops, the runner leaves the showroom, and the showroom and its panels hide.
   StopSound("ShopMusic");
   if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
   Show(inGamePanel, false);
@@ -103,18 +104,18 @@ void UIController::ExitRoomUIPanel() {
   Send(&SettingsUI::ShowCog, true);
   Show(exitShowRoomBT, false);
   Show(endingPlatformTransform, false);
-  // 4. A zoom volume left the camera zoomed: the start view comes back unzoomed.
+  // The camera back at the start view, unzoomed (a zoom volume may have left it zoomed).
   if (CameraController::instance) {
     CameraController::instance->ResetZoom();
     CameraController::instance->MoveCameraToStart();
   }
-  // 5.
+  // The runner takes the box the showroom may have changed.
   Send(&PlayerController::CheckTheRightBox);
-  // 6.-7.
+  // The start screen waits for its tap again, with the upgrade buttons brought up to date.
   isFirstTap = true;
   AddMoneyButtonAtStart();
   IncomeSellingAtEnd();
-  // 8.
+  // An interstitial for leaving the showroom.
   if (PexaAdsManager::Instance)
     PexaAdsManager::Instance->ShowInterstitialAd("Meta_Level_" + std::to_string(GamePreferences::GetLevel()));
 }
@@ -127,7 +128,8 @@ void UIController::GoToCollection() {
     return;
   }
   metaPlace = MetaPlace::Collection;
-  // 1.-5.
+  // The camera to the wall, the start and level panels hidden, the music, the event, the exit
+  // button; the start screen no longer waits for its tap.
   Send(&CameraController::MoveToCollection);
   Show(mainPanel, false);
   Show(inGamePanel, false);
@@ -144,7 +146,7 @@ void UIController::ExitCollections() {
     return;
   }
   metaPlace = MetaPlace::StartScreen;
-  // 1.-3.
+  // The music stops, the runner leaves the showroom and the collection, the level panel hides.
   StopSound("ShopMusic");
   PlayerController* player = PlayerController::instance;
   if (player) {
@@ -152,10 +154,11 @@ void UIController::ExitCollections() {
     player->isCollectionView = false;
   }
   Show(inGamePanel, false);
-  // 4.-5.
+  // The camera back at the start view, the runner back from the wall.
   Send(&CameraController::MoveCameraToStart);
   if (player) player->ExitCollection();
-  // 6.-7.
+  // The start screen waits for its tap again; the exit button hides and the wall's follower
+  // returns to its place.
   isFirstTap = true;
   Show(exitCollectionBt, false);
   Send(&SettingsUI::ShowCog, true);

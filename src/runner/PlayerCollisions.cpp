@@ -25,13 +25,6 @@ namespace kicks {
 
 namespace {
 
-// Sums and products are taken wide and brought back into the price's range.
-int ClampPrice(std::int64_t v) {
-  if (v < 1) return 1;
-  if (v > INT_MAX) return INT_MAX;
-  return static_cast<int>(v);
-}
-
 void PlaySound(const char* name) { Send(&SoundManager::PlaySound, name); }
 
 void VibrateMedium() { Send(&GameManager::VibrateMedium); }
@@ -203,37 +196,37 @@ void PlayerController::Dip(float depth, stage::ParticleSystem* splash) {
 
 // ======== price operations ========
 
+int ClampPrice(double wide) {
+  if (!std::isfinite(wide) || wide < 1) return 1;
+  if (wide >= 2147483648.0) return INT_MAX;
+  return static_cast<int>(wide);
+}
+
 void PlayerController::UpdatePriceText() {
   if (priceText) priceText->text = GamePreferences::FormatNumberText(static_cast<float>(moneyInGame)) + "$";
 }
 
 void PlayerController::UpdateMoneyInGame(int value) {
   if (value != 0) PlayGateSound(value >= 0);
-  moneyInGame = ClampPrice(static_cast<std::int64_t>(moneyInGame) + value);
+  moneyInGame = ClampPrice(double(moneyInGame) + value);
   UpdatePriceText();
 }
 
 void PlayerController::UpdateMoneyInGameMultGate(float value, bool isMult) {
   PlayGateSound(isMult);
   const float money = static_cast<float>(moneyInGame);
-  const float result = isMult ? money * value : money / value;
-  if (!std::isfinite(result) || result < 1)
-    moneyInGame = 1;
-  else if (result >= 2147483648.0f)
-    moneyInGame = INT_MAX;
-  else
-    moneyInGame = static_cast<int>(result);
+  moneyInGame = ClampPrice(isMult ? money * value : money / value);
   UpdatePriceText();
 }
 
 void PlayerController::UpdateMoneyInGameUpgrade(int value) {
-  moneyInGame = value < 1 ? 1 : value;
+  moneyInGame = ClampPrice(value);
   UpdatePriceText();
 }
 
 void PlayerController::PlayerTriggerWithObstacle(int value) {
   VibrateHeavy();
-  moneyInGame = ClampPrice(static_cast<std::int64_t>(moneyInGame) - value);
+  moneyInGame = ClampPrice(double(moneyInGame) - value);
   CheckToUpdateWatch(nullptr);
   const int loss = value == INT_MIN ? INT_MAX : -value;
   ChangeTagColor(loss, false);

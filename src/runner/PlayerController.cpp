@@ -89,7 +89,7 @@ void PlayerController::Start() {
 
 void PlayerController::SetPlayer(stage::Object* finishBoxTransform) {
   if (UpgradeManager::instance) moneyInGame = UpgradeManager::instance->GetAdditionMoneyValue(-1);
-  moneyInGame = std::max(moneyInGame, 1);
+  moneyInGame = ClampPrice(moneyInGame);
   UpdatePriceText();
   CheckToUpdateWatch(nullptr);
   if (newShoe) {

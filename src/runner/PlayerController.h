@@ -20,6 +20,12 @@ class Volume;
 
 namespace kicks {
 
+/// The price on the tag is a whole number in [1, INT_MAX]. Every change to it is worked out wide
+/// (a double holds any sum of two ints, and a float product or quotient, exactly) and brought
+/// back here: truncated toward zero, 1 below 1 and for a result that is not a finite number,
+/// INT_MAX past the int range.
+int ClampPrice(double wide);
+
 class PlayerController : public stage::Behaviour {
  public:
   static inline PlayerController* instance = nullptr;

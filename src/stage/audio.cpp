@@ -160,6 +160,14 @@ int RecordingAudio::SamplePosition(int voice) {
   return it == voices_.end() ? 0 : it->second.offset;
 }
 
+std::vector<std::string> RecordingAudio::TakeSounds() {
+  std::vector<std::string> out;
+  for (const Event& e : events)
+    if (e.what == "play") out.push_back(e.clip);
+  events.clear();
+  return out;
+}
+
 float RecordingAudio::GainOf(int voice) const {
   auto it = voices_.find(voice);
   return it == voices_.end() ? 0.0f : it->second.gain;

@@ -85,6 +85,8 @@ class RecordingAudio : public AudioBackend {
   /// The level and pitch a voice was last given (0 for an unknown voice).
   float GainOf(int voice) const;
   float PitchOf(int voice) const;
+  /// The clips played since the last call, in order; the events recorded so far are dropped.
+  std::vector<std::string> TakeSounds();
 
  private:
   struct Voice {

@@ -29,8 +29,11 @@ class Behaviour {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  // The base versions only note that this type has nothing to do at that tick, so the scene
-  // stops calling it there (most behaviours of a scene override none of the three).
+  // Update, LateUpdate and FixedUpdate: the base versions note that this behaviour has nothing
+  // to do at that tick, and the scene stops calling it there for good (most behaviours of a
+  // scene override none of the three, and would otherwise cost an empty call each, every frame).
+  // So an override that calls its base's version, the engine's own among them, is called once
+  // and never again: call it only to say "no more of this tick". `Ticks` tells which still run.
   virtual void Update() { idle_ |= kIdleUpdate; }
   virtual void LateUpdate() { idle_ |= kIdleLateUpdate; }
   virtual void FixedUpdate() { idle_ |= kIdleFixedUpdate; }
@@ -41,6 +44,10 @@ class Behaviour {
   virtual void OnTriggerExit(Volume&) {}
 
   /// Designer fields, listed once; drives content loading, copying and validation.
+  /// The list must be the same for every instance of a type: the same members, in the same
+  /// order, never chosen by a member's value. A template copy takes their places once per type
+  /// and copies later instances by those byte offsets (fields.cpp); debug builds check each
+  /// copy against the instance's own list and stop the program where they differ.
   virtual void Fields(FieldSet&) {}
   /// Checks the loaded designer fields once the whole file is loaded; false (with `why`) is a
   /// content error.
@@ -51,6 +58,17 @@ class Behaviour {
   /// This behaviour as a trigger volume, or nullptr: asked of every behaviour of a moved or
   /// destroyed object, so it is one call, not a failed dynamic_cast.
   virtual Volume* AsVolume() { return nullptr; }
+
+  /// The frame ticks a behaviour can receive; see Update above.
+  enum class Tick { Update, LateUpdate, FixedUpdate };
+  /// False once the base version of that tick ran for this behaviour, and always for a type
+  /// with no ticks (HasNoTicks): the scene no longer calls it there (true before its first call,
+  /// and whether or not it is enabled).
+  bool Ticks(Tick tick) const {
+    return !HasNoTicks() && !(idle_ & (tick == Tick::Update       ? kIdleUpdate
+                                       : tick == Tick::LateUpdate ? kIdleLateUpdate
+                                                                  : kIdleFixedUpdate));
+  }
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);

@@ -181,9 +181,11 @@ Behaviour* CloneMap::MapBehaviour(Behaviour* b) const {
 namespace {
 
 // Where a behaviour type keeps its fields: each as its offset in the object and its codec. A
-// type's Fields() lists the same members in the same order for every instance, so the list is
-// taken once per type (and thread) and a copy then goes straight down it. A type whose Fields()
-// names anything outside the object itself keeps the visiting copy.
+// type's Fields() lists the same members in the same order for every instance (the promise
+// written at Behaviour::Fields), so the list is taken once per type and thread, in `layouts`
+// below (one of the engine's per-thread caches the README lists), and a copy then goes straight
+// down it. A type whose Fields() names anything outside the object itself keeps the visiting
+// copy.
 struct Layout {
   std::vector<std::pair<std::size_t, const FieldOps*>> fields;
   bool usable = false;
@@ -229,9 +231,9 @@ void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map) {
         map, [&dst](FieldSet& f) { dst.Fields(f); }, [&src](FieldSet& f) { src.Fields(f); });
     return;
   }
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitized build checks the promise the list rests on: this instance lists the same
-  // fields at the same places.
+#if !defined(NDEBUG)
+  // Every debug build (the sanitized one among them) checks the promise the list rests on: this
+  // instance lists the same fields at the same places.
   Layout now;
   now.usable = true;
   Offsets again(src, BehaviourRegistry::Get().SizeOf(src), now);

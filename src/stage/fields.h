@@ -1,7 +1,9 @@
 // Designer fields. Every behaviour lists its designer fields once in Fields(FieldSet&):
 //   void Fields(stage::FieldSet& f) override { f("isAdderGate", isAdderGate); f("textMPro", textMPro); }
 // The same list drives content loading (JSON), validation and copying an object tree when a
-// template is instantiated (references inside the copied tree are remapped to the copy).
+// template is instantiated (references inside the copied tree are remapped to the copy). It
+// lists the same members in the same order for every instance of a type, whatever their values
+// (copies go by the byte offsets taken from the first instance; debug builds check each copy).
 //
 // Field types: bool, int, int64_t, float, double, std::string, Vec2, Vec3, Vec4, Color,
 // enums (as integers), Object*, pointers to behaviours (T*), Template, plain records with a

@@ -127,6 +127,7 @@ thread_local LastTurn lastTurn;
 
 // The same bits are the same turn. Compared a float's four bytes at a time: the angles were
 // usually just written one by one, and a wider read of them would wait for those writes.
+// BM_Step (a thousand spinners) keeps this: undo it only with that benchmark beside it.
 std::uint32_t Bits(float f) {
   std::uint32_t u;
   std::memcpy(&u, &f, sizeof u);

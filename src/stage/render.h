@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "stage/animator.h"  // the character animator, kept here for its users
@@ -26,12 +27,15 @@ struct Material {
   bool operator==(const Material&) const = default;
 };
 
+// The renderers and the light have no frame ticks: a copied shoe or track piece of thirty
+// meshes then costs no tick list entries (BM_ShoeSwap, BM_WorstRunningFrameOfListOne).
 class MeshRenderer : public Behaviour {
  public:
   Primitive mesh = Primitive::Box;
   Material material;
   bool castShadow = true;
   void Fields(FieldSet& f) override;
+  bool HasNoTicks() const override { return typeid(*this) == typeid(MeshRenderer); }
   void SetMaterial(const Material& m) { material = m; }
 };
 
@@ -42,6 +46,7 @@ class SpriteRenderer : public Behaviour {
   Color color;
   Vec2 size{1, 1};
   void Fields(FieldSet& f) override;
+  bool HasNoTicks() const override { return typeid(*this) == typeid(SpriteRenderer); }
 };
 
 /// Text in the world, facing -z of its object (towards a camera that looks along +z).
@@ -54,6 +59,7 @@ class TextMesh : public Behaviour {
   Align alignment = Align::Center;
   bool bold = true;
   void Fields(FieldSet& f) override;
+  bool HasNoTicks() const override { return typeid(*this) == typeid(TextMesh); }
 };
 
 /// A burst of small particles simulated on the scene (so headless runs see them too).
@@ -123,6 +129,7 @@ class Light : public Behaviour {
   float intensity = 1;
   float ambient = 0.45f;
   void Fields(FieldSet& f) override;
+  bool HasNoTicks() const override { return typeid(*this) == typeid(Light); }
 };
 
 // Colour tweens of renderers.

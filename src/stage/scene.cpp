@@ -273,7 +273,8 @@ void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     // Most entries of a big scene sleep on hidden objects: a byte says so without a visit.
     if (!callable[i]) {
-      // Eight sleeping entries at a time.
+      // Eight sleeping entries at a time (BM_StepAmongStaticVolumes and the level frames keep
+      // this: most entries there sleep on hidden objects).
       std::uint64_t next8;
       while (i + 8 < list.size() && (std::memcpy(&next8, &callable[i + 1], 8), next8 == 0)) i += 8;
       continue;

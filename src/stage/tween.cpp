@@ -494,7 +494,7 @@ Tween AxisTween(Transform& t, int axis, float end, float duration) {
       &t.object(), duration, [tr, axis](TweenState& s) { s.set(Get(*tr)[axis]); },
       [tr, end, axis](TweenState& s, float u) {
         // Set by member, not through an index: the vector stays in registers instead of going
-        // through memory the setter then reads back.
+        // through memory the setter then reads back (BM_Step's thousand axis tweens keep this).
         Vec3 v = Get(*tr);
         const float x = Lerp(s.get<float>(), end, u);
         if (axis == 0)

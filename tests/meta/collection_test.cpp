@@ -99,13 +99,7 @@ class WallRig {
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) engine->Step(kDt);
   }
-  std::vector<std::string> TakeSounds() {
-    std::vector<std::string> out;
-    for (const auto& e : audio->events)
-      if (e.what == "play") out.push_back(e.clip);
-    audio->events.clear();
-    return out;
-  }
+  std::vector<std::string> TakeSounds() { return audio->TakeSounds(); }
   stage::ScriptedPublisher& publisher() {
     return static_cast<stage::ScriptedPublisher&>(engine->publisher());
   }

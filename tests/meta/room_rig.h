@@ -127,13 +127,7 @@ class RoomRig {
   void StepSeconds(float seconds) { Step(static_cast<int>(seconds / kRoomDt + 0.5f)); }
 
   /// Names of the sounds played since the last call.
-  std::vector<std::string> TakeSounds() {
-    std::vector<std::string> out;
-    for (const auto& e : audio->events)
-      if (e.what == "play") out.push_back(e.clip);
-    audio->events.clear();
-    return out;
-  }
+  std::vector<std::string> TakeSounds() { return audio->TakeSounds(); }
   /// Placements of the rewarded advertisements requested so far.
   std::vector<std::string> RewardedPlacements() {
     std::vector<std::string> out;

@@ -85,12 +85,10 @@ class LevelPlay : public ::testing::Test {
   /// Names of the sounds played since the last call, in order.
   std::vector<std::string> TakeSounds() {
     std::vector<std::string> out;
-    for (const auto& e : audio->events) {
-      if (e.what != "play") continue;
-      auto it = soundOfClip.find(e.clip);
-      out.push_back(it == soundOfClip.end() ? "clip:" + e.clip : it->second);
+    for (const std::string& clip : audio->TakeSounds()) {
+      auto it = soundOfClip.find(clip);
+      out.push_back(it == soundOfClip.end() ? "clip:" + clip : it->second);
     }
-    audio->events.clear();
     return out;
   }
 

@@ -73,13 +73,7 @@ class RunnerRig {
   void StepSeconds(float seconds) { Step(int(seconds / kDt + 0.5f)); }
 
   /// Names of the sounds played since the last call.
-  std::vector<std::string> TakeSounds() {
-    std::vector<std::string> out;
-    for (const auto& e : audio->events)
-      if (e.what == "play") out.push_back(e.clip);
-    audio->events.clear();
-    return out;
-  }
+  std::vector<std::string> TakeSounds() { return audio->TakeSounds(); }
 
   /// A track object with a box trigger, placed on the runner so the next fixed step enters it.
   stage::Object* MakeTrackObject(const std::string& name, const std::string& tag) {

@@ -280,6 +280,73 @@ TEST_P(DesktopRender, LeavesOutWhatTheViewCannotSeeAndRepeatsItsPicture) {
   EXPECT_TRUE(renderer_->ReadPixels(width_, height_) == first);
 }
 
+// The shortcuts of the world pass keep its picture: meshes leave out their far faces, so a box
+// turned to show three lit faces looks the same mirrored (its far faces are the other ones
+// then), and a cylinder seen from its side, its top or its bottom shows the face towards the
+// camera, lit as a box's face towards the camera is. Drawing straight into the window (at an
+// offset, bars cleared) gives the same pixels as the offscreen target.
+TEST_P(DesktopRender, FacesLeftOutAndTheWindowsOwnFramebufferKeepThePicture) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  box_->GetBehaviour<stage::MeshRenderer>()->material.emission = 0;
+  box_->transform().SetRotation(stage::Quat(stage::Vec3(0.6f, 0.7f, 0)));
+  auto add = [&](stage::Primitive kind, stage::Vec3 at, float turnX) {
+    stage::Object* o = engine.scene().CreateObject("Part");
+    auto* mesh = o->AddBehaviour<stage::MeshRenderer>();
+    mesh->mesh = kind;
+    mesh->material.color = stage::Color(1, 1, 0, 1);
+    o->transform().SetPosition(at);
+    o->transform().SetRotation(stage::Quat(stage::Vec3(turnX, 0, 0)));
+    o->transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    return at;
+  };
+  constexpr float kQuarter = 1.5707963f;
+  const stage::Vec3 reference = add(stage::Primitive::Box, {0, -0.5f, 0}, 0);
+  const stage::Vec3 cans[] = {add(stage::Primitive::Cylinder, {-0.9f, -0.5f, 0}, 0),
+                              add(stage::Primitive::Cylinder, {0.9f, -0.5f, 0}, kQuarter),
+                              add(stage::Primitive::Cylinder, {0, -1.6f, 0}, -kQuarter)};
+  engine.Step(1.0f / 60);
+  auto frame = [&](stage::Renderer& renderer) {
+    renderer.Render(engine, engine.screenWidth(), engine.screenHeight());
+    return renderer.ReadPixels(width_, height_);
+  };
+  pixels_ = frame(*renderer_);
+  auto seen = [&](stage::Vec3 at) {
+    const stage::Vec3 p = camera_->WorldToScreenPoint(at);
+    return At(int(p.x), int(p.y));
+  };
+  const Pixel lit = seen(reference);
+  EXPECT_GT(lit.r, 150);
+  for (const stage::Vec3& at : cans) {
+    const Pixel p = seen(at);
+    EXPECT_NEAR(p.r, lit.r, 8) << at.x << ", " << at.y;
+    EXPECT_NEAR(p.g, lit.g, 8) << at.x << ", " << at.y;
+    EXPECT_NEAR(p.b, lit.b, 8) << at.x << ", " << at.y;
+  }
+
+  const std::vector<std::uint8_t> plain = pixels_;
+  box_->transform().SetLocalScale({-1, 1, 1});
+  engine.Step(1.0f / 60);
+  const std::vector<std::uint8_t> mirrored = frame(*renderer_);
+  int differ = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) differ += std::abs(int(plain[i]) - int(mirrored[i])) > 8;
+  EXPECT_LT(differ, 40) << "the mirrored box shows its inside";
+
+  stage::RendererOptions options;
+  options.offscreen = false;
+  std::string error;
+  std::unique_ptr<stage::Renderer> direct = stage::Renderer::Create(window_->gles(), &error, options);
+  ASSERT_TRUE(direct) << error;
+  const int w = engine.screenWidth(), h = engine.screenHeight();
+  direct->Render(engine, w - 20, h - 10, {20, 10, w, h});
+  int placedWidth = 0, placedHeight = 0;
+  const std::vector<std::uint8_t> placed = direct->ReadPixels(placedWidth, placedHeight);
+  EXPECT_EQ(placedWidth, w - 20);
+  EXPECT_EQ(placedHeight, h - 10);
+  renderer_->Render(engine, w - 20, h - 10);
+  EXPECT_TRUE(renderer_->ReadPixels(width_, height_) == placed);
+}
+
 // Multisampling is off by default on Mesa's software renderer and on when asked for.
 TEST_P(DesktopRender, MultisamplingIsASettingOffByDefaultOnASoftwareRenderer) {
   if (renderer_->glRenderer().find("llvmpipe") == std::string::npos)

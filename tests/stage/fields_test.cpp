@@ -196,9 +196,20 @@ class Spread : public stage::Behaviour {
     f("depth", inner->depth);
   }
 };
+// Breaks the promise copies by offset rest on: its list depends on a value.
+class Fickle : public stage::Behaviour {
+ public:
+  bool more = false;
+  int a = 0, b = 0;
+  void Fields(stage::FieldSet& f) override {
+    f("a", a);
+    if (more) f("b", b);
+  }
+};
 [[maybe_unused]] const bool kRegistered = [] {
   STAGE_REGISTER(Laid);
   STAGE_REGISTER(Spread);
+  STAGE_REGISTER(Fickle);
   return true;
 }();
 
@@ -234,5 +245,20 @@ TEST(CopyFields, ByOffsetsAndByVisitingAlike) {
     EXPECT_NE(d->inner.get(), c->inner.get());
   }
 }
+
+#if !defined(NDEBUG)
+// A debug build stops at the first copy of an instance whose list differs from its type's.
+TEST(CopyFieldsDeathTest, ADebugBuildStopsWhereAnInstanceListsOtherFields) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  stage::Engine engine;
+  Object* from = engine.scene().CreateObject("From");
+  Object* to = engine.scene().CreateObject("To");
+  stage::CloneMap map;
+  stage::CopyFields(*to->AddBehaviour<Fickle>(), *from->AddBehaviour<Fickle>(), map);
+  auto* odd = from->AddBehaviour<Fickle>();
+  odd->more = true;
+  EXPECT_DEATH(stage::CopyFields(*to->AddBehaviour<Fickle>(), *odd, map), "differ between instances");
+}
+#endif
 
 }  // namespace

@@ -27,6 +27,7 @@ std::unique_ptr<Renderer> Renderer::Create(bool gles, std::string* error, const 
     impl->Destroy();
     return nullptr;
   }
+  impl->direct = !options.offscreen && impl->samples == 0;
   return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
@@ -39,18 +40,38 @@ void Renderer::Render(Engine& engine, int width, int height, const Placement& pl
   stats_ = Stats();
   Impl& r = *impl_;
   ++r.frame;
-  r.EnsureTargets(width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, r.msFbo ? r.msFbo : r.fbo);
-  glViewport(0, 0, width, height);
-
+  const int x = placement.x, y = placement.y;
+  const bool bars = x != 0 || y != 0 || placement.surfaceWidth > width || placement.surfaceHeight > height;
   Camera* camera = engine.mainCamera();
   Color bg = camera ? camera->background : Color(0.12f, 0.12f, 0.14f, 1);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
+  if (r.direct) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (bars) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x, y, width, height);
+    }
+    glViewport(x, y, width, height);
+    r.directX = x;
+    r.directY = y;
+    r.directWidth = width;
+    r.directHeight = height;
+  } else {
+    r.EnsureTargets(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.msFbo ? r.msFbo : r.fbo);
+    glViewport(0, 0, width, height);
+  }
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   if (camera) r.DrawWorld(engine, *camera, width, height);
   r.DrawInterface(engine, width, height);
+  r.haveFrame = true;
+  r.DropUnusedText();
+  if (r.direct) return;
 
   if (r.msFbo) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msFbo);
@@ -59,27 +80,26 @@ void Renderer::Render(Engine& engine, int width, int height, const Placement& pl
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const int x = placement.x, y = placement.y;
-  if (x != 0 || y != 0 || placement.surfaceWidth > width || placement.surfaceHeight > height) {
+  if (bars) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   glBlitFramebuffer(0, 0, width, height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  r.haveFrame = true;
-  r.DropUnusedText();
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) {
   Impl& r = *impl_;
   width = height = 0;
   if (!r.haveFrame) return {};
-  width = r.targetWidth;
-  height = r.targetHeight;
+  width = r.direct ? r.directWidth : r.targetWidth;
+  height = r.direct ? r.directHeight : r.targetHeight;
   std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.direct ? 0 : r.fbo);
+  if (r.direct) glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glReadPixels(r.direct ? r.directX : 0, r.direct ? r.directY : 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+               pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // GL's rows run bottom-up; pictures run top-down.
   const std::size_t row = std::size_t(width) * 4;
@@ -198,6 +218,22 @@ Mat4 GlProjection(const Camera& camera, float aspect) {
   return proj;
 }
 
+// Opaque instances are drawn in groups: the five primitives as they are, then the three closed
+// ones under a mirrored transform.
+constexpr int kPrimitives = 5, kClosedPrimitives = 3, kOpaqueGroups = kPrimitives + kClosedPrimitives;
+
+int OpaqueGroup(int mesh, const Mat4& model) {
+  if (mesh >= kClosedPrimitives || glm::determinant(glm::mat3(model)) >= 0) return mesh;
+  return kPrimitives + mesh;
+}
+
+// The view's projection turns the winding over (the world is left-handed), so the faces that
+// point away from the camera are GL's front faces.
+InstanceRun GroupRun(int group, int first, int count) {
+  if (group >= kPrimitives) return {group - kPrimitives, first, count, GL_BACK};
+  return {group, first, count, group < kClosedPrimitives ? GLenum(GL_FRONT) : GLenum(0)};
+}
+
 int AlignIndex(TextMesh::Align a) {
   return a == TextMesh::Align::Left ? 0 : a == TextMesh::Align::Right ? 2 : 1;
 }
@@ -249,9 +285,13 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   glUniform3f(litLightColor, lightColor.x, lightColor.y, lightColor.z);
   glUniform1f(litAmbient, ambient);
 
-  // Opaque meshes go one instanced draw per primitive, in scene order within each; blended
-  // ones follow farthest first, a draw per run of the same primitive.
-  int perMesh[5] = {};
+  // Opaque meshes go one instanced draw per group, in scene order within each; blended ones
+  // follow farthest first, a draw per run of the same primitive. An opaque closed primitive
+  // (box, sphere, cylinder) has its far faces left out: a software renderer would otherwise
+  // fill every hidden face of the track's long boxes only for the depth test to throw it
+  // away (a quarter of the frame under llvmpipe; BM_RenderLevelFrame). A mirrored transform
+  // turns its faces' winding, so those go in a group of their own with the other face culled.
+  int perGroup[kOpaqueGroups] = {};
   for (MeshRenderer* m : meshList) {
     if (m->material.color.a <= 0) continue;
     const int mesh = std::clamp(int(m->mesh), 0, 4);
@@ -266,21 +306,22 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
       transparent.emplace_back(glm::dot(d, d), m);
       continue;
     }
-    opaqueList.emplace_back(mesh, m);
-    ++perMesh[mesh];
+    const int group = OpaqueGroup(mesh, model);
+    opaqueList.emplace_back(group, m);
+    ++perGroup[group];
   }
   InsertionSort(transparent, [](const auto& a, const auto& b) { return a.first > b.first; });
 
-  // Opaque instances grouped by primitive (a counting sort, so scene order holds within each).
+  // Opaque instances grouped (a counting sort, so scene order holds within each group).
   instances.resize(opaqueList.size());
   instanceRuns.clear();
-  int next[5];
-  for (int mesh = 0, first = 0; mesh < 5; first += perMesh[mesh], ++mesh) {
-    next[mesh] = first;
-    if (perMesh[mesh] > 0) instanceRuns.push_back({mesh, first, perMesh[mesh]});
+  int next[kOpaqueGroups];
+  for (int group = 0, first = 0; group < kOpaqueGroups; first += perGroup[group], ++group) {
+    next[group] = first;
+    if (perGroup[group] > 0) instanceRuns.push_back(GroupRun(group, first, perGroup[group]));
   }
-  for (const auto& [mesh, m] : opaqueList)
-    instances[std::size_t(next[mesh]++)] = MakeInstance(*m, m->transform().localToWorld());
+  for (const auto& [group, m] : opaqueList)
+    instances[std::size_t(next[group]++)] = MakeInstance(*m, m->transform().localToWorld());
   const std::size_t opaqueRuns = instanceRuns.size();
   for (const auto& [distance, m] : transparent) {
     const int mesh = std::clamp(int(m->mesh), 0, 4);
@@ -299,6 +340,7 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
     }
     DrawInstances(instanceRuns[i]);
   }
+  glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(0);

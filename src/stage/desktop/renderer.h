@@ -3,9 +3,9 @@
 // active Light, then the interface of every active Canvas on top, in sort order then tree order.
 // Frames are drawn into an offscreen target (multisampled when asked, and by default on a GPU)
 // and copied to the window, so a hidden or offscreen window reads back the same picture a
-// visible one shows. Meshes and sprites whose bounds lie outside the view are skipped, and a
-// steady frame allocates nothing: text layouts are kept until their text changes and the
-// per-frame lists keep their capacity.
+// visible one shows; the game's own window may be drawn into directly. Meshes and sprites
+// whose bounds lie outside the view are skipped, and a steady frame allocates nothing: text
+// layouts are kept until their text changes and the per-frame lists keep their capacity.
 //
 // Primitive sizes follow the mainstream engine the content was designed with: Box 1×1×1 and
 // Sphere of diameter 1 about the origin, Cylinder of radius 0.5 and height 2 along y, Plane
@@ -30,6 +30,11 @@ struct RendererOptions {
   /// Multisampling: samples per pixel (0 or 1: off), or -1 for 4 on a GPU and off on a
   /// software renderer (llvmpipe, softpipe), where it costs more than the frame budget.
   int samples = -1;
+  /// False: frames that are not multisampled are drawn straight into the window's framebuffer
+  /// instead of an offscreen target copied to it. A software renderer converts every pixel on
+  /// that copy (a fifth of the level frame under llvmpipe; BM_RenderLevelFrame). ReadPixels
+  /// then reads the window's back buffer, so it must come before the swap.
+  bool offscreen = true;
 };
 
 /// Where a frame goes in the window's framebuffer: its bottom-left corner at (x, y) of a
@@ -48,8 +53,8 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  /// Draws one frame of `engine` at `width`×`height` pixels and copies it to the window's
-  /// framebuffer (the caller swaps).
+  /// Draws one frame of `engine` at `width`×`height` pixels into the window's framebuffer, at
+  /// `placement` (the caller swaps).
   void Render(Engine& engine, int width, int height, const Placement& placement = {});
   /// The last frame drawn, RGBA with the top row first (alpha forced opaque).
   std::vector<std::uint8_t> ReadPixels(int& width, int& height);

@@ -19,6 +19,10 @@ constexpr const char* kFontBold = "fonts/DejaVuSans-Bold.ttf";
 
 // ---- shaders ------------------------------------------------------------------------------
 
+// The light is worked out at the vertices. Every face of a box is flat, so its faces come out
+// as lit per pixel would; a sphere's twenty slices keep the diffuse shading's error under a
+// grey level. Per pixel it cost about a third of the meshes' fill under llvmpipe
+// (BM_RenderLevelFrame).
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -28,33 +32,25 @@ layout(location = 6) in mat3 aNormalMatrix;
 layout(location = 9) in vec4 aColor;
 layout(location = 10) in float aEmission;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-flat out vec4 vColor;
-flat out float vEmission;
+uniform vec3 uLightDir;    // the way the light travels, world space
+uniform vec3 uLightColor;  // colour times intensity
+uniform float uAmbient;
+out vec4 vColor;
 void main() {
-  vNormal = aNormalMatrix * aNormal;
-  vColor = aColor;
-  vEmission = aEmission;
+  vec3 n = normalize(aNormalMatrix * aNormal);
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  // Sky-to-ground ambient keeps faces turned away from the light readable.
+  float hemi = mix(0.7, 1.1, 0.5 + 0.5 * n.y);
+  vec3 lit = aColor.rgb * (uAmbient * hemi + diffuse * uLightColor);
+  vColor = vec4(mix(lit, aColor.rgb, aEmission), aColor.a);
   gl_Position = uViewProj * (aModel * vec4(aPos, 1.0));
 }
 )";
 
 constexpr const char* kLitFragment = R"(
-in vec3 vNormal;
-flat in vec4 vColor;
-flat in float vEmission;
-uniform vec3 uLightDir;    // the way the light travels, world space
-uniform vec3 uLightColor;  // colour times intensity
-uniform float uAmbient;
+in vec4 vColor;
 out vec4 fragColor;
-void main() {
-  vec3 n = normalize(vNormal);
-  float diffuse = max(dot(n, -uLightDir), 0.0);
-  // Sky-to-ground ambient keeps faces turned away from the light readable.
-  float hemi = mix(0.7, 1.1, 0.5 + 0.5 * n.y);
-  vec3 lit = vColor.rgb * (uAmbient * hemi + diffuse * uLightColor);
-  fragColor = vec4(mix(lit, vColor.rgb, vEmission), vColor.a);
-}
+void main() { fragColor = vColor; }
 )";
 
 constexpr const char* kQuadVertex = R"(
@@ -302,7 +298,7 @@ MeshData MakeCylinder(int slices = 20) {
   }
   for (int j = 0; j < slices; ++j) {
     unsigned a = unsigned(2 * j);
-    m.Quad(a, a + 2, a + 3, a + 1);
+    m.Quad(a, a + 1, a + 3, a + 2);
   }
   for (float y : {-1.0f, 1.0f}) {
     Vec3 n(0, y, 0);
@@ -312,8 +308,14 @@ MeshData MakeCylinder(int slices = 20) {
       float theta = 2.0f * glm::pi<float>() * float(j) / float(slices);
       m.Vertex(Vec3(0.5f * std::cos(theta), y, 0.5f * std::sin(theta)), n);
     }
-    for (int j = 0; j < slices; ++j)
-      m.indices.insert(m.indices.end(), {centre, centre + 1 + unsigned(j), centre + 2 + unsigned(j)});
+    // Both caps wound as the sides are, seen from outside, so culling keeps the near faces.
+    for (int j = 0; j < slices; ++j) {
+      const unsigned a = centre + 1 + unsigned(j), b = a + 1;
+      if (y < 0)
+        m.indices.insert(m.indices.end(), {centre, a, b});
+      else
+        m.indices.insert(m.indices.end(), {centre, b, a});
+    }
   }
   return m;
 }
@@ -575,6 +577,12 @@ void Renderer::Impl::DrawInstances(const InstanceRun& run) {
                           at(offsetof(MeshInstance, normal) + std::size_t(column) * 3 * sizeof(float)));
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
   glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, emission)));
+  if (run.cull) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(run.cull);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
   glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, run.count);
   if (stats) {
     stats->meshes += run.count;

@@ -80,9 +80,11 @@ struct MeshInstance {
   float emission;
 };
 
-/// Consecutive instances of one primitive drawn with one call.
+/// Consecutive instances of one primitive drawn with one call. `cull` is the face GL leaves
+/// out (GL_FRONT or GL_BACK; 0 draws both).
 struct InstanceRun {
   int mesh, first, count;
+  GLenum cull = 0;
 };
 
 struct GpuMesh {
@@ -128,7 +130,7 @@ struct Renderer::Impl {
   std::vector<ParticleSystem*> particleList;
   Light* light = nullptr;
   std::vector<std::pair<float, MeshRenderer*>> transparent;
-  std::vector<std::pair<int, MeshRenderer*>> opaqueList;  // primitive, renderer
+  std::vector<std::pair<int, MeshRenderer*>> opaqueList;  // opaque group (see DrawWorld), renderer
   std::vector<MeshInstance> instances;                    // what is uploaded, in drawing order
   std::vector<InstanceRun> instanceRuns;
   std::vector<std::pair<float, Canvas*>> worldCanvases;
@@ -144,6 +146,10 @@ struct Renderer::Impl {
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depth = 0;
   bool haveFrame = false;
+  // Drawing straight into the window's framebuffer (RendererOptions::offscreen off), and where
+  // in it the last frame went.
+  bool direct = false;
+  int directX = 0, directY = 0, directWidth = 0, directHeight = 0;
 
   Stats* stats = nullptr;
 

@@ -1,4 +1,5 @@
-// Placement math: Euler order and axes, world and local values through a parent chain.
+// Objects and their transforms: Euler order and axes, world and local values through a
+// parent chain.
 #include <gtest/gtest.h>
 
 #include <algorithm>

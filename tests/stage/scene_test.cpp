@@ -1,4 +1,4 @@
-// Callback order and timing of behaviours, activity, destruction and template copies.
+// The scene: callback order and timing of behaviours, activity, destruction and template copies.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -331,6 +331,45 @@ class Ticker : public Behaviour {
   std::vector<int>* log = nullptr;
   void Update() override { log->push_back(id); }
 };
+
+// Calls its base's Update after its own work, and counts its calls at each tick.
+class CallsBaseUpdate : public Behaviour {
+ public:
+  int updates = 0, lates = 0, fixeds = 0;
+  void Update() override {
+    ++updates;
+    Behaviour::Update();
+  }
+  void LateUpdate() override { ++lates; }
+  void FixedUpdate() override { ++fixeds; }
+};
+
+// A behaviour that lets its base's version of a tick run has said it has nothing to do there:
+// it is called that once and never again, while its other ticks go on, and `Ticks` says so. A
+// behaviour that overrides nothing leaves all three lists after its first frame.
+TEST(Ticking, TheBaseVersionOfATickEndsItForThatBehaviour) {
+  Engine engine;
+  engine.time().fixedDeltaTime = 1.0f / 60;
+  auto* b = engine.scene().CreateObject("Base")->AddBehaviour<CallsBaseUpdate>();
+  auto* plain = engine.scene().CreateObject("Plain")->AddBehaviour<Behaviour>();
+  using Tick = Behaviour::Tick;
+  EXPECT_TRUE(b->Ticks(Tick::Update));
+  for (int i = 0; i < 5; ++i) engine.Step(1.0f / 60);
+  EXPECT_EQ(b->updates, 1);
+  EXPECT_EQ(b->lates, 5);
+  EXPECT_GE(b->fixeds, 4);
+  EXPECT_FALSE(b->Ticks(Tick::Update));
+  EXPECT_TRUE(b->Ticks(Tick::LateUpdate));
+  EXPECT_TRUE(b->Ticks(Tick::FixedUpdate));
+  for (Tick t : {Tick::Update, Tick::LateUpdate, Tick::FixedUpdate}) EXPECT_FALSE(plain->Ticks(t));
+  // Switching off and on again does not bring the tick back.
+  b->SetEnabled(false);
+  engine.Step(1.0f / 60);
+  b->SetEnabled(true);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(b->updates, 1);
+  EXPECT_EQ(b->lates, 6);
+}
 
 // Destroying, hiding and showing many behaviours at once leaves holes in the frame's lists that
 // are closed later: every frame must still call each live, enabled behaviour once, in the order

@@ -1,4 +1,5 @@
-// Routines and delayed calls: when they resume, what stops them, how time scale affects them.
+// The scheduler: routines and delayed calls, when they resume, what stops them, how time
+// scale affects them.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
