@@ -6,6 +6,7 @@
 
 #include "GameSession.h"
 #include "Replay.h"
+#include "WindowIcon.h"
 #include "stage/desktop/openal_audio.h"
 #include "stage/desktop/renderer.h"
 #include "stage/desktop/window.h"
@@ -70,8 +71,11 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
   // The window opens where it was left; the data directory may not exist yet on a first run.
   const std::string dataDir = options.dataDir.empty() ? stage::DefaultDataDir() : options.dataDir;
   wo.geometryFile = (std::filesystem::path(dataDir) / "window.json").string();
+  SetDesktopIdentity();
   if (int code = OpenDisplay(wo, options.msaa, display); code >= 0) return code;
   stage::Window& window = *display.window;
+  if (std::string why; !SetWindowIcon(&why))
+    BootLog().Write(stage::Log::Level::Warning, "window: no icon: " + why);
   for (const std::string& note : window.notes()) BootLog().Write(stage::Log::Level::Warning, note);
 
   // Muted, the game opens no sound device at all.
