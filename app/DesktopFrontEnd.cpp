@@ -71,7 +71,6 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
   // The window opens where it was left; the data directory may not exist yet on a first run.
   const std::string dataDir = options.dataDir.empty() ? stage::DefaultDataDir() : options.dataDir;
   wo.geometryFile = (std::filesystem::path(dataDir) / "window.json").string();
-  SetDesktopIdentity();
   if (int code = OpenDisplay(wo, options.msaa, display); code >= 0) return code;
   stage::Window& window = *display.window;
   if (std::string why; !SetWindowIcon(&why))

@@ -32,11 +32,6 @@ bool DecodeWindowIcon(int& width, int& height, std::vector<std::uint8_t>& rgba, 
   return true;
 }
 
-void SetDesktopIdentity() {
-  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", kDesktopId);
-  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId);
-}
-
 bool SetWindowIcon(std::string* why) {
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   if (!window) {

@@ -1,7 +1,7 @@
 # What `cmake --install` lays out besides the program and its assets, as a Linux desktop expects
 # it, and the Debian package made from it (`cpack -G DEB` in the build directory).
 include(GNUInstallDirs)
-set(KICKS_DESKTOP_ID org.flipkicks.flipkicks)  # app/WindowIcon.h names the window by it
+set(KICKS_DESKTOP_ID org.flipkicks.flipkicks)
 
 install(FILES packaging/${KICKS_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/${KICKS_DESKTOP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -2,6 +2,8 @@
 // see-through and the picture opaque.
 #include <gtest/gtest.h>
 
+#if !defined(__EMSCRIPTEN__)  // the browser build has no window icon (the page has its own)
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,3 +29,5 @@ TEST(WindowIcon, TheBuiltInIconDecodesToTheGamesPicture) {
 
 }  // namespace
 }  // namespace kicks::test
+
+#endif
