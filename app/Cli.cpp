@@ -52,10 +52,49 @@ CLI::Validator Seconds(double hi) {
 // --level: the shown level numbers the stored index allows.
 constexpr unsigned long long kMaxShownLevel = 1000000000;
 
+// What --help ends with: where the game looks, and what its exit status means.
+constexpr const char* kHelpFooter = R"(Environment:
+  FLIPKICKS_ASSETS   the assets directory (default: PREFIX/share/flipkicks/assets beside the
+                     program, else the source tree's assets/)
+  XDG_DATA_HOME      the data directory is $XDG_DATA_HOME/flipkicks when it is an absolute path,
+                     else ~/.local/share/flipkicks (--data-dir overrides both)
+
+Exit status:
+  0  success
+  1  failure: validate found errors, a file could not be read or written, the game could not start
+  2  usage error (a bad option or value), no display for the window, an unreadable --replay file
+  3  simulate: some bot players hung in a level (the report says which))";
+
+constexpr const char* kSimulateFooter = R"(Also the game's options, before or after "simulate":
+  --seed S           seed of the first player (default 1); player i plays seed S + i
+  --remote NAME=VALUE
+                     override a remote tuning variable (repeatable)
+  --data-dir D       where remote.json is read from (default as for the game: see flipkicks --help)
+
+Exit status: 0 success, 1 failure, 2 usage error, 3 some players hung in a level.)";
+
+// A usage error: one line on stderr, the hint to the help of the (sub)command that failed, exit 2.
+// --help itself prints the help and exits 0, as CLI11 does.
+int UsageError(const CLI::App& cli, const CLI::ParseError& e) {
+  if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return cli.exit(e);
+  std::string what = e.what();
+  for (char& c : what)
+    if (c == '\n') c = ' ';
+  while (!what.empty() && what.back() == ' ') what.pop_back();
+  const CLI::App* failed = &cli;
+  for (const CLI::App* sub : cli.get_subcommands())
+    if (sub->parsed()) failed = sub;
+  const std::string help =
+      failed == &cli ? "flipkicks --help" : "flipkicks " + failed->get_name() + " --help";
+  std::cerr << "flipkicks: " << what << " (see " << help << ")\n";
+  return 2;
+}
+
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::App cli("Flip Kicks: run, resell and collect sneakers.", "flipkicks");
+  cli.footer(kHelpFooter);
   CLI::App* validate = cli.add_subcommand("validate", "check every scene, template and level under assets/");
 
   // The subcommand takes the game's own --seed, --remote and --data-dir too (fallthrough), so a
@@ -63,10 +102,11 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::App* simulate =
       cli.add_subcommand("simulate", "play seeded bot players headlessly and write a balance report");
   simulate->fallthrough();
+  simulate->footer(kSimulateFooter);
   simulate->add_option("--players", o.sim.players, "bot players, seeded --seed + index (default 100)")
-      ->check(CLI::PositiveNumber);
+      ->check(WholeNumber(1, Options::kMaxPlayers));
   simulate->add_option("--levels", o.sim.levels, "levels each player plays (default 100)")
-      ->check(CLI::PositiveNumber);
+      ->check(WholeNumber(1, Options::kMaxLevels));
   simulate->add_option("--out", o.sim.out, "directory for index.html, levels.csv and report.json")
       ->required();
   simulate->add_option("--compare", o.sim.compare,
@@ -74,11 +114,13 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   simulate->add_option("--remote-file", o.sim.remoteFile,
                        "a remote.json for the first tuning, in place of the data directory's own");
   simulate->add_option("--jobs", o.sim.jobs, "worker processes (default: one per usable core)")
-      ->check(CLI::PositiveNumber);
+      ->check(WholeNumber(1, Options::kMaxJobs));
 
   CLI::Option* headless = cli.add_flag("--headless", o.headless, "run without a window or sound");
   CLI::Option* frames =
-      cli.add_option("--frames", o.frames, "stop after N frames")->check(WholeNumber(0, Options::kMaxFrames));
+      cli.add_option("--frames", o.frames,
+                     "stop after N frames (default: 600 headless; the window runs until closed)")
+          ->check(WholeNumber(0, Options::kMaxFrames));
   cli.add_option("--autoplay", o.autoplayLevels,
                  "let the bot play LEVELS whole levels (headless, or while waiting for a screenshot)")
       ->check(WholeNumber(1, Options::kMaxLevels));
@@ -88,11 +130,14 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
       ->needs(shot);
   shot->excludes(headless);
   shot->excludes(frames);
-  cli.add_option("--data-dir", o.dataDir, "where prefs.sqlite, analytics.jsonl and remote.json live");
-  cli.add_option("--seed", o.seed, "seed of the random generator")->check(WholeNumber(0, 4294967295ull));
+  cli.add_option("--data-dir", o.dataDir,
+                 "where prefs.sqlite, analytics.jsonl and remote.json live (default: "
+                 "$XDG_DATA_HOME/flipkicks, else ~/.local/share/flipkicks)");
+  cli.add_option("--seed", o.seed, "seed of the random generator (default 1)")
+      ->check(WholeNumber(0, 4294967295ull));
   cli.add_option("--remote", o.remotes, "override a remote tuning variable, NAME=VALUE (repeatable)")
       ->allow_extra_args(false);
-  cli.add_flag("--mute", o.mute, "no sound");
+  cli.add_flag("--mute", o.mute, "no sound (no sound device is opened)");
   cli.add_flag("--no-ads", o.noAds, "advertisements are never available");
   cli.add_option("--scene", o.scene, "scene to start (default: level, else demo)");
   cli.add_flag("--log", o.log, "print the game's debug log");
@@ -129,11 +174,12 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    return UsageError(cli, e);
   }
   o.validate = validate->parsed();
   if (!o.replay.empty() && o.autoplayLevels > 0) {
-    std::cerr << "--replay and --autoplay both drive the game; choose one\n";
+    std::cerr
+        << "flipkicks: --replay and --autoplay both drive the game; choose one (see flipkicks --help)\n";
     return 2;
   }
   o.simulate = simulate->parsed();
@@ -142,7 +188,7 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     return 2;
   }
   if (o.autoplayLevels > 0 && !o.headless && o.screenshot.empty()) {
-    std::cerr << "--autoplay needs --headless or --screenshot\n";
+    std::cerr << "flipkicks: --autoplay needs --headless or --screenshot (see flipkicks --help)\n";
     return 2;
   }
   return -1;

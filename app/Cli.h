@@ -71,6 +71,8 @@ struct Options {
   static constexpr unsigned long long kMaxFrames = 60ull * 60 * 60 * 24;
   static constexpr unsigned long long kMaxLevels = 1000000;
   static constexpr double kMaxAfterSeconds = 86400;
+  static constexpr unsigned long long kMaxPlayers = 1000000;  // simulate --players
+  static constexpr unsigned long long kMaxJobs = 4096;        // simulate --jobs
 };
 
 /// A bot that plays `levels` whole levels on a loaded engine and prints one summary line per

@@ -8,6 +8,7 @@
 #include "GameSession.h"
 #include "LiveContent.h"
 #include "Replay.h"
+#include "WindowIcon.h"
 #include "stage/desktop/openal_audio.h"
 #include "stage/desktop/renderer.h"
 #include "stage/desktop/window.h"
@@ -76,6 +77,8 @@ int RunDesktop(const Options& options, const GameHooks& hooks) {
   wo.geometryFile = (std::filesystem::path(dataDir) / "window.json").string();
   if (int code = OpenDisplay(wo, options.msaa, false, display); code >= 0) return code;
   stage::Window& window = *display.window;
+  if (std::string why; !SetWindowIcon(&why))
+    BootLog().Write(stage::Log::Level::Warning, "window: no icon: " + why);
   for (const std::string& note : window.notes()) BootLog().Write(stage::Log::Level::Warning, note);
 
   // Muted, the game opens no sound device at all.
