@@ -1,7 +1,7 @@
 // Every behaviour of the game and every method its buttons may call, by name. A behaviour or a
 // button method left out of this list makes content naming it fail to load
 // (tests/app/registration_test.cpp loads all of assets/ to catch that).
-#include "core/RegisterGameTypes.h"
+#include "game/RegisterGameTypes.h"
 
 #include "core/GameManager.h"
 #include "core/GlobalVariables.h"
