@@ -3,6 +3,7 @@
 // (tests/app/registration_test.cpp loads all of assets/ to catch that).
 #include "game/RegisterGameTypes.h"
 
+#include "core/EngineImports.h"
 #include "core/GameManager.h"
 #include "core/GlobalVariables.h"
 #include "core/SaveManager.h"
@@ -50,12 +51,14 @@
 #include "services/SoundController.h"
 #include "services/SoundManager.h"
 #include "stage/actions.h"
+#include "stage/engine.h"
 #include "stage/registry.h"
 
 namespace kicks {
 
 void RegisterGameTypes() {
   stage::RegisterBuiltins();
+  stage::Engine::AddBinding(&BindEngine);
 
   STAGE_REGISTER(GameManager);
   STAGE_REGISTER(GlobalVariables);

@@ -13,6 +13,7 @@
 #include "stage/engine.h"
 #include "stage/prefs.h"
 #include "stage/scene.h"
+#include "stage/tween.h"
 
 namespace kicks {
 
@@ -48,7 +49,7 @@ void PlayerController::CheckToUpdateWatch(stage::Object* /*gate*/) {
     if (!shown || shown->id != shoeId) {
       LoadNewWatch(false, shoeId, 0);
       if (rotationSkin) {
-        stage::Kill(kSpinTweenId);
+        engine().tweens().Kill(kSpinTweenId);
         rotationSkin->transform().SetLocalRotation(stage::Quat(1, 0, 0, 0));
         stage::LocalRotateTo(rotationSkin->transform(), {0, 360, 0}, 0.75f, stage::RotateMode::LocalAxisAdd)
             .SetEase(stage::Ease::OutElastic)
