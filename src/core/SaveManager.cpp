@@ -1,6 +1,7 @@
 #include "core/SaveManager.h"
 
 #include "core/EngineImports.h"
+#include "core/Instance.h"
 #include "meta/ClosetController.h"
 #include "meta/ClosetHolderController.h"
 #include "runner/PlayerController.h"
@@ -39,11 +40,9 @@ WatchBoxPosController* SlotOf(stage::Object* slot) {
 
 void SaveManager::Fields(stage::FieldSet& f) { f("_playerController", _playerController); }
 
-void SaveManager::Awake() { instance = this; }
+void SaveManager::Awake() { SetSingleton(this); }
 
-void SaveManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void SaveManager::OnDestroy() { ClearSingleton(this); }
 
 // ---- key texts ----
 

@@ -34,11 +34,9 @@ void SpineTradeValueMultiply::Fields(stage::FieldSet& f) {
   f("tradeMoneyAfterMultiplyValue", tradeMoneyAfterMultiplyValue);
 }
 
-void SpineTradeValueMultiply::Awake() { instance = this; }
+void SpineTradeValueMultiply::Awake() { SetSingleton(this); }
 
-void SpineTradeValueMultiply::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void SpineTradeValueMultiply::OnDestroy() { ClearSingleton(this); }
 
 void SpineTradeValueMultiply::StartSpine(int moneyFromTradeGame) {
   moneyAfterTradingGame = static_cast<float>(moneyFromTradeGame);

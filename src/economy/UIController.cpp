@@ -108,11 +108,9 @@ void UIController::Fields(stage::FieldSet& f) {
   f("floatingJoystick", floatingJoystick);
 }
 
-void UIController::Awake() { instance = this; }
+void UIController::Awake() { SetSingleton(this); }
 
-void UIController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void UIController::OnDestroy() { ClearSingleton(this); }
 
 // ======== set-up ========
 

@@ -45,7 +45,7 @@ void CharacterMovement::Fields(stage::FieldSet& f) {
 // ---- creation and activation ------------------------------------------------------------------
 
 void CharacterMovement::Awake() {
-  instance = this;
+  SetSingleton(this);
   controller = GetBehaviour<stage::CharacterMover>();
   initialLocalPosition = transform().localPosition();
   initialLocalRotation = transform().localEulerAngles();
@@ -68,9 +68,7 @@ void CharacterMovement::Start() {
   flotingJoystick = UIController::instance ? UIController::instance->floatingJoystick : nullptr;
 }
 
-void CharacterMovement::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void CharacterMovement::OnDestroy() { ClearSingleton(this); }
 
 void CharacterMovement::ToggleMovement(bool AllowMovement) { allowMovement = AllowMovement; }
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/GamePreferences.h"
+#include "core/Instance.h"
 #include "core/SaveManager.h"
 #include "meta/RoomGate.h"
 #include "meta/RoomItemController.h"
@@ -35,11 +36,9 @@ bool RoomController::Validate(std::string& why) const {
   return true;
 }
 
-void RoomController::Awake() { instance = this; }
+void RoomController::Awake() { SetSingleton(this); }
 
-void RoomController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void RoomController::OnDestroy() { ClearSingleton(this); }
 
 void RoomController::CheckItemPrices() {
   const float balance = GamePreferences::GetGameCoins();

@@ -29,11 +29,9 @@ bool RoomExtraController::Validate(std::string& why) const {
   return true;
 }
 
-void RoomExtraController::Awake() { instance = this; }
+void RoomExtraController::Awake() { SetSingleton(this); }
 
-void RoomExtraController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void RoomExtraController::OnDestroy() { ClearSingleton(this); }
 
 void RoomExtraController::Start() {
   // 1.

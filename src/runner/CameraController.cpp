@@ -40,11 +40,9 @@ void CameraController::Fields(stage::FieldSet& f) {
   f("allowFollow", allowFollow);
 }
 
-void CameraController::Awake() { instance = this; }
+void CameraController::Awake() { SetSingleton(this); }
 
-void CameraController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void CameraController::OnDestroy() { ClearSingleton(this); }
 
 void CameraController::Start() {
   if (targetObject) {

@@ -33,7 +33,7 @@ void PexaAdsManager::Awake() {
     stage::Destroy(&object());
     return;
   }
-  Instance = this;
+  SetSingleton(this);
   engine().KeepAcrossLoads(&object());
 }
 
@@ -46,7 +46,7 @@ void PexaAdsManager::Start() {
 
 void PexaAdsManager::OnDestroy() {
   Disconnect();
-  if (Instance == this) Instance = nullptr;
+  ClearSingleton(this);
 }
 
 void PexaAdsManager::Connect() {
