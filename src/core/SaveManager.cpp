@@ -129,8 +129,8 @@ bool SaveManager::CheckIfWatchCanBeAdded() {
   const Identity shoe = Carried(_playerController);
 
   // 1. The stored records of every unlocked box.
-  if (ClosetHolderController::instance) {
-    const auto& closets = ClosetHolderController::instance->closetTransformList;
+  if (const ClosetHolderController* holder = Singleton<ClosetHolderController>()) {
+    const auto& closets = holder->closetTransformList;
     for (std::size_t bi = 0; bi < closets.size(); ++bi) {
       const int b = static_cast<int>(bi);
       if (!CheckUnlockBox(b)) continue;

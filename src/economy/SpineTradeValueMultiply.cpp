@@ -58,9 +58,10 @@ void SpineTradeValueMultiply::StartSpine(int moneyFromTradeGame) {
 }
 
 void SpineTradeValueMultiply::OnClickClaimButton() {
-  if (PexaAdsManager::Instance)
-    PexaAdsManager::Instance->ShowRewardedAd(
-        Reward::SpinMultiplier, "ClaimInSpinePanel_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  With<PexaAdsManager>([](PexaAdsManager& ads) {
+    ads.ShowRewardedAd(Reward::SpinMultiplier,
+                       "ClaimInSpinePanel_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  });
 }
 
 int SpineTradeValueMultiply::AreaForAngle(float a, int previous) {

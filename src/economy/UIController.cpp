@@ -187,7 +187,7 @@ void UIController::StartTheGame() { StartRoutine("StartGameCoroutine", StartGame
 stage::Routine UIController::StartGameCoroutine() {
   co_await stage::RealSeconds(0.2f);
   Send(&CameraController::MoveToIngame);
-  if (GameManager::instance) GameManager::instance->isGameOn = true;
+  With<GameManager>([](GameManager& game) { game.isGameOn = true; });
   Show(mainPanel, false);
   Show(inGamePanel, true);
   Send(&Analytics::GameStartLevel, StoredLevel());
@@ -273,8 +273,8 @@ void UIController::OnClickAdditionMoneyAtStartButton() {
   PlaySound("Upgrade");
   SetCoinTexts();
   upgrades.IncreaseAdditionMoneyLevel();
-  if (PlayerController::instance)
-    PlayerController::instance->UpdateMoneyInGameUpgrade(upgrades.GetAdditionMoneyValue(-1));
+  With<PlayerController>(
+      [&](PlayerController& player) { player.UpdateMoneyInGameUpgrade(upgrades.GetAdditionMoneyValue(-1)); });
   UpdateAddMoneyButtonTexts(false);
   canClickAddMoneyAtStart = AdditionMoneyAffordable();
   Send(&PlayerController::CheckToUpdateWatch, nullptr);
@@ -313,10 +313,10 @@ void UIController::OnClickAdditionMoneyAD() {
   rewardedAdditionakCount = 0;
   if (!UpgradeManager::instance) return;
   UpgradeManager::instance->IncreaseAdditionMoneyLevel();
-  if (PlayerController::instance) {
-    PlayerController::instance->UpdateMoneyInGameUpgrade(UpgradeManager::instance->GetAdditionMoneyValue(-1));
-    PlayerController::instance->CheckToUpdateWatch(nullptr);
-  }
+  With<PlayerController>([](PlayerController& player) {
+    player.UpdateMoneyInGameUpgrade(UpgradeManager::instance->GetAdditionMoneyValue(-1));
+    player.CheckToUpdateWatch(nullptr);
+  });
   UpdateAddMoneyButtonTexts(false);
   AddMoneyButtonAtStart();
 }
@@ -441,7 +441,7 @@ void UIController::CloseShoeSize() {
 void UIController::ShowRestart() { StartRoutine("ShowRestartCoroutine", ShowRestartCoroutine()); }
 
 stage::Routine UIController::ShowRestartCoroutine() {
-  if (GameManager::instance) GameManager::instance->isGameOn = false;
+  With<GameManager>([](GameManager& game) { game.isGameOn = false; });
   co_await stage::Seconds(timeToShowLossUI);
   Show(inGamePanel, false);
 }
@@ -450,7 +450,7 @@ stage::Routine UIController::ShowRestartCoroutine() {
 void UIController::ShowNext() {
   if (unlockPanelPending && unlockObject) {
     unlockPanelPending = false;
-    if (GameManager::instance) GameManager::instance->isGameOn = false;
+    With<GameManager>([](GameManager& game) { game.isGameOn = false; });
     ShowUnlockPanel();
     return;
   }
@@ -458,7 +458,7 @@ void UIController::ShowNext() {
 }
 
 stage::Routine UIController::ShowNextCoroutine() {
-  if (GameManager::instance) GameManager::instance->isGameOn = false;
+  With<GameManager>([](GameManager& game) { game.isGameOn = false; });
   co_await stage::Seconds(0);
   TurnOnOffWatchValueUI(false);
   DVR::EnsureLoaded();
@@ -479,7 +479,7 @@ void UIController::NextLevel() {
 void UIController::RestartLevel() { Send(&GameManager::RestartLevel, 0.1f); }
 
 void UIController::LoadNextLevel() {
-  if (GlobalVariables::instance) GlobalVariables::instance->saveLevel = false;
+  With<GlobalVariables>([](GlobalVariables& globals) { globals.saveLevel = false; });
   GamePreferences::SetLevel(StoredLevel() + 1);
   const std::string& active = engine().sceneName();
   engine().LoadScene(active.empty() ? std::string("level") : active);

@@ -119,9 +119,9 @@ void GalleryController::Save() {
     return;
   }
   engine().prefs().SetFloat(currentSizeKey, size);
-  if (PexaAdsManager::Instance)
-    PexaAdsManager::Instance->ShowRewardedAd(
-        Reward::ShoeSize, "SizeChange_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  With<PexaAdsManager>([](PexaAdsManager& ads) {
+    ads.ShowRewardedAd(Reward::ShoeSize, "SizeChange_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  });
 }
 
 bool GalleryController::ParseSize(const std::string& text, float& size) {

@@ -36,8 +36,9 @@ void RoomRewardController::GiveReward() {
   if (collected_) return;
   collected_ = true;
   // 1.
-  if (Analytics::instance)
-    Analytics::instance->TrackEvent("CashPile_Collected", static_cast<float>(GamePreferences::GetLevel()));
+  With<Analytics>([](Analytics& analytics) {
+    analytics.TrackEvent("CashPile_Collected", static_cast<float>(GamePreferences::GetLevel()));
+  });
   // 2.
   engine().prefs().SetInt(cashCollected, 1);
   // 3.

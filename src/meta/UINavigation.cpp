@@ -51,7 +51,7 @@ void UIController::GoToShowRoom(bool FromButton) {
   };
   // 3.
   auto darken = [this, fade, arrive] {
-    if (PlayerController::instance) PlayerController::instance->isShowRoom = true;
+    With<PlayerController>([](PlayerController& player) { player.isShowRoom = true; });
     Show(loaderPanel, true);
     if (!fade) {
       arrive();
@@ -81,15 +81,15 @@ void UIController::ExitRoomUIPanel() {
   metaPlace = MetaPlace::StartScreen;
   // 1.-3.
   StopSound("ShopMusic");
-  if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
+  With<PlayerController>([](PlayerController& player) { player.isShowRoom = false; });
   Show(inGamePanel, false);
   Show(exitShowRoomBT, false);
   Show(endingPlatformTransform, false);
   // 4. A zoom volume left the camera zoomed: the start view comes back unzoomed.
-  if (CameraController::instance) {
-    CameraController::instance->ResetZoom();
-    CameraController::instance->MoveCameraToStart();
-  }
+  With<CameraController>([](CameraController& camera) {
+    camera.ResetZoom();
+    camera.MoveCameraToStart();
+  });
   // 5.
   Send(&PlayerController::CheckTheRightBox);
   // 6.-7.
@@ -97,8 +97,9 @@ void UIController::ExitRoomUIPanel() {
   AddMoneyButtonAtStart();
   IncomeSellingAtEnd();
   // 8.
-  if (PexaAdsManager::Instance)
-    PexaAdsManager::Instance->ShowInterstitialAd("Meta_Level_" + std::to_string(GamePreferences::GetLevel()));
+  With<PexaAdsManager>([](PexaAdsManager& ads) {
+    ads.ShowInterstitialAd("Meta_Level_" + std::to_string(GamePreferences::GetLevel()));
+  });
 }
 
 // ---- the collection -------------------------------------------------------------------------

@@ -76,7 +76,8 @@ void PlayerController::Start() {
 }
 
 void PlayerController::SetPlayer(stage::Object* finishBoxTransform) {
-  if (UpgradeManager::instance) moneyInGame = UpgradeManager::instance->GetAdditionMoneyValue(-1);
+  With<UpgradeManager>(
+      [this](UpgradeManager& upgrades) { moneyInGame = upgrades.GetAdditionMoneyValue(-1); });
   moneyInGame = std::max(moneyInGame, 1);
   UpdatePriceText();
   CheckToUpdateWatch(nullptr);
