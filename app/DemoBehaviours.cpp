@@ -4,7 +4,7 @@
 #include <string>
 
 #include "RegisterAppTypes.h"
-#include "core/RegisterGameTypes.h"
+#include "game/RegisterGameTypes.h"
 #include "stage/audio.h"
 #include "stage/behaviour.h"
 #include "stage/fields.h"

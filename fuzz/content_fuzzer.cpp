@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/RegisterGameTypes.h"
+#include "game/RegisterGameTypes.h"
 #include "stage/behaviour.h"
 #include "stage/content.h"
 #include "stage/engine.h"

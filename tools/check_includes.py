@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Checks the include graph of src/ and app/: no include cycles between files, the engine layer
-(src/stage) never includes a game header, and the game (src/core, runner, economy, meta,
-services) never includes an SDL, GL, AL or SQLite header. Exit 1 with every violation listed.
+(src/stage) never includes a game header, the game (src/core, runner, economy, meta, services,
+and src/game, its registration over them) never includes an SDL, GL, AL or SQLite header, and
+only src/game itself reaches into src/game. Exit 1 with every violation listed.
     python3 tools/check_includes.py [REPO]"""
 
 import os
 import re
 import sys
 
-GAME = ("core/", "runner/", "economy/", "meta/", "services/")
+GAME = ("core/", "runner/", "economy/", "meta/", "services/", "game/")
+# The game's entry (its registration call) sits on top of the five game folders, never under them.
+ENTRY = "game/"
 PLATFORM = re.compile(r"^(SDL2?/|SDL[_.]|GL/|GLES\d*/|EGL/|epoxy/|AL/|al\.h$|alc\.h$|alext\.h$|sqlite3\.h$|emscripten)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -37,6 +40,8 @@ def main():
                 problems.append("%s includes the game header %s" % (rel, target))
             if rel.startswith(GAME) and (PLATFORM.match(target) or target.startswith("stage/desktop/")):
                 problems.append("%s includes the platform header %s" % (rel, target))
+            if rel.startswith(GAME) and not rel.startswith(ENTRY) and target.startswith(ENTRY):
+                problems.append("%s includes the game's entry header %s" % (rel, target))
             # The engine core may use SQLite (the store); windows, GL and AL stay in the backends.
             if is_stage and not is_backend and PLATFORM.match(target) and not target.startswith("sqlite3"):
                 problems.append("%s (engine core) includes the backend header %s" % (rel, target))

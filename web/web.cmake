@@ -49,7 +49,7 @@ add_library(stage_web STATIC ${STAGE_WEB_SOURCES} src/stage/desktop/renderer.cpp
 target_link_libraries(stage_web PUBLIC stage)
 
 file(GLOB_RECURSE KICKS_SOURCES CONFIGURE_DEPENDS src/core/*.cpp src/runner/*.cpp src/economy/*.cpp
-     src/meta/*.cpp src/services/*.cpp)
+     src/meta/*.cpp src/services/*.cpp src/game/*.cpp)
 add_library(kicks STATIC ${KICKS_SOURCES})
 target_link_libraries(kicks PUBLIC stage)
 

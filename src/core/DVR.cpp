@@ -5,9 +5,9 @@
 #include <limits>
 #include <sstream>
 
+#include "core/EngineImports.h"
 #include "stage/behaviour.h"
 #include "stage/debug.h"
-#include "stage/engine.h"
 #include "stage/services.h"
 
 namespace kicks {
@@ -89,7 +89,7 @@ void DVR::EnsureLoaded() {
   loaded_ = true;
   // One remote read per name, in this order; the SDK answers with the default when it has no
   // value for a name.
-  auto& sdk = stage::Engine::current().publisher();
+  auto& sdk = Imports().publisher;
   using I = std::int64_t;
   INT_LEVEL_START = Checked<I>("I_INT_LEVEL_START", sdk.GetRemoteInt("I_INT_LEVEL_START", 3), 3);
   INTERSTITIAL_INTERVAL =

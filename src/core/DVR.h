@@ -67,8 +67,8 @@ class DVR {
   /// test swaps it.
   static inline std::function<void(const std::string&)> onRefused = PrintRefusal;
 
-  /// Fetches all eleven values from the current engine's publisher the first time it is
-  /// called in a run; later calls return at once.
+  /// Fetches all eleven values from the bound engine's publisher (core/EngineImports.h) the
+  /// first time it is called in a run; later calls return at once.
   static void EnsureLoaded();
   static bool loaded() { return loaded_; }
   /// Tests only: puts back the compiled-in defaults and forgets the fetch, so the next

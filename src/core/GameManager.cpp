@@ -1,6 +1,7 @@
 #include "core/GameManager.h"
 
 #include "core/GamePreferences.h"
+#include "core/Instance.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
@@ -10,16 +11,14 @@ namespace kicks {
 void GameManager::Fields(stage::FieldSet& f) { f("vibrationDelay", vibrationDelay); }
 
 void GameManager::Awake() {
-  instance = this;
+  SetSingleton(this);
   time().targetFrameRate = 60;
   engine().input().multiTouchEnabled = false;
   // Before anything of this scene reads the balance.
   GamePreferences::FixGameCoinSystem();
 }
 
-void GameManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void GameManager::OnDestroy() { ClearSingleton(this); }
 
 // ---- level flow ----
 

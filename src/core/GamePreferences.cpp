@@ -8,8 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/EngineImports.h"
 #include "stage/debug.h"
-#include "stage/engine.h"
 #include "stage/math.h"
 #include "stage/prefs.h"
 #include "stage/random.h"
@@ -18,7 +18,7 @@ namespace kicks {
 
 namespace {
 
-stage::PrefStore& Prefs() { return stage::Engine::current().prefs(); }
+stage::PrefStore& Prefs() { return Imports().prefs; }
 
 int Flag(bool on) { return on ? 1 : 0; }
 
@@ -138,7 +138,7 @@ GamePreferences::DateTime ParseDate(const std::string& text) {
 
 template <class T>
 void Shuffle(std::vector<T>& a) {
-  auto& random = stage::Engine::current().random();
+  auto& random = Imports().random;
   const int n = static_cast<int>(a.size());
   for (int i = 0; i < n; ++i) {
     int j = random.Range(i, n);

@@ -1,5 +1,6 @@
 #include "core/GlobalVariables.h"
 
+#include "core/Instance.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
 
@@ -15,12 +16,10 @@ void GlobalVariables::Awake() {
     stage::Destroy(&object());
     return;
   }
-  instance = this;
+  SetSingleton(this);
   engine().KeepAcrossLoads(&object());
 }
 
-void GlobalVariables::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void GlobalVariables::OnDestroy() { ClearSingleton(this); }
 
 }  // namespace kicks

@@ -3,19 +3,40 @@
 // `if (X::instance) X::instance->Method(...)` everywhere:
 //   Send(&SoundManager::PlaySound, "Keep");
 //   With<Analytics>([](Analytics& a) { a.TrackEvent("Shop_Clicked", 4); });   // overloads, results
+// and one for a singleton's own pair, set as it wakes and cleared as it goes:
+//   void SoundManager::Awake() { SetSingleton(this); }
+//   void SoundManager::OnDestroy() { ClearSingleton(this); }
 #pragma once
 
 #include <utility>
 
 namespace kicks {
 
-/// T's singleton, or nullptr while none is alive (the ad manager's field is spelled Instance).
+/// The field holding T's singleton (the ad manager's is spelled Instance).
 template <class T>
-T* Singleton() {
+T*& SingletonField() {
   if constexpr (requires { T::Instance; })
     return T::Instance;
   else
     return T::instance;
+}
+
+/// T's singleton, or nullptr while none is alive.
+template <class T>
+T* Singleton() {
+  return SingletonField<T>();
+}
+
+/// Awake's half of the pair: `self` is T's singleton from now on.
+template <class T>
+void SetSingleton(T* self) {
+  SingletonField<T>() = self;
+}
+
+/// OnDestroy's half: T's singleton is cleared when it is still `self` (a newer one stays).
+template <class T>
+void ClearSingleton(T* self) {
+  if (SingletonField<T>() == self) SingletonField<T>() = nullptr;
 }
 
 /// Calls `method` on T's singleton with `args` when it exists.

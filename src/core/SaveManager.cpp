@@ -1,11 +1,12 @@
 #include "core/SaveManager.h"
 
+#include "core/EngineImports.h"
+#include "core/Instance.h"
 #include "meta/ClosetController.h"
 #include "meta/ClosetHolderController.h"
 #include "runner/PlayerController.h"
 #include "runner/WatchBoxPosController.h"
 #include "runner/WatchInfo.h"
-#include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/prefs.h"
 
@@ -13,7 +14,7 @@ namespace kicks {
 
 namespace {
 
-stage::PrefStore& Prefs() { return stage::Engine::current().prefs(); }
+stage::PrefStore& Prefs() { return Imports().prefs; }
 
 struct Identity {
   int id = 0;
@@ -39,11 +40,9 @@ WatchBoxPosController* SlotOf(stage::Object* slot) {
 
 void SaveManager::Fields(stage::FieldSet& f) { f("_playerController", _playerController); }
 
-void SaveManager::Awake() { instance = this; }
+void SaveManager::Awake() { SetSingleton(this); }
 
-void SaveManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void SaveManager::OnDestroy() { ClearSingleton(this); }
 
 // ---- key texts ----
 
@@ -69,6 +68,16 @@ std::string SaveManager::BoxDeductedPriceKey(int boxID) {
 }
 
 // ---- shoe slots ----
+
+SaveManager::SlotRecord SaveManager::ReadSlot(int box, int slot) {
+  SlotRecord r;
+  r.id = Prefs().GetInt(PosIndexKey(box, slot), -1);
+  if (r.id == -1) return r;
+  r.activated = Prefs().GetInt(SlotKey(box, slot, r.id, "_activated"), 0);
+  r.bling = Prefs().GetInt(SlotKey(box, slot, r.id, "_bling"), 0);
+  r.shapeType = Prefs().GetInt(SlotKey(box, slot, r.id, "_shapeType"), 0);
+  return r;
+}
 
 int SaveManager::GetWatchComponentListLocation() {
   if (!_playerController) return 0;
@@ -107,16 +116,11 @@ void SaveManager::LoadWatchInBox(int currentboxID) {
   if (!_playerController) return;
   const auto& slots = _playerController->inBoxPosTransform;
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    const int s = static_cast<int>(i);
-    const int k = Prefs().GetInt(PosIndexKey(currentboxID, s), -1);
-    if (k == -1) continue;
-    const int activated = Prefs().GetInt(SlotKey(currentboxID, s, k, "_activated"), 0);
-    const int bling = Prefs().GetInt(SlotKey(currentboxID, s, k, "_bling"), 0);
-    const int shape = Prefs().GetInt(SlotKey(currentboxID, s, k, "_shapeType"), 0);
-    if (activated != 1) continue;
+    const SlotRecord r = ReadSlot(currentboxID, static_cast<int>(i));
+    if (r.activated != 1) continue;  // no record, or one not activated
     if (WatchBoxPosController* slot = SlotOf(slots[i])) {
       slot->isEmpty = false;
-      slot->ActivateWatch(k, bling, shape);
+      slot->ActivateWatch(r.id, r.bling, r.shapeType);
     }
   }
 }
@@ -125,21 +129,17 @@ bool SaveManager::CheckIfWatchCanBeAdded() {
   const Identity shoe = Carried(_playerController);
 
   // The stored records of every unlocked box.
-  if (ClosetHolderController::instance) {
-    const auto& closets = ClosetHolderController::instance->closetTransformList;
+  if (const ClosetHolderController* holder = Singleton<ClosetHolderController>()) {
+    const auto& closets = holder->closetTransformList;
     for (std::size_t bi = 0; bi < closets.size(); ++bi) {
       const int b = static_cast<int>(bi);
       if (!CheckUnlockBox(b)) continue;
       const ClosetController* closet = closets[bi] ? closets[bi]->GetBehaviour<ClosetController>() : nullptr;
       if (!closet) continue;
       for (std::size_t si = 0; si < closet->positionsTransformList.size(); ++si) {
-        const int s = static_cast<int>(si);
-        const int k = Prefs().GetInt(PosIndexKey(b, s), -1);
-        if (k == -1) continue;
-        const int activated = Prefs().GetInt(SlotKey(b, s, k, "_activated"), 0);
-        const int bling = Prefs().GetInt(SlotKey(b, s, k, "_bling"), 0);
-        const int shape = Prefs().GetInt(SlotKey(b, s, k, "_shapeType"), 0);
-        if (activated == 1 && k == shoe.id && shape == shoe.shapeValue && bling == shoe.isBling) return false;
+        const SlotRecord r = ReadSlot(b, static_cast<int>(si));
+        if (r.activated == 1 && r.id == shoe.id && r.shapeType == shoe.shapeValue && r.bling == shoe.isBling)
+          return false;
       }
     }
   }

@@ -31,6 +31,15 @@ class SaveManager : public stage::Behaviour {
   void OnDestroy() override;
 
   // ---- shoe slots ----
+  /// A slot's stored record; `id` is -1 when the slot has none (the rest then reads 0).
+  struct SlotRecord {
+    int id = -1;
+    int activated = 0;
+    int bling = 0;
+    int shapeType = 0;
+  };
+  /// The record of slot `slot` of box `box`: every reader of the slot records reads here.
+  static SlotRecord ReadSlot(int box, int slot);
   /// Writes the carried shoe into the first empty slot of the box in use; returns that slot.
   /// Returns -1 and writes nothing when the box has no empty slot.
   int SaveWatchInBox();

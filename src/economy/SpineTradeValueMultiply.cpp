@@ -37,11 +37,9 @@ void SpineTradeValueMultiply::Fields(stage::FieldSet& f) {
   f("claimCoins", claimCoins);
 }
 
-void SpineTradeValueMultiply::Awake() { instance = this; }
+void SpineTradeValueMultiply::Awake() { SetSingleton(this); }
 
-void SpineTradeValueMultiply::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void SpineTradeValueMultiply::OnDestroy() { ClearSingleton(this); }
 
 // While the needle turns, the claim button says what a claim would give at this moment: the
 // sector's multiplier and the coins of the sale through it (resell factor x money x multiplier).
@@ -79,9 +77,10 @@ void SpineTradeValueMultiply::StartSpine(int moneyFromTradeGame) {
 }
 
 void SpineTradeValueMultiply::OnClickClaimButton() {
-  if (PexaAdsManager::Instance)
-    PexaAdsManager::Instance->ShowRewardedAd(
-        Reward::SpinMultiplier, "ClaimInSpinePanel_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  With<PexaAdsManager>([](PexaAdsManager& ads) {
+    ads.ShowRewardedAd(Reward::SpinMultiplier,
+                       "ClaimInSpinePanel_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  });
 }
 
 int SpineTradeValueMultiply::AreaForAngle(float a, int previous) {

@@ -108,11 +108,9 @@ void UIController::Fields(stage::FieldSet& f) {
   f("floatingJoystick", floatingJoystick);
 }
 
-void UIController::Awake() { instance = this; }
+void UIController::Awake() { SetSingleton(this); }
 
-void UIController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void UIController::OnDestroy() { ClearSingleton(this); }
 
 // ======== set-up ========
 
@@ -175,7 +173,7 @@ void UIController::StartTheGame() { StartRoutine("StartGameCoroutine", StartGame
 stage::Routine UIController::StartGameCoroutine() {
   co_await stage::RealSeconds(0.2f);
   Send(&CameraController::MoveToIngame);
-  if (GameManager::instance) GameManager::instance->isGameOn = true;
+  With<GameManager>([](GameManager& game) { game.isGameOn = true; });
   Show(mainPanel, false);
   Show(inGamePanel, true);
   Send(&Analytics::GameStartLevel, StoredLevel());
@@ -265,8 +263,8 @@ void UIController::OnClickAdditionMoneyAtStartButton() {
   }
   PlaySound("Upgrade");
   SetCoinTexts();
-  if (PlayerController::instance)
-    PlayerController::instance->UpdateMoneyInGameUpgrade(upgrades.GetAdditionMoneyValue(-1));
+  With<PlayerController>(
+      [&](PlayerController& player) { player.UpdateMoneyInGameUpgrade(upgrades.GetAdditionMoneyValue(-1)); });
   UpdateAddMoneyButtonTexts(false);
   canClickAddMoneyAtStart = AdditionMoneyAffordable();
   Send(&PlayerController::CheckToUpdateWatch, nullptr);
@@ -308,10 +306,10 @@ void UIController::OnClickAdditionMoneyAD() {
   rewardedAdditionakCount = 0;
   if (!UpgradeManager::instance) return;
   UpgradeManager::instance->IncreaseAdditionMoneyLevel();
-  if (PlayerController::instance) {
-    PlayerController::instance->UpdateMoneyInGameUpgrade(UpgradeManager::instance->GetAdditionMoneyValue(-1));
-    PlayerController::instance->CheckToUpdateWatch(nullptr);
-  }
+  With<PlayerController>([](PlayerController& player) {
+    player.UpdateMoneyInGameUpgrade(UpgradeManager::instance->GetAdditionMoneyValue(-1));
+    player.CheckToUpdateWatch(nullptr);
+  });
   UpdateAddMoneyButtonTexts(false);
   AddMoneyButtonAtStart();
 }
@@ -438,7 +436,7 @@ void UIController::CloseShoeSize() {
 void UIController::ShowRestart() { StartRoutine("ShowRestartCoroutine", ShowRestartCoroutine()); }
 
 stage::Routine UIController::ShowRestartCoroutine() {
-  if (GameManager::instance) GameManager::instance->isGameOn = false;
+  With<GameManager>([](GameManager& game) { game.isGameOn = false; });
   co_await stage::Seconds(timeToShowLossUI);
   Show(inGamePanel, false);
 }
@@ -447,7 +445,7 @@ stage::Routine UIController::ShowRestartCoroutine() {
 void UIController::ShowNext() {
   if (unlockPanelPending && unlockObject) {
     unlockPanelPending = false;
-    if (GameManager::instance) GameManager::instance->isGameOn = false;
+    With<GameManager>([](GameManager& game) { game.isGameOn = false; });
     ShowUnlockPanel();
     return;
   }
@@ -455,7 +453,7 @@ void UIController::ShowNext() {
 }
 
 stage::Routine UIController::ShowNextCoroutine() {
-  if (GameManager::instance) GameManager::instance->isGameOn = false;
+  With<GameManager>([](GameManager& game) { game.isGameOn = false; });
   co_await stage::Seconds(0);
   TurnOnOffWatchValueUI(false);
   DVR::EnsureLoaded();
@@ -479,7 +477,7 @@ void UIController::NextLevel() {
 void UIController::RestartLevel() { Send(&GameManager::RestartLevel, 0.1f); }
 
 void UIController::LoadNextLevel() {
-  if (GlobalVariables::instance) GlobalVariables::instance->saveLevel = false;
+  With<GlobalVariables>([](GlobalVariables& globals) { globals.saveLevel = false; });
   GamePreferences::SetLevel(StoredLevel() + 1);
   const std::string& active = engine().sceneName();
   engine().LoadScene(active.empty() ? std::string("level") : active);

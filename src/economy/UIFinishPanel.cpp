@@ -170,8 +170,9 @@ void UIController::TurnOnOffFinishPanelInGame(bool b) {
   }
   CentreAndEnlarge(ObjectOf(sellButton));
   GamePreferences::AddShoeDuplicate();
-  if (Analytics::instance)
-    Analytics::instance->TrackEvent("ShoeDuplicate: level_" + std::to_string(StoredLevel()));
+  With<Analytics>([](Analytics& analytics) {
+    analytics.TrackEvent("ShoeDuplicate: level_" + std::to_string(StoredLevel()));
+  });
   shoesNotExist = false;
   Show(fixBt, false);
   Show(percentageNewWatch, false);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/GamePreferences.h"
+#include "core/Instance.h"
 #include "stage/debug.h"
 #include "stage/fields.h"
 
@@ -129,11 +130,9 @@ void UpgradeManager::Fields(stage::FieldSet& f) {
   f("resellPrice_price_Multiplier", resellPrice_price_Multiplier);
 }
 
-void UpgradeManager::Awake() { instance = this; }
+void UpgradeManager::Awake() { SetSingleton(this); }
 
-void UpgradeManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void UpgradeManager::OnDestroy() { ClearSingleton(this); }
 
 int UpgradeManager::GetAdditionMoneyValue(int Level) {
   Level = ResolveLevel(Level, GamePreferences::GetAdditionMoneyLevel());

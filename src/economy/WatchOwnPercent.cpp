@@ -1,6 +1,7 @@
 #include "economy/WatchOwnPercent.h"
 
 #include "core/GamePreferences.h"
+#include "core/Instance.h"
 #include "runner/PlayerController.h"
 #include "runner/WatchInfo.h"
 #include "stage/fields.h"
@@ -16,11 +17,9 @@ void WatchOwnPercent::Fields(stage::FieldSet& f) {
   f("infoText", infoText);
 }
 
-void WatchOwnPercent::Awake() { instance = this; }
+void WatchOwnPercent::Awake() { SetSingleton(this); }
 
-void WatchOwnPercent::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void WatchOwnPercent::OnDestroy() { ClearSingleton(this); }
 
 void WatchOwnPercent::SetWatchPercentage() {
   PlayerController* player = PlayerController::instance;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Instance.h"
 #include "stage/fields.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
@@ -24,11 +25,9 @@ void WatchValueController::Fields(stage::FieldSet& f) {
   f("arrow", arrow);
 }
 
-void WatchValueController::Awake() { instance = this; }
+void WatchValueController::Awake() { SetSingleton(this); }
 
-void WatchValueController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void WatchValueController::OnDestroy() { ClearSingleton(this); }
 
 void WatchValueController::UpdateArrow(float Value) {
   // A value that is not a number has no place on the gauge.

@@ -45,7 +45,7 @@ void CharacterMovement::Fields(stage::FieldSet& f) {
 // ---- creation and activation ------------------------------------------------------------------
 
 void CharacterMovement::Awake() {
-  instance = this;
+  SetSingleton(this);
   controller = GetBehaviour<stage::CharacterMover>();
   initialLocalPosition = transform().localPosition();
   initialLocalRotation = transform().localEulerAngles();
@@ -68,9 +68,7 @@ void CharacterMovement::Start() {
   flotingJoystick = UIController::instance ? UIController::instance->floatingJoystick : nullptr;
 }
 
-void CharacterMovement::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void CharacterMovement::OnDestroy() { ClearSingleton(this); }
 
 void CharacterMovement::ToggleMovement(bool AllowMovement) { allowMovement = AllowMovement; }
 
@@ -100,9 +98,9 @@ void CharacterMovement::Update() {
     if (controller) controller->Move(playerVelocity * dt);
   }
   // The start panel stays hidden while the walker walks.
-  if (UIController::instance && UIController::instance->mainPanel &&
-      UIController::instance->mainPanel->activeSelf())
-    UIController::instance->mainPanel->SetActive(false);
+  With<UIController>([](UIController& ui) {
+    if (ui.mainPanel && ui.mainPanel->activeSelf()) ui.mainPanel->SetActive(false);
+  });
 }
 
 void CharacterMovement::SetBlend(float value) {
@@ -113,7 +111,7 @@ void CharacterMovement::SetBlend(float value) {
 
 void CharacterMovement::OnTriggerEnter(stage::Volume& other) {
   const stage::Object& o = other.object();
-  if (o.CompareTag("NextLevelTrigger") && UIController::instance) UIController::instance->ExitRoomUIPanel();
+  if (o.CompareTag("NextLevelTrigger")) Send(&UIController::ExitRoomUIPanel);
   if (o.CompareTag("CashPile"))
     if (auto* pile = On<RoomRewardController>(other)) pile->GiveReward();
 }
@@ -138,7 +136,7 @@ void CharacterMovement::OnTriggerStay(stage::Volume& other) {
 // stream stop as if the walker had walked off.
 void CharacterMovement::OnTriggerExit(stage::Volume& other) {
   const stage::Object& o = other.object();
-  if (o.CompareTag("ZoomTrigger") && CameraController::instance) CameraController::instance->ToggleZoom();
+  if (o.CompareTag("ZoomTrigger")) Send(&CameraController::ToggleZoom);
   if (o.CompareTag("RoomItem")) {
     if (auto* item = On<RoomItemController>(other)) item->DeactivateFiller();
     roomItem = nullptr;

@@ -34,16 +34,14 @@ bool CollectionController::Validate(std::string& why) const {
 }
 
 void CollectionController::Awake() {
-  instance = this;
+  SetSingleton(this);
   // Hidden shelves belong to the wall as well: they are rebuilt with the others.
   shelfs.clear();
   for (stage::Object* child : object().children())
     if (child->GetBehaviour<ShelfController>()) shelfs.push_back(child);
 }
 
-void CollectionController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void CollectionController::OnDestroy() { ClearSingleton(this); }
 
 void CollectionController::LoadShoesInCollection() {
   for (stage::Object* shelf : shelfs)

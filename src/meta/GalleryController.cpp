@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/GamePreferences.h"
+#include "core/Instance.h"
 #include "services/PexaAdsManager.h"
 #include "services/RewardId.h"
 #include "stage/debug.h"
@@ -80,16 +81,14 @@ bool GalleryController::Validate(std::string& why) const {
   return true;
 }
 
-void GalleryController::Awake() { instance = this; }
+void GalleryController::Awake() { SetSingleton(this); }
 
 void GalleryController::Start() {
   CheckSizeType();
   if (text_Input) text_Input->text = SizeText(engine().prefs().GetFloat(currentSizeKey, 0));
 }
 
-void GalleryController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void GalleryController::OnDestroy() { ClearSingleton(this); }
 
 void GalleryController::CheckSizeType() {
   const bool uk = engine().prefs().GetInt(sizesTypeKey, 0) != 0;
@@ -120,9 +119,9 @@ void GalleryController::Save() {
     return;
   }
   engine().prefs().SetFloat(currentSizeKey, size);
-  if (PexaAdsManager::Instance)
-    PexaAdsManager::Instance->ShowRewardedAd(
-        Reward::ShoeSize, "SizeChange_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  With<PexaAdsManager>([](PexaAdsManager& ads) {
+    ads.ShowRewardedAd(Reward::ShoeSize, "SizeChange_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  });
 }
 
 bool GalleryController::ParseSize(const std::string& text, float& size) {

@@ -1,5 +1,6 @@
 #include "meta/GalleryItem.h"
 
+#include "core/Instance.h"
 #include "meta/GalleryController.h"
 #include "services/SoundManager.h"
 #include "stage/fields.h"
@@ -13,8 +14,7 @@ void GalleryItem::UpdateProgress(float /*value*/, float linearValue) {
   GalleryController* controller = GalleryController::instance;
   if (linearValue > kCentredAt || !controller) return;
   if (!controller->text_Input || !text_Wheel) return;
-  if (controller->text_Input->text != text_Wheel->text && SoundManager::instance)
-    SoundManager::instance->PlaySound("Gear");
+  if (controller->text_Input->text != text_Wheel->text) Send(&SoundManager::PlaySound, "Gear");
   controller->text_Input->text = text_Wheel->text;
 }
 

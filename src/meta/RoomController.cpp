@@ -3,13 +3,12 @@
 #include <set>
 
 #include "core/GamePreferences.h"
+#include "core/Instance.h"
 #include "core/SaveManager.h"
 #include "meta/RoomGate.h"
 #include "meta/RoomItemController.h"
 #include "runner/WatchBoxPosController.h"
-#include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/prefs.h"
 
 namespace kicks {
 
@@ -37,11 +36,9 @@ bool RoomController::Validate(std::string& why) const {
   return true;
 }
 
-void RoomController::Awake() { instance = this; }
+void RoomController::Awake() { SetSingleton(this); }
 
-void RoomController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void RoomController::OnDestroy() { ClearSingleton(this); }
 
 void RoomController::CheckItemPrices() {
   const float balance = GamePreferences::GetGameCoins();
@@ -64,7 +61,6 @@ void RoomController::LoadAllWatchesInShowRoom() {
   for (RoomGate* gate : gates)
     if (gate) gate->CheckGate();
   // The box records of each closet, slot by slot.
-  stage::PrefStore& prefs = engine().prefs();
   for (std::size_t j = 0; j < closets.size(); ++j) {
     const RoomItemController* closet = closets[j] ? closets[j]->GetBehaviour<RoomItemController>() : nullptr;
     if (!closet) continue;
@@ -72,14 +68,10 @@ void RoomController::LoadAllWatchesInShowRoom() {
     for (std::size_t i = 0; i < closet->allShoes.size(); ++i) {
       WatchBoxPosController* slot = closet->allShoes[i];
       if (!slot) continue;
-      const int s = static_cast<int>(i);
-      const int id = prefs.GetInt(SaveManager::PosIndexKey(box, s), -1);
-      if (id == -1) continue;  // no record: the slot keeps its scene state
-      const int activated = prefs.GetInt(SaveManager::SlotKey(box, s, id, "_activated"), 0);
-      const int bling = prefs.GetInt(SaveManager::SlotKey(box, s, id, "_bling"), 0);
-      const int shapeType = prefs.GetInt(SaveManager::SlotKey(box, s, id, "_shapeType"), 0);
-      if (activated == 1)
-        slot->ActivateWatch(id, bling, shapeType);
+      const SaveManager::SlotRecord r = SaveManager::ReadSlot(box, static_cast<int>(i));
+      if (r.id == -1) continue;  // no record: the slot keeps its scene state
+      if (r.activated == 1)
+        slot->ActivateWatch(r.id, r.bling, r.shapeType);
       else
         slot->object().SetActive(false);
     }

@@ -29,11 +29,9 @@ bool RoomExtraController::Validate(std::string& why) const {
   return true;
 }
 
-void RoomExtraController::Awake() { instance = this; }
+void RoomExtraController::Awake() { SetSingleton(this); }
 
-void RoomExtraController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void RoomExtraController::OnDestroy() { ClearSingleton(this); }
 
 void RoomExtraController::Start() {
   // The displayed level number.
@@ -61,9 +59,10 @@ void RoomExtraController::ActivateFiller() {
   fillTween_ = stage::FillTo(*filler, 1, loadTimer).SetEase(stage::Ease::Linear).OnComplete([this] {
     for (stage::Object* o : activeDeactiveObjects)
       if (o) o->SetActive(false);
-    if (PexaAdsManager::Instance)
-      PexaAdsManager::Instance->ShowRewardedAd(
-          Reward::CashMachine, "ATMCollected_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+    With<PexaAdsManager>([](PexaAdsManager& ads) {
+      ads.ShowRewardedAd(Reward::CashMachine,
+                         "ATMCollected_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+    });
     SetFill(0);  // isFilling stays set until the walker leaves
   });
 }

@@ -221,9 +221,9 @@ void RoomItemController::SetSelected() {
 
 void RoomItemController::BuyObjectAds() {
   const std::string name = objectLink ? objectLink->object().name() : std::string();
-  if (PexaAdsManager::Instance)
-    PexaAdsManager::Instance->ShowRewardedAd(
-        ADDID, "RoomItem_" + name + "_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  With<PexaAdsManager>([&](PexaAdsManager& ads) {
+    ads.ShowRewardedAd(ADDID, "RoomItem_" + name + "_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
+  });
 }
 
 void RoomItemController::AfterRewaredReward() {

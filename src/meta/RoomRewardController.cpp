@@ -36,8 +36,9 @@ void RoomRewardController::GiveReward() {
   if (collected_) return;
   collected_ = true;
   // The design event, with the level index.
-  if (Analytics::instance)
-    Analytics::instance->TrackEvent("CashPile_Collected", static_cast<float>(GamePreferences::GetLevel()));
+  With<Analytics>([](Analytics& analytics) {
+    analytics.TrackEvent("CashPile_Collected", static_cast<float>(GamePreferences::GetLevel()));
+  });
   // The pile is marked collected in the same write as its coins, when they land: a game
   // killed on the way keeps neither, and the pile is there again at the next start.
   Send(&SoundManager::PlaySound, "Sell");

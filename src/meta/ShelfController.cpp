@@ -113,8 +113,8 @@ void ShelfController::SetRareOnCollection() {
 }
 
 void ShelfController::RareShoesAds() {
-  if (PexaAdsManager::Instance)
-    PexaAdsManager::Instance->ShowRewardedAd(ADID, "RareShoes" + std::to_string(shelfId));
+  With<PexaAdsManager>(
+      [this](PexaAdsManager& ads) { ads.ShowRewardedAd(ADID, "RareShoes" + std::to_string(shelfId)); });
 }
 
 }  // namespace kicks

@@ -68,7 +68,7 @@ void UIController::GoToShowRoom(bool FromButton) {
   };
   // The runner is marked as in the showroom and the screen fades to dark.
   auto darken = [this, fade, arrive] {
-    if (PlayerController::instance) PlayerController::instance->isShowRoom = true;
+    With<PlayerController>([](PlayerController& player) { player.isShowRoom = true; });
     Show(loaderPanel, true);
     if (!fade) {
       arrive();
@@ -98,17 +98,17 @@ void UIController::ExitRoomUIPanel() {
   metaPlace = MetaPlace::StartScreen;
   // The music stops, the runner leaves the showroom, and the showroom and its panels hide.
   StopSound("ShopMusic");
-  if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
+  With<PlayerController>([](PlayerController& player) { player.isShowRoom = false; });
   Show(inGamePanel, false);
   ShowRunHeader(*this, true);
   Send(&SettingsUI::ShowCog, true);
   Show(exitShowRoomBT, false);
   Show(endingPlatformTransform, false);
   // The camera back at the start view, unzoomed (a zoom volume may have left it zoomed).
-  if (CameraController::instance) {
-    CameraController::instance->ResetZoom();
-    CameraController::instance->MoveCameraToStart();
-  }
+  With<CameraController>([](CameraController& camera) {
+    camera.ResetZoom();
+    camera.MoveCameraToStart();
+  });
   // The runner takes the box the showroom may have changed.
   Send(&PlayerController::CheckTheRightBox);
   // The start screen waits for its tap again, with the upgrade buttons brought up to date.
@@ -116,8 +116,9 @@ void UIController::ExitRoomUIPanel() {
   AddMoneyButtonAtStart();
   IncomeSellingAtEnd();
   // An interstitial for leaving the showroom.
-  if (PexaAdsManager::Instance)
-    PexaAdsManager::Instance->ShowInterstitialAd("Meta_Level_" + std::to_string(GamePreferences::GetLevel()));
+  With<PexaAdsManager>([](PexaAdsManager& ads) {
+    ads.ShowInterstitialAd("Meta_Level_" + std::to_string(GamePreferences::GetLevel()));
+  });
 }
 
 // ---- the collection -------------------------------------------------------------------------

@@ -40,11 +40,9 @@ void CameraController::Fields(stage::FieldSet& f) {
   f("allowFollow", allowFollow);
 }
 
-void CameraController::Awake() { instance = this; }
+void CameraController::Awake() { SetSingleton(this); }
 
-void CameraController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void CameraController::OnDestroy() { ClearSingleton(this); }
 
 void CameraController::Start() {
   if (targetObject) {
@@ -192,18 +190,20 @@ void CameraController::MoveCameraToStart() {
   transform().SetPosition({0, 0, 0});
   transform().SetEulerAngles({0, 0, 0});
   // The walker wakes with the scene, but a scene without a showroom has none.
-  if (CharacterMovement::instance) CharacterMovement::instance->allowMovement = false;
+  With<CharacterMovement>([](CharacterMovement& walker) { walker.allowMovement = false; });
   AttachZoomCamera(gameStartTrans, false);
   SetNewTarget(targetObject);
   allowFollow = true;
-  if (PlayerController::instance) PlayerController::instance->isShowRoom = false;
-  if (UIController::instance && UIController::instance->mainPanel)
-    UIController::instance->mainPanel->SetActive(true);
+  With<PlayerController>([](PlayerController& player) { player.isShowRoom = false; });
+  With<UIController>([](UIController& ui) {
+    if (ui.mainPanel) ui.mainPanel->SetActive(true);
+  });
 }
 
 void CameraController::MoveToEndGame() {
-  if (UIController::instance && UIController::instance->mainPanel)
-    UIController::instance->mainPanel->SetActive(false);
+  With<UIController>([](UIController& ui) {
+    if (ui.mainPanel) ui.mainPanel->SetActive(false);
+  });
   AttachZoomCamera(endGameCam, false);
   allowFollow = false;
   CharacterMovement* walker = CharacterMovement::instance;
@@ -223,8 +223,9 @@ void CameraController::MoveToEndGame() {
 void CameraController::MoveToCollection() {
   auto* player = PlayerController::instance;
   if (player) player->GoToMyCollection();
-  if (UIController::instance && UIController::instance->mainPanel)
-    UIController::instance->mainPanel->SetActive(false);
+  With<UIController>([](UIController& ui) {
+    if (ui.mainPanel) ui.mainPanel->SetActive(false);
+  });
   AttachZoomCamera(collectionCam, false);
   allowFollow = false;
   if (player && player->collection) {

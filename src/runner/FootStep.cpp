@@ -1,6 +1,7 @@
 #include "runner/FootStep.h"
 
 #include "core/GameManager.h"
+#include "core/Instance.h"
 #include "stage/engine.h"
 #include "stage/scene.h"
 #include "stage/tween.h"
@@ -12,11 +13,9 @@ void FootStep::Fields(stage::FieldSet& f) {
   f("pos", pos);
 }
 
-void FootStep::Awake() { instance = this; }
+void FootStep::Awake() { SetSingleton(this); }
 
-void FootStep::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void FootStep::OnDestroy() { ClearSingleton(this); }
 
 void FootStep::StartSkid() { StartRoutine("Footprints", Footprints()); }
 

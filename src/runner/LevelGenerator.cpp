@@ -5,6 +5,7 @@
 
 #include "core/DVR.h"
 #include "core/GamePreferences.h"
+#include "core/Instance.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/scene.h"
@@ -20,11 +21,9 @@ void LevelGenerator::Fields(stage::FieldSet& f) {
   f("levelListFive", levelListFive);
 }
 
-void LevelGenerator::Awake() { instance = this; }
+void LevelGenerator::Awake() { SetSingleton(this); }
 
-void LevelGenerator::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void LevelGenerator::OnDestroy() { ClearSingleton(this); }
 
 void LevelGenerator::Start() {
   DVR::EnsureLoaded();

@@ -34,8 +34,8 @@ void LevelInfo::Start() {
   // A looped level has already been unlocked once.
   if (LevelGenerator::instance && LevelGenerator::instance->startLooping) {
     isUnlockAvailable = false;
-  } else if (isUnlockAvailable && UIController::instance) {
-    UIController::instance->SetUnlockPanel(mainWatchSprite, blackWatchSprit, perStartValue, perEndValue);
+  } else if (isUnlockAvailable) {
+    Send(&UIController::SetUnlockPanel, mainWatchSprite, blackWatchSprit, perStartValue, perEndValue);
   }
 
   CollectGates();

@@ -7,6 +7,7 @@
 #include "core/DVR.h"
 #include "core/GameManager.h"
 #include "core/GamePreferences.h"
+#include "core/Instance.h"
 #include "core/SaveManager.h"
 #include "economy/UpgradeManager.h"
 #include "runner/WatchInfo.h"
@@ -52,7 +53,7 @@ void PlayerController::Fields(stage::FieldSet& f) {
 }
 
 void PlayerController::Awake() {
-  instance = this;
+  SetSingleton(this);
   // Box 0 is every player's first closet. The store may come up before its manager's object.
   if (SaveManager::instance)
     SaveManager::instance->SavelockedBox(0);
@@ -69,9 +70,7 @@ void PlayerController::Awake() {
   idMax = static_cast<int>(watcheComponentsList.size());
 }
 
-void PlayerController::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void PlayerController::OnDestroy() { ClearSingleton(this); }
 
 void PlayerController::Start() {
   screenWidth = static_cast<float>(engine().screenWidth());
@@ -88,7 +87,8 @@ void PlayerController::Start() {
 }
 
 void PlayerController::SetPlayer(stage::Object* finishBoxTransform) {
-  if (UpgradeManager::instance) moneyInGame = UpgradeManager::instance->GetAdditionMoneyValue(-1);
+  With<UpgradeManager>(
+      [this](UpgradeManager& upgrades) { moneyInGame = upgrades.GetAdditionMoneyValue(-1); });
   moneyInGame = ClampPrice(moneyInGame);
   UpdatePriceText();
   CheckToUpdateWatch(nullptr);

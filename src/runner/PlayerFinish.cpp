@@ -117,8 +117,8 @@ void PlayerController::SetNewClosetByAds() {
     GamePreferences::SetBoxIDToUseInLevel(b);
     // The box id names a closet; a cosmetic with the same display id is another thing.
     bool bought = false;
-    if (RoomController::instance) {
-      const std::vector<stage::Object*>& closets = RoomController::instance->closets;
+    if (const RoomController* room = Singleton<RoomController>()) {
+      const std::vector<stage::Object*>& closets = room->closets;
       RoomItemController* item =
           static_cast<std::size_t>(b) < closets.size() && closets[static_cast<std::size_t>(b)]
               ? closets[static_cast<std::size_t>(b)]->GetBehaviour<RoomItemController>()
@@ -131,7 +131,7 @@ void PlayerController::SetNewClosetByAds() {
       }
     }
     // Without the showroom's item for this box the advertisement still pays: unlock it here.
-    if (!bought && SaveManager::instance) SaveManager::instance->SavelockedBox(b);
+    if (!bought) Send(&SaveManager::SavelockedBox, b);
     break;
   }
   CheckTheRightBox();
@@ -151,10 +151,10 @@ void PlayerController::PlayerReachFinish() {
     if (stage::Object* second = newShoe->child(1)) second->SetActive(false);
   if (text_ShoeSize) text_ShoeSize->object().SetActive(false);
 
-  if (CameraController::instance) {
-    CameraController::instance->allowFollow = false;
-    CameraController::instance->CenterCameraOnTarget();
-  }
+  With<CameraController>([](CameraController& camera) {
+    camera.allowFollow = false;
+    camera.CenterCameraOnTarget();
+  });
   Send(&GameManager::VibrateHeavy);
   // The runner's figure steps aside, to the edge of the track on its own side, so that it does
   // not stand between the camera and the shoes on their stand (the runner itself stays put).
@@ -188,10 +188,10 @@ void PlayerController::PlayerReachFinish() {
     openPanel();
   }
 
-  if (Analytics::instance) {
+  With<Analytics>([this](Analytics& analytics) {
     if (WatchComponent* entry = CatalogueEntry(currentWatchID))
-      Analytics::instance->TrackEvent(entry->shoesName, static_cast<float>(GamePreferences::GetLevel()));
-  }
+      analytics.TrackEvent(entry->shoesName, static_cast<float>(GamePreferences::GetLevel()));
+  });
   SetAnalyticsShoeColor();
   if (priceTag) priceTag->SetActive(false);
 }

@@ -54,7 +54,7 @@ void PlayerController::CheckToUpdateWatch(stage::Object* /*gate*/) {
       if (before && after && after->value > before->value) ShowModelName(after->shoesName);
       LoadNewWatch(false, shoeId, 0);
       if (rotationSkin) {
-        stage::Kill(kSpinTweenId);
+        engine().tweens().Kill(kSpinTweenId);
         rotationSkin->transform().SetLocalRotation(stage::Quat(1, 0, 0, 0));
         stage::LocalRotateTo(rotationSkin->transform(), {0, 360, 0}, 0.75f, stage::RotateMode::LocalAxisAdd)
             .SetEase(stage::Ease::OutElastic)

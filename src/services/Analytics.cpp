@@ -1,5 +1,6 @@
 #include "services/Analytics.h"
 
+#include "core/Instance.h"
 #include "stage/engine.h"
 #include "stage/services.h"
 
@@ -15,7 +16,7 @@ void Analytics::Awake() {
     stage::Destroy(&object());
     return;
   }
-  instance = this;
+  SetSingleton(this);
   engine().KeepAcrossLoads(&object());
 }
 
@@ -26,9 +27,7 @@ void Analytics::Start() {
   engine().analytics().Initialize();
 }
 
-void Analytics::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void Analytics::OnDestroy() { ClearSingleton(this); }
 
 // ---- progression ----
 

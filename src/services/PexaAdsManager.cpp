@@ -33,7 +33,7 @@ void PexaAdsManager::Awake() {
     stage::Destroy(&object());
     return;
   }
-  Instance = this;
+  SetSingleton(this);
   engine().KeepAcrossLoads(&object());
 }
 
@@ -46,7 +46,7 @@ void PexaAdsManager::Start() {
 
 void PexaAdsManager::OnDestroy() {
   Disconnect();
-  if (Instance == this) Instance = nullptr;
+  ClearSingleton(this);
 }
 
 void PexaAdsManager::Connect() {
@@ -229,8 +229,7 @@ void PexaAdsManager::DispatchMetaReward(int id) {
 void PexaAdsManager::DispatchNotRewarded(int id) {
   // The repair and the new closet are offered by the finish panel, which hides while the
   // advertisement plays; without a reward the player gets the panel back to retry or sell.
-  if ((id == Reward::Repair || id == Reward::NewCloset) && UIController::instance)
-    UIController::instance->ReopenFinishPanel();
+  if (id == Reward::Repair || id == Reward::NewCloset) Send(&UIController::ReopenFinishPanel);
 }
 
 void PexaAdsManager::SuggestRewardedAd(const std::string& suggestedRVName) {

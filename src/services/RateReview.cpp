@@ -1,5 +1,6 @@
 #include "services/RateReview.h"
 
+#include "core/Instance.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
 
@@ -10,13 +11,11 @@ void RateReview::Fields(stage::FieldSet& f) { f("showRateReviewLevel", showRateR
 // The client exists from creation: the level interface may ask for the prompt in its own
 // set-up, before this behaviour's first frame.
 void RateReview::Awake() {
-  instance = this;
+  SetSingleton(this);
   _reviewManager = &engine().review();
 }
 
-void RateReview::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void RateReview::OnDestroy() { ClearSingleton(this); }
 
 void RateReview::ShowRateReview() { StartRoutine("ShowRateReviewOperation", ShowRateReviewOperation()); }
 

@@ -1,5 +1,6 @@
 #include "services/SoundManager.h"
 
+#include "core/Instance.h"
 #include "services/SoundController.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
@@ -9,11 +10,9 @@ namespace kicks {
 
 void SoundManager::Fields(stage::FieldSet& f) { f("audioSouces", audioSouces); }
 
-void SoundManager::Awake() { instance = this; }
+void SoundManager::Awake() { SetSingleton(this); }
 
-void SoundManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void SoundManager::OnDestroy() { ClearSingleton(this); }
 
 stage::AudioMixer& SoundManager::mixer() { return engine().audio().mixer(); }
 

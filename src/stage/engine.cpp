@@ -27,6 +27,17 @@ namespace {
 
 Engine* gCurrent = nullptr;
 
+// Filled by the libraries' registration calls before any engine starts; read as engines come
+// and go.
+std::vector<Engine::Binding>& Bindings() {
+  static std::vector<Engine::Binding> bindings;
+  return bindings;
+}
+
+void Bind(Engine* engine) {
+  for (Engine::Binding bind : Bindings()) bind(engine);
+}
+
 std::string ResolveAssetDir(const EngineOptions& options) {
   if (!options.assetDir.empty()) return options.assetDir;
   return DefaultAssetDir();
@@ -80,6 +91,7 @@ Engine::Engine(EngineOptions options)
   analytics_->Attach(*this);
   haptics_->Attach(*this);
   review_->Attach(*this);
+  Bind(this);
 }
 
 Engine::~Engine() {
@@ -95,6 +107,7 @@ Engine::~Engine() {
 
   if (gCurrent == this) {
     gCurrent = previous_;
+    Bind(gCurrent);
   } else {
     // Destroyed out of order: unlink from the chain of engines still alive.
     for (Engine* e = gCurrent; e; e = e->previous_)
@@ -114,6 +127,14 @@ Engine& Engine::current() {
 }
 
 bool Engine::hasCurrent() { return gCurrent != nullptr; }
+
+void Engine::AddBinding(Binding bind) {
+  std::vector<Binding>& bindings = Bindings();
+  if (std::find(bindings.begin(), bindings.end(), bind) != bindings.end()) return;
+  bindings.push_back(bind);
+  // Added while an engine runs: that engine is the library's from now on.
+  if (gCurrent) bind(gCurrent);
+}
 
 // =============================================================================================
 // The frame

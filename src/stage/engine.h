@@ -68,9 +68,16 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// The engine most recently created and still alive (for the game's static facades).
+  /// The engine most recently created and still alive (for the log and the engine's own free
+  /// functions).
   static Engine& current();
   static bool hasCurrent();
+
+  /// A library's link to the engine that runs it: called with each engine once its subsystems
+  /// exist, and, when the current engine ends, with the one current again (null when none is).
+  /// A library's registration call adds it; adding the same function again changes nothing.
+  using Binding = void (*)(Engine* engine);
+  static void AddBinding(Binding bind);
 
   /// One frame of `dt` real seconds.
   void Step(float dt);

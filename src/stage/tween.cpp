@@ -721,8 +721,8 @@ Tween To(Object* target, std::function<Color()> get, std::function<void(const Co
   return GetSetTween<Color>(target, std::move(get), std::move(set), end, duration, LerpColor);
 }
 
-int Kill(const Object* target, bool complete) { return Engine::current().tweens().Kill(target, complete); }
-
-int Kill(int id, bool complete) { return Engine::current().tweens().Kill(id, complete); }
+int Kill(const Object* target, bool complete) {
+  return target ? target->scene().engine().tweens().Kill(target, complete) : 0;
+}
 
 }  // namespace stage

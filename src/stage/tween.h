@@ -182,8 +182,8 @@ Tween To(Object* target, std::function<Vec3()> get, std::function<void(const Vec
 Tween To(Object* target, std::function<Color()> get, std::function<void(const Color&)> set, const Color& end,
          float duration);
 
-/// Kills the tweens of the current engine whose target is `target` (or whose id is `id`).
+/// Kills the tweens whose target is `target`, in the target's engine (none for null). Tweens
+/// by id are killed through their engine's Tweens.
 int Kill(const Object* target, bool complete = false);
-int Kill(int id, bool complete = false);
 
 }  // namespace stage

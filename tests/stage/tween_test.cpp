@@ -175,14 +175,25 @@ TEST_F(TweenTest, KillByIdAndByTarget) {
   stage::LocalMoveAxis(tr, 1, 4, 1).SetId(8);
   stage::LocalMoveAxis(other->transform(), 0, 4, 1).SetId(7);
   stage::ScaleTo(other->transform(), 2, 1);
-  EXPECT_EQ(stage::Kill(-1), 0);  // -1 is "no id"
-  EXPECT_EQ(stage::Kill(7), 2);
+  EXPECT_EQ(engine.tweens().Kill(-1), 0);  // -1 is "no id"
+  EXPECT_EQ(engine.tweens().Kill(7), 2);
   EXPECT_TRUE(engine.tweens().IsTweening(obj));
   EXPECT_EQ(stage::Kill(other, true), 1);
   EXPECT_FLOAT_EQ(other->transform().localScale().x, 2);
   EXPECT_EQ(engine.tweens().Kill(obj), 1);
   EXPECT_FALSE(engine.tweens().IsTweening(obj));
   EXPECT_EQ(engine.tweens().activeCount(), 0);
+}
+
+TEST_F(TweenTest, KillByTargetReachesTheTargetsEngine) {
+  stage::LocalMoveAxis(tr, 0, 4, 1);
+  stage::Engine newer;  // the current engine now, with tweens of its own
+  stage::Object* other = newer.scene().CreateObject("Other");
+  stage::LocalMoveAxis(other->transform(), 0, 4, 1);
+  EXPECT_EQ(stage::Kill(obj), 1);
+  EXPECT_FALSE(engine.tweens().IsTweening(obj));
+  EXPECT_TRUE(newer.tweens().IsTweening(other));
+  EXPECT_EQ(stage::Kill(nullptr), 0);
 }
 
 TEST_F(TweenTest, KilledInsideItsOwnCallbacks) {

@@ -1,8 +1,9 @@
 // Every behaviour of the game and every method its buttons may call, by name. A behaviour or a
 // button method left out of this list makes content naming it fail to load
 // (tests/app/registration_test.cpp loads all of assets/ to catch that).
-#include "core/RegisterGameTypes.h"
+#include "game/RegisterGameTypes.h"
 
+#include "core/EngineImports.h"
 #include "core/GameManager.h"
 #include "core/GlobalVariables.h"
 #include "core/SaveManager.h"
@@ -52,12 +53,14 @@
 #include "services/SoundController.h"
 #include "services/SoundManager.h"
 #include "stage/actions.h"
+#include "stage/engine.h"
 #include "stage/registry.h"
 
 namespace kicks {
 
 void RegisterGameTypes() {
   stage::RegisterBuiltins();
+  stage::Engine::AddBinding(&BindEngine);
 
   STAGE_REGISTER(GameManager);
   STAGE_REGISTER(GlobalVariables);
