@@ -8,6 +8,12 @@ string(REPLACE "|" ";" ICONS "${ICONS}")
 foreach(f ${PAGE})
   configure_file(${SOURCE}/web/${f} ${OUT}/${f} COPYONLY)
 endforeach()
+# The remote tuning the page reads from its own origin: an empty object (every value its
+# default) until the one serving the page puts its own there. Never kept by the worker: it is
+# the server's word of the moment, and the game keeps the last good one itself.
+if(NOT EXISTS ${OUT}/remote.json)
+  file(WRITE ${OUT}/remote.json "{}\n")
+endif()
 file(MAKE_DIRECTORY ${OUT}/icons)
 set(kept ./ ${PAGE} flipkicks.js flipkicks.wasm flipkicks.data)
 foreach(icon ${ICONS})

@@ -102,8 +102,30 @@
     }, function (e) { console.warn('flipkicks: no offline copy: ' + e); });
   }
 
-  var script = document.createElement('script');
-  script.src = 'flipkicks.js';
-  script.onerror = function () { fail('The game could not be downloaded.'); };
-  document.body.appendChild(script);
+  // The remote tuning: remote.json from the page's own origin, within two seconds. The game
+  // reads the answer from a file (it cannot wait on the network itself) and checks it, keeps
+  // the last good one in its data directory, and falls back to that and then to its defaults
+  // when there is no answer: no file, or offline.
+  var tuning = null;
+  args.push('--remote-url', new URL('remote.json', location.href).href);
+  window.Module.preRun = [function () {
+    if (tuning !== null) window.Module.FS.writeFile('/page-remote.json', tuning);
+  }];
+
+  function startGame() {
+    var script = document.createElement('script');
+    script.src = 'flipkicks.js';
+    script.onerror = function () { fail('The game could not be downloaded.'); };
+    document.body.appendChild(script);
+  }
+  if (navigator.onLine === false) {
+    startGame();  // no network: the game's own kept tuning
+  } else {
+    var abort = typeof AbortController === 'function' ? new AbortController() : null;
+    var timer = setTimeout(function () { if (abort) abort.abort(); }, 2000);
+    fetch('remote.json', { cache: 'no-store', signal: abort ? abort.signal : undefined })
+      .then(function (r) { return r.status === 200 ? r.text() : null; })
+      .then(function (text) { tuning = text; }, function () { tuning = null; })
+      .then(function () { clearTimeout(timer); startGame(); });
+  }
 })();

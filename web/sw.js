@@ -23,6 +23,12 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  // The remote tuning comes from the network or not at all: offline, the page hears "no answer"
+  // (a 204, not a failed fetch) and the game uses the last good tuning it kept.
+  if (new URL(request.url).pathname.endsWith('/remote.json')) {
+    event.respondWith(fetch(request).catch(() => new Response('', { status: 204 })));
+    return;
+  }
   const navigate = request.mode === 'navigate';
   event.respondWith(caches.open(CACHE)
                         .then((cache) => cache.match(navigate ? './' : request, { ignoreSearch: navigate }))

@@ -694,7 +694,6 @@ void SqlitePrefs::CommitWrites() {
 // A write of the open transaction failed: roll the file back to before it and keep every
 // write the transaction made instead. Returns false (for the caller's chaining).
 bool SqlitePrefs::KeepTransaction(const std::string& why) {
-  const std::string reason = why;  // the rollback may replace the connection's message
   if (sqlite3_get_autocommit(impl_->db) == 0) {
     Use q(impl_->rollback);
     sqlite3_step(*q);
@@ -706,7 +705,7 @@ bool SqlitePrefs::KeepTransaction(const std::string& why) {
   for (auto& [key, kept] : inTransaction_) kept_[key] = std::move(kept);
   inTransaction_.clear();
   inTransactionDeleteAll_ = false;
-  Fail(reason);
+  Fail(why);
   return false;
 }
 
