@@ -1,7 +1,8 @@
 // Drawing a steady frame allocates nothing: the renderer keeps its text layouts until their
 // text changes and its per-frame lists keep their capacity. Checked on the real first level
-// while the runner runs (meshes, world text, particles, world and screen canvases), drawn
-// offscreen by Mesa.
+// while the runner runs (meshes, world text, particles, world and screen canvases), drawn by
+// Mesa both ways a frame can go: into an offscreen target copied to the window (screenshots,
+// the browser) and straight into the window's framebuffer (the played window).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,7 +35,7 @@ struct DriverAllocations {
 #endif
 };
 
-class RenderAllocations : public ::testing::Test {
+class RenderAllocations : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     stage::WindowOptions wo;
@@ -43,7 +44,9 @@ class RenderAllocations : public ::testing::Test {
     std::string error;
     window_ = stage::Window::Open(wo, &error);
     if (!window_) GTEST_SKIP() << "no GL context here: " << error;
-    renderer_ = stage::Renderer::Create(window_->gles(), &error);
+    stage::RendererOptions options;
+    options.offscreen = GetParam();
+    renderer_ = stage::Renderer::Create(window_->gles(), &error, options);
     ASSERT_TRUE(renderer_) << error;
   }
   void TearDown() override {
@@ -68,7 +71,7 @@ class RenderAllocations : public ::testing::Test {
   std::unique_ptr<stage::Renderer> renderer_;
 };
 
-TEST_F(RenderAllocations, SteadyLevelFrameAllocatesNothing) {
+TEST_P(RenderAllocations, SteadyLevelFrameAllocatesNothing) {
   kicks::DVR::ResetForTests();
   stage::Engine engine(stage::EngineOptions::Headless());
   ASSERT_TRUE(engine.LoadSceneNow("level"));
@@ -89,7 +92,7 @@ TEST_F(RenderAllocations, SteadyLevelFrameAllocatesNothing) {
 }
 
 // A text that changes is laid out again, and once it stays put the frames are steady again.
-TEST_F(RenderAllocations, ChangedTextIsLaidOutOnceThenSteady) {
+TEST_P(RenderAllocations, ChangedTextIsLaidOutOnceThenSteady) {
   stage::Engine engine(stage::EngineOptions::Headless());
   stage::Object* canvas = engine.scene().CreateObject("Canvas");
   canvas->AddBehaviour<stage::Canvas>();
@@ -109,5 +112,10 @@ TEST_F(RenderAllocations, ChangedTextIsLaidOutOnceThenSteady) {
   const int quads = renderer_->stats().quads;
   EXPECT_GE(quads, 15);  // every glyph but the space
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, RenderAllocations, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Offscreen" : "Window";
+                         });
 
 }  // namespace
