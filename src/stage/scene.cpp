@@ -265,6 +265,10 @@ void Scene::RunStarts() {
   Compact();
 }
 
+// How far ahead a tick asks for a behaviour, and then for its object (once the behaviour,
+// asked for earlier, has arrived).
+constexpr std::size_t kPrefetchFar = 16, kPrefetchNear = 8;
+
 template <void (Behaviour::*Fn)()>
 void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
   ++busy_;
@@ -279,6 +283,14 @@ void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
       while (i + 8 < list.size() && (std::memcpy(&next8, &callable[i + 1], 8), next8 == 0)) i += 8;
       continue;
     }
+    // A big scene's behaviours and objects lie far apart in memory: ask for the ones a few
+    // calls ahead while this one runs (BM_BusyFrame/100 keeps this).
+    if (i + kPrefetchFar < list.size()) __builtin_prefetch(list[i + kPrefetchFar]);
+    if (i + kPrefetchNear < list.size())
+      if (const Behaviour* ahead = list[i + kPrefetchNear]) {
+        __builtin_prefetch(ahead->object_);
+        __builtin_prefetch(&ahead->object_->transform_);
+      }
     Behaviour* b = list[i];
     Call<Fn>(*b, what);
     // Its type has nothing to do at this tick: it leaves the list (a destroy in the call may
