@@ -94,6 +94,8 @@ struct alignas(64) Tweens::Data {
   bool realTime = false;
   LoopType loopType = LoopType::Restart;
   Ease ease = Ease::OutQuad;
+  std::uint8_t kind = 0;  // 0: through `capture` and `apply`; else the Axis it writes
+  std::uint8_t axis = 0;
   int loops = 1;  // -1 endless
   Object* target = nullptr;
   float duration = 0;
@@ -116,6 +118,19 @@ struct alignas(64) Tweens::Data {
 };
 
 namespace {
+
+// What an axis tween keeps in its state: its start, its end and the transform it writes.
+struct AxisState {
+  float start;
+  float end;
+  Transform* transform;
+};
+
+// Exact at both ends (a at 0, b at 1), unlike a + (b - a)·u.
+template <class T>
+T Lerp(const T& a, const T& b, float u) {
+  return a * (1 - u) + b * u;
+}
 
 // The eased progress at the end of play `loop`: a backward yoyo play ends on the start.
 float EndProgress(LoopType type, std::int64_t loop) {
@@ -198,9 +213,7 @@ Tweens::Tweens(Engine& engine) : engine_(engine) {
   live_.reserve(256);
 }
 
-Tweens::~Tweens() {
-  for (Data* d : slots_) delete d;
-}
+Tweens::~Tweens() = default;
 
 Tweens::Data* Tweens::Get(std::uint32_t slot, std::uint32_t generation) const {
   if (slot >= slots_.size()) return nullptr;
@@ -208,33 +221,53 @@ Tweens::Data* Tweens::Get(std::uint32_t slot, std::uint32_t generation) const {
   return d->alive && d->generation == generation ? d : nullptr;
 }
 
-Tween Tweens::Create(Object* target, float duration, std::function<void(TweenState&)> capture,
-                     std::function<void(TweenState&, float u)> apply) {
-  assert(apply && "a tween needs something to apply");
-  std::uint32_t slot;
+Tweens::Data& Tweens::Allot(std::uint32_t& slot) {
   if (!free_.empty()) {
     slot = free_.back();
     free_.pop_back();
   } else {
     slot = static_cast<std::uint32_t>(slots_.size());
-    slots_.push_back(new Data);
+    if (slots_.size() % kBlock == 0) blocks_.push_back(std::make_unique<Data[]>(kBlock));
+    slots_.push_back(&blocks_.back()[slots_.size() % kBlock]);
   }
   Data& d = *slots_[slot];
   const std::uint32_t generation = d.generation;
   d = Data{};
   d.generation = generation;
   d.slot = slot;
+  return d;
+}
+
+Tween Tweens::Create(Object* target, float duration, std::function<void(TweenState&)> capture,
+                     std::function<void(TweenState&, float u)> apply) {
+  assert(apply && "a tween needs something to apply");
+  std::uint32_t slot = 0;
+  Data& d = Allot(slot);
+  d.capture = std::move(capture);
+  d.apply = std::move(apply);
+  return Start(d, target, duration);
+}
+
+Tween Tweens::CreateAxis(Transform& t, Axis property, int axis, float end, float duration) {
+  assert(axis >= 0 && axis < 3);
+  std::uint32_t slot = 0;
+  Data& d = Allot(slot);
+  d.kind = static_cast<std::uint8_t>(property);
+  d.axis = static_cast<std::uint8_t>(axis);
+  d.state.set(AxisState{0, end, &t});
+  return Start(d, &t.object(), duration);
+}
+
+Tween Tweens::Start(Data& d, Object* target, float duration) {
   d.alive = true;
   d.target = target;
   d.duration = std::max(0.0f, duration);
-  d.capture = std::move(capture);
-  d.apply = std::move(apply);
   d.serial = nextSerial_++;
   d.liveAt = static_cast<std::uint32_t>(live_.size());
-  live_.push_back(slot);
-  Link(slot);
+  live_.push_back(d.slot);
+  Link(d.slot);
   ++activeCount_;
-  const Tween handle(this, slot, generation);
+  const Tween handle(this, d.slot, d.generation);
   // A target already taken by a destroy gets no tween (its destroy killed the ones it had).
   if (TargetGone(target)) Finish(d, false);
   return handle;
@@ -278,6 +311,39 @@ void Tweens::Unlink(std::uint32_t slot) {
   if (head == slot) head = d.nextOfTarget;
 }
 
+void Tweens::Capture(Data& d) {
+  if (d.kind == 0) {
+    if (d.capture) d.capture(d.state);
+    return;
+  }
+  auto s = d.state.get<AxisState>();
+  const Vec3 v =
+      d.kind == std::uint8_t(Axis::LocalPosition) ? s.transform->localPosition() : s.transform->localScale();
+  s.start = v[d.axis];
+  d.state.set(s);
+}
+
+[[gnu::always_inline]] inline void Tweens::Apply(Data& d, float u) {
+  if (d.kind == 0) return d.apply(d.state, u);
+  const auto s = d.state.get<AxisState>();
+  Transform& t = *s.transform;
+  const bool position = d.kind == std::uint8_t(Axis::LocalPosition);
+  // Set by member, not through an index: the vector stays in registers instead of going
+  // through memory the setter then reads back (BM_Step's thousand axis tweens keep this).
+  Vec3 v = position ? t.localPosition() : t.localScale();
+  const float x = Lerp(s.start, s.end, u);
+  if (d.axis == 0)
+    v.x = x;
+  else if (d.axis == 1)
+    v.y = x;
+  else
+    v.z = x;
+  if (position)
+    t.SetLocalPosition(v);
+  else
+    t.SetLocalScale(v);
+}
+
 // Inside the tick's loop: a step of a thousand tweens is mostly this.
 [[gnu::always_inline]] inline void Tweens::Advance(Data& d, float dt) {
   if (!d.started) {
@@ -288,7 +354,7 @@ void Tweens::Unlink(std::uint32_t slot) {
       d.delay = 0;
     }
     d.started = true;
-    if (d.capture) d.capture(d.state);
+    Capture(d);
     if (!d.alive) return;
   }
   d.elapsed += dt;
@@ -312,8 +378,24 @@ void Tweens::Unlink(std::uint32_t slot) {
   float f = d.local / d.duration;
   if (d.loopType == LoopType::Yoyo && (d.loop & 1)) f = 1 - f;
   // f is in [0, 1] here, where the linear ease is f itself: no call for the common case.
-  d.apply(d.state, d.ease == Ease::Linear ? f : Evaluate(d.ease, f));
+  Apply(d, d.ease == Ease::Linear ? f : Evaluate(d.ease, f));
   if (d.alive && d.onUpdate) d.onUpdate();
+}
+
+// A big pool's entries and the transforms they write lie far apart in memory: the tick asks
+// for an entry a few tweens ahead, and for what it writes once that entry has arrived
+// (BM_BusyFrame/100 keeps this). A finished entry may name a freed object: a prefetch of it
+// reads nothing.
+[[gnu::always_inline]] inline void Tweens::Prefetch(std::size_t i) const {
+  constexpr std::size_t kFar = 16, kNear = 8;
+  if (i + kFar < live_.size() && live_[i + kFar] != kGone) __builtin_prefetch(slots_[live_[i + kFar]]);
+  if (i + kNear < live_.size() && live_[i + kNear] != kGone) {
+    const Data& d = *slots_[live_[i + kNear]];
+    if (d.kind != 0)
+      __builtin_prefetch(d.state.get<AxisState>().transform);
+    else if (d.target)
+      __builtin_prefetch(&d.target->transform_);
+  }
 }
 
 void Tweens::Tick(const Time& time) {
@@ -322,6 +404,7 @@ void Tweens::Tick(const Time& time) {
   // here: slots return to the pool only after the tick) and start next tick.
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i) {
+    Prefetch(i);
     if (live_[i] == kGone) continue;
     Data& d = *slots_[live_[i]];
     // A destroy kills its target's tweens there and then, so a live tween's target is live.
@@ -341,10 +424,10 @@ void Tweens::Finish(Data& d, bool complete) {
     ++busy_;
     if (!d.started) {
       d.started = true;
-      if (d.capture) d.capture(d.state);
+      Capture(d);
     }
     if (d.loops > 0) d.loop = d.loops - 1;
-    d.apply(d.state, Evaluate(d.ease, EndProgress(d.loopType, d.loop)));
+    Apply(d, Evaluate(d.ease, EndProgress(d.loopType, d.loop)));
     if (d.onUpdate) d.onUpdate();
     if (d.onComplete) d.onComplete();
     --busy_;
@@ -463,12 +546,6 @@ int Tweens::activeCount() const { return activeCount_; }
 namespace {
 
 Tweens& TweensOf(Transform& t) { return t.object().scene().engine().tweens(); }
-
-// Exact at both ends (a at 0, b at 1), unlike a + (b - a)·u.
-template <class T>
-T Lerp(const T& a, const T& b, float u) {
-  return a * (1 - u) + b * u;
-}
 
 Color LerpColor(const Color& a, const Color& b, float u) {
   return {Lerp(a.r, b.r, u), Lerp(a.g, b.g, u), Lerp(a.b, b.b, u), Lerp(a.a, b.a, u)};
@@ -591,7 +668,7 @@ Tween LocalMoveTo(Transform& t, const Vec3& end, float duration) {
 }
 
 Tween LocalMoveAxis(Transform& t, int axis, float end, float duration) {
-  return AxisTween<LocalPosition, SetLocalPosition>(t, axis, end, duration);
+  return TweensOf(t).CreateAxis(t, Tweens::Axis::LocalPosition, axis, end, duration);
 }
 
 Tween RotateTo(Transform& t, const Vec3& endEuler, float duration, RotateMode mode) {
@@ -609,7 +686,7 @@ Tween ScaleTo(Transform& t, const Vec3& end, float duration) {
 Tween ScaleTo(Transform& t, float end, float duration) { return ScaleTo(t, Vec3(end), duration); }
 
 Tween ScaleAxis(Transform& t, int axis, float end, float duration) {
-  return AxisTween<LocalScale, SetLocalScale>(t, axis, end, duration);
+  return TweensOf(t).CreateAxis(t, Tweens::Axis::LocalScale, axis, end, duration);
 }
 
 Tween PunchScale(Transform& t, const Vec3& punch, float duration, int vibrato, float elasticity) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -114,6 +115,13 @@ class Tweens {
   Tween Create(Object* target, float duration, std::function<void(TweenState&)> capture,
                std::function<void(TweenState&, float u)> apply);
 
+  /// The transform properties whose one-axis tweens are stepped without a call through a
+  /// function object: a scene's bobbing coins and pulsing props are mostly these.
+  enum class Axis : std::uint8_t { LocalPosition = 1, LocalScale };
+  /// A tween of one component (`axis` 0 x, 1 y, 2 z) of `property` of `t` to `end`; its
+  /// target is t's object and it behaves as any other tween.
+  Tween CreateAxis(Transform& t, Axis property, int axis, float end, float duration);
+
   /// Kills every tween whose target is `target`; returns how many.
   int Kill(const Object* target, bool complete = false);
   int Kill(int id, bool complete = false);
@@ -132,12 +140,21 @@ class Tweens {
   template <class Match>
   int KillWhere(Match match, bool complete);  // live tweens for which match(d) holds
   void Advance(Data& d, float dt);
+  void Capture(Data& d);                                 // reads the start values
+  void Apply(Data& d, float u);                          // writes the value at eased progress u
+  Data& Allot(std::uint32_t& slot);                      // a pool entry, reset, for a new tween
+  Tween Start(Data& d, Object* target, float duration);  // lists a new tween
+  void Prefetch(std::size_t i) const;                    // asks for the tween live_[i] and what it writes
   /// Returns the slots of finished tweens to the pool once no callback is running.
   void Collect();
   void Link(std::uint32_t slot);
   void Unlink(std::uint32_t slot);
   static constexpr std::uint32_t kGone = 0xffffffffu;  // a live_ entry whose tween was collected
   Engine& engine_;
+  // Entries sit side by side in blocks, so a tick walks memory in order; a block never moves,
+  // so an entry's address holds while callbacks create tweens.
+  static constexpr std::size_t kBlock = 64;
+  std::vector<std::unique_ptr<Data[]>> blocks_;
   std::vector<Data*> slots_;
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> live_;  // in creation order; kGone where a tween was collected
