@@ -68,6 +68,13 @@ class Transform {
   /// Turns +z towards `point`.
   void LookAt(const Vec3& point, const Vec3& up = kUp);
 
+  /// Asks the cache for what a per-frame setter touches (the local placement and the stale
+  /// flag, which may straddle two lines): a loop over many objects calls it a few ahead.
+  void Prefetch() const {
+    __builtin_prefetch(&localPosition_);
+    __builtin_prefetch(&dirty_);
+  }
+
   /// Re-parents the object; with `keepWorld` the world placement is kept.
   void SetParent(Transform* parent, bool keepWorld = true);
   int childCount() const;

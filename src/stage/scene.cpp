@@ -267,7 +267,7 @@ void Scene::RunStarts() {
 
 // How far ahead a tick asks for a behaviour, and then for its object (once the behaviour,
 // asked for earlier, has arrived).
-constexpr std::size_t kPrefetchFar = 16, kPrefetchNear = 8;
+constexpr std::size_t kPrefetchFar = 32, kPrefetchNear = 16;
 
 template <void (Behaviour::*Fn)()>
 void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
@@ -289,7 +289,7 @@ void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
     if (i + kPrefetchNear < list.size())
       if (const Behaviour* ahead = list[i + kPrefetchNear]) {
         __builtin_prefetch(ahead->object_);
-        __builtin_prefetch(&ahead->object_->transform_);
+        ahead->object_->transform_.Prefetch();
       }
     Behaviour* b = list[i];
     Call<Fn>(*b, what);

@@ -387,14 +387,14 @@ void Tweens::Capture(Data& d) {
 // (BM_BusyFrame/100 keeps this). A finished entry may name a freed object: a prefetch of it
 // reads nothing.
 [[gnu::always_inline]] inline void Tweens::Prefetch(std::size_t i) const {
-  constexpr std::size_t kFar = 16, kNear = 8;
+  constexpr std::size_t kFar = 32, kNear = 16;
   if (i + kFar < live_.size() && live_[i + kFar] != kGone) __builtin_prefetch(slots_[live_[i + kFar]]);
   if (i + kNear < live_.size() && live_[i + kNear] != kGone) {
     const Data& d = *slots_[live_[i + kNear]];
     if (d.kind != 0)
-      __builtin_prefetch(d.state.get<AxisState>().transform);
+      d.state.get<AxisState>().transform->Prefetch();
     else if (d.target)
-      __builtin_prefetch(&d.target->transform_);
+      d.target->transform_.Prefetch();
   }
 }
 
