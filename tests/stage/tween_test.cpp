@@ -308,6 +308,17 @@ TEST_F(TweenTest, AxisTweensCombineAndWorldMovesFollowTheParent) {
   stage::LocalMoveAxis(tr, 2, 6, 1).SetEase(Ease::Linear);
   Run(2);
   ExpectNear(tr.localPosition(), Vec3(1, 2, 4));
+  ExpectNear(tr.position(), Vec3(11, 2, 4));  // the world placement follows each step
+}
+
+TEST_F(TweenTest, ARetargetedAxisTweenMovesItsTransformAndGoesWithItsNewTarget) {
+  stage::Object* owner = engine.scene().CreateObject("Owner");
+  stage::ScaleAxis(tr, 2, 3, 1).SetEase(Ease::Linear).SetTarget(owner);
+  Run(2);
+  ExpectNear(tr.localScale(), Vec3(1, 1, 2));
+  EXPECT_FALSE(engine.tweens().IsTweening(obj));
+  EXPECT_EQ(stage::Kill(owner, /*complete*/ true), 1);
+  ExpectNear(tr.localScale(), Vec3(1, 1, 3));
 }
 
 TEST_F(TweenTest, RotateFastTakesTheShortWay) {
