@@ -184,7 +184,7 @@ class PlayerController : public stage::Behaviour {
   const stage::Object* preparedFor_ = nullptr;
   int preparedPrice_ = 0;
   float nextRowZ_ = 0;
-  int swapFrame_ = -1;                          // the last frame that put a shoe in the box
+  int busyFrame_ = -1;  // the last frame the runner met something or a shoe came into the box
 
   // (id, variant) to template, read once from allShoesPrefabs.
   struct ShoeKey {

@@ -91,7 +91,8 @@ stage::Template PlayerController::FindShoeTemplate(int id, int shape) {
   if (shoeTableOf_ != allShoesPrefabs.data() || shoeTableSize_ != allShoesPrefabs.size()) {
     shoeTable_.clear();
     for (const stage::Template& t : allShoesPrefabs)
-      if (const auto* info = t.GetBehaviour<WatchInfo>()) shoeTable_.push_back({info->id, info->shapeValue, t});
+      if (const auto* info = t.GetBehaviour<WatchInfo>())
+        shoeTable_.push_back({info->id, info->shapeValue, t});
     shoeTableOf_ = allShoesPrefabs.data();
     shoeTableSize_ = allShoesPrefabs.size();
   }
@@ -138,7 +139,9 @@ void PlayerController::WantShoesForNextRow() {
   if (!std::isfinite(nextRowZ_)) return;
 
   // The row's gates stand side by side at one depth.
-  auto inRow = [this](stage::Behaviour& gate) { return std::fabs(gate.transform().position().z - nextRowZ_) < 1; };
+  auto inRow = [this](stage::Behaviour& gate) {
+    return std::fabs(gate.transform().position().z - nextRowZ_) < 1;
+  };
   auto want = [&](int price) {
     const int chosen = ChooseModel(price);
     if (chosen < 0) return;
@@ -158,7 +161,7 @@ void PlayerController::WantShoesForNextRow() {
 }
 
 void PlayerController::PrepareNextShoes() {
-  if (!newShoe || time().frameCount == swapFrame_) return;
+  if (!newShoe || time().frameCount == busyFrame_) return;
   if (preparedFor_ != newShoe || preparedPrice_ != moneyInGame || transform().position().z >= nextRowZ_) {
     preparedFor_ = newShoe;
     preparedPrice_ = moneyInGame;
@@ -187,7 +190,7 @@ void PlayerController::PrepareNextShoes() {
 
 void PlayerController::LoadNewWatch(bool isBonusGate, int id, int shapeObjectValue) {
   const int a = GetWatchComponentListLocation(id);
-  swapFrame_ = time().frameCount;
+  busyFrame_ = time().frameCount;
 
   if (newShoe) {
     if (isOffWhite)
@@ -247,7 +250,7 @@ void PlayerController::SetCustumShoes(int shapeObjectValue) {
   if (!newShoe) return;
   const auto* info = newShoe->GetBehaviour<WatchInfo>();
   const int id = info ? info->id : 0;
-  swapFrame_ = time().frameCount;
+  busyFrame_ = time().frameCount;
   stage::Destroy(newShoe);
   newShoe = nullptr;
 
