@@ -193,8 +193,7 @@ class PlayerController : public stage::Behaviour {
     stage::Template shoe;
   };
   std::vector<ShoeKey> shoeTable_;
-  const stage::Template* shoeTableOf_ = nullptr;
-  std::size_t shoeTableSize_ = 0;
+  std::vector<stage::Template> shoeTableFrom_;  // the allShoesPrefabs shoeTable_ was read from
 
   stage::Vec3 initialScale{1, 1, 1};
   stage::Vec3 movementVectorX{0, 0, 0};

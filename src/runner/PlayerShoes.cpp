@@ -88,13 +88,12 @@ int PlayerController::GetWatchComponentListLocation(int ID) const {
 }
 
 stage::Template PlayerController::FindShoeTemplate(int id, int shape) {
-  if (shoeTableOf_ != allShoesPrefabs.data() || shoeTableSize_ != allShoesPrefabs.size()) {
+  if (shoeTableFrom_ != allShoesPrefabs) {
     shoeTable_.clear();
     for (const stage::Template& t : allShoesPrefabs)
       if (const auto* info = t.GetBehaviour<WatchInfo>())
         shoeTable_.push_back({info->id, info->shapeValue, t});
-    shoeTableOf_ = allShoesPrefabs.data();
-    shoeTableSize_ = allShoesPrefabs.size();
+    shoeTableFrom_ = allShoesPrefabs;
   }
   for (const ShoeKey& key : shoeTable_)
     if (key.id == id && key.shape == shape) return key.shoe;
@@ -191,6 +190,7 @@ void PlayerController::PrepareNextShoes() {
 void PlayerController::LoadNewWatch(bool isBonusGate, int id, int shapeObjectValue) {
   const int a = GetWatchComponentListLocation(id);
   busyFrame_ = time().frameCount;
+  preparedFor_ = nullptr;  // the next quiet frame works out what the new shoe may swap to
 
   if (newShoe) {
     if (isOffWhite)
@@ -251,6 +251,7 @@ void PlayerController::SetCustumShoes(int shapeObjectValue) {
   const auto* info = newShoe->GetBehaviour<WatchInfo>();
   const int id = info ? info->id : 0;
   busyFrame_ = time().frameCount;
+  preparedFor_ = nullptr;
   stage::Destroy(newShoe);
   newShoe = nullptr;
 
