@@ -6,6 +6,7 @@
 
 #include "economy/UIController.h"
 #include "runner/GateController.h"
+#include "runner/GateMultController.h"
 #include "runner/LevelGenerator.h"
 #include "runner/PlayerController.h"
 #include "stage/engine.h"
@@ -39,7 +40,15 @@ void LevelInfo::Start() {
   }
 
   CollectGates();
+  CollectMultGates(object());
   RollGateValues();
+}
+
+void LevelInfo::CollectMultGates(stage::Object& under) {
+  for (stage::Object* child : under.children()) {
+    if (auto* gate = child->GetBehaviour<GateMultController>()) multGatesList.push_back(gate);
+    CollectMultGates(*child);
+  }
 }
 
 void LevelInfo::CollectGates() {

@@ -47,6 +47,7 @@ constexpr float kMudDepth = 3.29f;
 
 void PlayerController::OnTriggerEnter(stage::Volume& other) {
   if (!GameManager::instance || !GameManager::instance->isGameOn || isGamePaused) return;
+  busyFrame_ = time().frameCount;  // the frame has its reaction to pay for: nothing is made ahead in it
   stage::Object& obj = other.object();
   const std::string& tag = obj.tag();
   if (tag == "Gate") {

@@ -70,7 +70,10 @@ void PlayerController::Awake() {
   idMax = static_cast<int>(watcheComponentsList.size());
 }
 
-void PlayerController::OnDestroy() { ClearSingleton(this); }
+void PlayerController::OnDestroy() {
+  DropPreparedShoes();
+  ClearSingleton(this);
+}
 
 void PlayerController::Start() {
   screenWidth = static_cast<float>(engine().screenWidth());
@@ -128,6 +131,7 @@ void PlayerController::Update() {
   transform().Translate({0, 0, playerForwardSpeed * time().deltaTime});
   const stage::Vec3 p = transform().position();
   transform().SetPosition({std::min(std::max(p.x, minX), maxX), 0, p.z});
+  PrepareNextShoes();
 }
 
 void PlayerController::FindTagged(stage::Object* root, const std::string& tag,

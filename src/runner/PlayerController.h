@@ -158,8 +158,42 @@ class PlayerController : public stage::Behaviour {
   void Dip(float depth, stage::ParticleSystem* splash);
   /// Snaps a freshly placed shoe into its anchor.
   void SnapShoe(stage::Object* shoe);
-  stage::Template FindShoeTemplate(int id, int shape) const;
+  stage::Template FindShoeTemplate(int id, int shape);
   WatchComponent* CatalogueEntry(int index);
+  /// The catalogue index of the dearest model `price` pays for (the earlier entry on a tie), or
+  /// -1 when it pays for none.
+  int ChooseModel(int price) const;
+
+  // A swap at a gate shows a model made ahead rather than copying one there and then: on quiet
+  // running frames the models the next row of gates can swap to are made and kept hidden at the
+  // scene's root, one piece of work a frame.
+  struct PreparedShoe {
+    stage::Template shoe;
+    stage::Object* model = nullptr;
+  };
+  void PrepareNextShoes();
+  /// Works out wantedShoes_: the models the nearest row of gates ahead would swap to at the
+  /// present price.
+  void WantShoesForNextRow();
+  /// The hidden copy of `shoe`, shown and handed over; nullptr when none was made.
+  stage::Object* TakePreparedShoe(const stage::Template& shoe);
+  void DropPreparedShoes();
+  std::vector<PreparedShoe> preparedShoes_;
+  std::vector<stage::Template> wantedShoes_;
+  // What wantedShoes_ was worked out for: the shown shoe, the price and the row's distance.
+  const stage::Object* preparedFor_ = nullptr;
+  int preparedPrice_ = 0;
+  float nextRowZ_ = 0;
+  int busyFrame_ = -1;  // the last frame the runner met something or a shoe came into the box
+
+  // (id, variant) to template, read once from allShoesPrefabs.
+  struct ShoeKey {
+    int id;
+    int shape;
+    stage::Template shoe;
+  };
+  std::vector<ShoeKey> shoeTable_;
+  std::vector<stage::Template> shoeTableFrom_;  // the allShoesPrefabs shoeTable_ was read from
 
   stage::Vec3 initialScale{1, 1, 1};
   stage::Vec3 movementVectorX{0, 0, 0};

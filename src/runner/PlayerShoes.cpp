@@ -1,16 +1,23 @@
 // The shoe in the runner's box follows the price: after every change the dearest model the
 // price can pay for is shown.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <string>
 #include "core/Instance.h"
 
 #include "core/GamePreferences.h"
+#include "runner/GateController.h"
+#include "runner/GateMultController.h"
+#include "runner/LevelGenerator.h"
+#include "runner/LevelInfo.h"
 #include "runner/PlayerController.h"
 #include "runner/WatchInfo.h"
 #include "services/SoundManager.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
+#include "stage/physics.h"
 #include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/tween.h"
@@ -28,17 +35,10 @@ void PlayShoeChange() { Send(&SoundManager::PlaySound, "ShoeChange"); }
 
 void PlayerController::CheckToUpdateWatch(stage::Object* /*gate*/) {
   maxPrice = 0;
-  // The first affordable entry is taken even at a price of 0 (the free starter model), so a
-  // price that falls below every other model still swaps down to it.
-  bool found = false;
-  const int count = std::min(idMax, static_cast<int>(watcheComponentsList.size()));
-  for (int i = 0; i < count; ++i) {
-    const WatchComponent& entry = watcheComponentsList[static_cast<std::size_t>(i)];
-    if (entry.value <= moneyInGame && (!found || static_cast<float>(entry.value) > maxPrice)) {
-      found = true;
-      maxPrice = static_cast<float>(entry.value);
-      shoeId = entry.id;
-    }
+  if (const int chosen = ChooseModel(moneyInGame); chosen >= 0) {
+    const WatchComponent& entry = watcheComponentsList[static_cast<std::size_t>(chosen)];
+    maxPrice = static_cast<float>(entry.value);
+    shoeId = entry.id;
   }
 
   if (loadFirstWatch) {
@@ -65,22 +65,132 @@ void PlayerController::CheckToUpdateWatch(stage::Object* /*gate*/) {
   CheckIfDurtyOrGreenSmell();
 }
 
+int PlayerController::ChooseModel(int price) const {
+  // The first affordable entry is taken even at a price of 0 (the free starter model), so a
+  // price that falls below every other model still swaps down to it.
+  int chosen = -1;
+  float best = 0;
+  const int count = std::min(idMax, static_cast<int>(watcheComponentsList.size()));
+  for (int i = 0; i < count; ++i) {
+    const WatchComponent& entry = watcheComponentsList[static_cast<std::size_t>(i)];
+    if (entry.value <= price && (chosen < 0 || static_cast<float>(entry.value) > best)) {
+      chosen = i;
+      best = static_cast<float>(entry.value);
+    }
+  }
+  return chosen;
+}
+
 int PlayerController::GetWatchComponentListLocation(int ID) const {
   for (std::size_t i = 0; i < watcheComponentsList.size(); ++i)
     if (watcheComponentsList[i].id == ID) return static_cast<int>(i);
   return 0;
 }
 
-stage::Template PlayerController::FindShoeTemplate(int id, int shape) const {
-  for (const stage::Template& t : allShoesPrefabs) {
-    const auto* info = t.GetBehaviour<WatchInfo>();
-    if (info && info->id == id && info->shapeValue == shape) return t;
+stage::Template PlayerController::FindShoeTemplate(int id, int shape) {
+  if (shoeTableFrom_ != allShoesPrefabs) {
+    shoeTable_.clear();
+    for (const stage::Template& t : allShoesPrefabs)
+      if (const auto* info = t.GetBehaviour<WatchInfo>())
+        shoeTable_.push_back({info->id, info->shapeValue, t});
+    shoeTableFrom_ = allShoesPrefabs;
   }
+  for (const ShoeKey& key : shoeTable_)
+    if (key.id == id && key.shape == shape) return key.shoe;
   return {};
+}
+
+stage::Object* PlayerController::TakePreparedShoe(const stage::Template& shoe) {
+  for (auto it = preparedShoes_.begin(); it != preparedShoes_.end(); ++it) {
+    if (it->shoe != shoe) continue;
+    stage::Object* model = it->model;
+    preparedShoes_.erase(it);
+    model->SetActive(true);
+    return model;
+  }
+  return nullptr;
+}
+
+void PlayerController::DropPreparedShoes() {
+  for (const PreparedShoe& p : preparedShoes_)
+    if (!p.model->destroyed()) stage::Destroy(p.model);
+  preparedShoes_.clear();
+  preparedFor_ = nullptr;
+}
+
+void PlayerController::WantShoesForNextRow() {
+  wantedShoes_.clear();
+  nextRowZ_ = std::numeric_limits<float>::infinity();
+  const auto* shown = newShoe->GetBehaviour<WatchInfo>();
+  LevelInfo* level = LevelGenerator::instance && LevelGenerator::instance->currentLevel
+                         ? LevelGenerator::instance->currentLevel->GetBehaviour<LevelInfo>()
+                         : nullptr;
+  if (!shown || !level) return;
+  const float z = transform().position().z;
+  auto open = [z](stage::Behaviour& gate) {
+    const auto* volume = gate.GetBehaviour<stage::BoxVolume>();
+    return volume && volume->enabled() && gate.transform().position().z > z;
+  };
+  for (GateController* gate : level->allGatesList)
+    if (gate && open(*gate)) nextRowZ_ = std::min(nextRowZ_, gate->transform().position().z);
+  for (GateMultController* gate : level->multGatesList)
+    if (gate && open(*gate)) nextRowZ_ = std::min(nextRowZ_, gate->transform().position().z);
+  if (!std::isfinite(nextRowZ_)) return;
+
+  // The row's gates stand side by side at one depth.
+  auto inRow = [this](stage::Behaviour& gate) {
+    return std::fabs(gate.transform().position().z - nextRowZ_) < 1;
+  };
+  auto want = [&](int price) {
+    const int chosen = ChooseModel(price);
+    if (chosen < 0) return;
+    const int id = watcheComponentsList[static_cast<std::size_t>(chosen)].id;
+    const stage::Template shoe = id == shown->id ? stage::Template{} : FindShoeTemplate(id, 0);
+    if (shoe && std::find(wantedShoes_.begin(), wantedShoes_.end(), shoe) == wantedShoes_.end())
+      wantedShoes_.push_back(shoe);
+  };
+  for (GateController* gate : level->allGatesList)
+    if (gate && open(*gate) && inRow(*gate))
+      want(ClampPrice(double(moneyInGame) + (gate->isAdderGate ? gate->gateValue : -gate->gateValue)));
+  for (GateMultController* gate : level->multGatesList)
+    if (gate && open(*gate) && inRow(*gate)) {
+      const float money = static_cast<float>(moneyInGame);
+      want(ClampPrice(gate->multGate ? money * gate->gateValue : money / gate->gateValue));
+    }
+}
+
+void PlayerController::PrepareNextShoes() {
+  if (!newShoe || time().frameCount == busyFrame_) return;
+  if (preparedFor_ != newShoe || preparedPrice_ != moneyInGame || transform().position().z >= nextRowZ_) {
+    preparedFor_ = newShoe;
+    preparedPrice_ = moneyInGame;
+    WantShoesForNextRow();
+  }
+  auto wanted = [this](const stage::Template& t) {
+    return std::find(wantedShoes_.begin(), wantedShoes_.end(), t) != wantedShoes_.end();
+  };
+  for (auto it = preparedShoes_.begin(); it != preparedShoes_.end(); ++it)
+    if (!wanted(it->shoe)) {
+      stage::Destroy(it->model);
+      preparedShoes_.erase(it);
+      return;
+    }
+  for (const stage::Template& t : wantedShoes_) {
+    bool made = false;
+    for (const PreparedShoe& p : preparedShoes_) made = made || p.shoe == t;
+    if (made) continue;
+    stage::Object* model = engine().scene().Instantiate(t, {0, 0, 0}, stage::Quat(1, 0, 0, 0));
+    if (!model) return;
+    model->SetActive(false);
+    preparedShoes_.push_back({t, model});
+    return;
+  }
 }
 
 void PlayerController::LoadNewWatch(bool isBonusGate, int id, int shapeObjectValue) {
   const int a = GetWatchComponentListLocation(id);
+  busyFrame_ = time().frameCount;
+  preparedFor_ = nullptr;  // the next quiet frame works out what the new shoe may swap to
 
   if (newShoe) {
     if (isOffWhite)
@@ -99,7 +209,8 @@ void PlayerController::LoadNewWatch(bool isBonusGate, int id, int shapeObjectVal
     return;
   }
 
-  newShoe = engine().scene().Instantiate(shoe, {0, 0, 0}, stage::Quat(1, 0, 0, 0));
+  newShoe = TakePreparedShoe(shoe);
+  if (!newShoe) newShoe = engine().scene().Instantiate(shoe, {0, 0, 0}, stage::Quat(1, 0, 0, 0));
   stage::Object* anchor = nullptr;
   if (entry && variant >= 0 && variant < static_cast<int>(entry->shapeObjectList.size()))
     anchor = entry->shapeObjectList[static_cast<std::size_t>(variant)];
@@ -139,6 +250,8 @@ void PlayerController::SetCustumShoes(int shapeObjectValue) {
   if (!newShoe) return;
   const auto* info = newShoe->GetBehaviour<WatchInfo>();
   const int id = info ? info->id : 0;
+  busyFrame_ = time().frameCount;
+  preparedFor_ = nullptr;
   stage::Destroy(newShoe);
   newShoe = nullptr;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -315,6 +316,76 @@ TEST_F(LevelPlay, BotReachesTheFinish) {
   } else {
     EXPECT_EQ(GamePreferences::GetLevel(), 1);
   }
+}
+
+// Every shoe that comes at a gate in the bot's runs of five levels was made ahead: a hidden copy at the
+// scene's root until then, never in the box before, and untouched, so it shows exactly what a fresh copy of
+// its model shows, in its model's anchor.
+TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
+  auto hiddenModels = [&] {
+    std::vector<stage::Object*> out;
+    for (stage::Object* root : engine->scene().roots())
+      if (!root->activeSelf() && !root->destroyed() && root->GetBehaviour<WatchInfo>()) out.push_back(root);
+    return out;
+  };
+  // The same objects, switches, tags and places below the root as a fresh copy `b`.
+  std::function<void(stage::Object&, stage::Object&, bool)> same = [&](stage::Object& a, stage::Object& b,
+                                                                       bool root) {
+    EXPECT_EQ(a.name(), b.name());
+    EXPECT_EQ(a.tag(), b.tag());
+    // The looks the run has put on the shoes so far come on with it.
+    const bool look = (a.tag() == "Mud" && player->isDurty) || (a.tag() == "Trush" && player->isGreenSmell) ||
+                      (a.tag() == "OffWhite" && player->IsOffWhite());
+    EXPECT_EQ(a.activeSelf(), b.activeSelf() || look) << a.path();
+    if (!root) {
+      EXPECT_EQ(a.transform().localPosition(), b.transform().localPosition()) << a.path();
+      EXPECT_EQ(a.transform().localScale(), b.transform().localScale()) << a.path();
+    }
+    ASSERT_EQ(a.children().size(), b.children().size()) << a.path();
+    for (std::size_t i = 0; i < a.children().size(); ++i) same(*a.children()[i], *b.children()[i], false);
+  };
+
+  int swaps = 0, madeAhead = 0;
+  for (int level = 0; level < 5; ++level) {
+    SCOPED_TRACE(level);
+    if (level > 0) {
+      GamePreferences::SetLevel(level);
+      ASSERT_TRUE(engine->LoadSceneNow("level"));
+      Step();
+      player = PlayerController::instance;
+      ASSERT_NE(player, nullptr);
+    }
+    app::Bot bot(*engine);
+    bot.BeginLevel(app::Bot::Choice::Auto);
+    std::vector<stage::Object*> hidden = hiddenModels();
+    for (int i = 0; i < 60 * 25 && !bot.LevelDone() && !player->IsGamePaused(); ++i) {
+      stage::Object* before = player->newShoe;
+      bot.BeforeStep();
+      Step();
+      // A pool's colour variant is copied there and then; a gate brings the plain model.
+      if (player->newShoe != before && player->newShoe && !player->IsGamePaused() &&
+          ShownShoe().second == 0) {
+        ++swaps;
+        stage::Object& shown = *player->newShoe;
+        if (std::find(hidden.begin(), hidden.end(), &shown) != hidden.end()) ++madeAhead;
+        EXPECT_TRUE(shown.activeInHierarchy());
+        const int id = ShownShoe().first;
+        EXPECT_EQ(shown.parent(), player->watcheComponentsList[std::size_t(id)].shapeObjectList[0]);
+        stage::Template shoe;
+        for (const stage::Template& t : player->allShoesPrefabs)
+          if (t.GetBehaviour<WatchInfo>()->id == id && t.GetBehaviour<WatchInfo>()->shapeValue == 0) shoe = t;
+        stage::Object* fresh = engine->scene().Instantiate(shoe);
+        same(shown, *fresh, true);
+        stage::Destroy(fresh);
+        EXPECT_TRUE(before->destroyed()) << "the old model goes";
+      }
+      hidden = hiddenModels();
+      EXPECT_LE(hidden.size(), 3u) << "one copy for each gate of the next row at most";
+      for (stage::Object* o : hidden) EXPECT_NE(o, player->newShoe);
+    }
+  }
+  EXPECT_GE(swaps, 10) << "the bot's runs of the first five levels swap the shoe at gates";
+  EXPECT_EQ(madeAhead, swaps);
 }
 
 }  // namespace
