@@ -347,6 +347,55 @@ TEST_P(DesktopRender, FacesLeftOutAndTheWindowsOwnFramebufferKeepThePicture) {
   EXPECT_TRUE(renderer_->ReadPixels(width_, height_) == placed);
 }
 
+// Spheres and cylinders that show small are drawn with fewer slices, and still fill the disc
+// (or, for a cylinder seen from its side, the rectangle) their size projects to: a coarse mesh
+// left out, turned inside out or sized wrong shows here.
+TEST_P(DesktopRender, SmallRoundMeshesKeepTheirOutline) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  box_->SetActive(false);
+  engine.scene().Find("Canvas")->SetActive(false);
+  struct Case {
+    stage::Primitive kind;
+    stage::Vec3 at;
+    float scale;
+  };
+  // Radii of about 8, 17 and 83 pixels for the spheres (the coarse, the medium and the finest
+  // meshes), 5 and 25 for the cylinders, whose caps the camera sees edge on.
+  const Case cases[] = {{stage::Primitive::Sphere, {-2.5f, 3.5f, 20}, 0.5f},
+                        {stage::Primitive::Sphere, {1.5f, 2.5f, 15}, 0.8f},
+                        {stage::Primitive::Sphere, {0, -1, 0}, 1},
+                        {stage::Primitive::Cylinder, {3, 0, 20}, 0.3f},
+                        {stage::Primitive::Cylinder, {-1.2f, 0, 0}, 0.3f}};
+  for (const Case& c : cases) {
+    stage::Object* o = engine.scene().CreateObject("Round");
+    auto* mesh = o->AddBehaviour<stage::MeshRenderer>();
+    mesh->mesh = c.kind;
+    mesh->material.color = stage::Color(1, 1, 0, 1);
+    mesh->material.emission = 1;
+    o->transform().SetPosition(c.at);
+    o->transform().SetLocalScale({c.scale, c.scale, c.scale});
+  }
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  for (const Case& c : cases) {
+    const bool sphere = c.kind == stage::Primitive::Sphere;
+    const stage::Vec3 centre = camera_->WorldToScreenPoint(c.at);
+    const float radius = centre.x - camera_->WorldToScreenPoint(c.at - stage::Vec3(0.5f * c.scale, 0, 0)).x;
+    const float halfHeight = sphere ? radius : centre.y - camera_->WorldToScreenPoint(c.at - stage::Vec3(0, c.scale, 0)).y;
+    const float expected = sphere ? 3.14159265f * radius * radius : 4 * radius * halfHeight;
+    int filled = 0;
+    const int reach = int(std::max(radius, halfHeight)) + 4;
+    for (int y = int(centre.y) - reach; y <= int(centre.y) + reach; ++y)
+      for (int x = int(centre.x) - reach; x <= int(centre.x) + reach; ++x) {
+        const Pixel p = At(x, y);
+        filled += p.r > 128 && p.b < 100;
+      }
+    EXPECT_NEAR(float(filled), expected, 0.08f * expected + 4) << "radius " << radius << " at z = " << c.at.z;
+  }
+}
+
 // Multisampling is off by default on Mesa's software renderer and on when asked for.
 TEST_P(DesktopRender, MultisamplingIsASettingOffByDefaultOnASoftwareRenderer) {
   if (renderer_->glRenderer().find("llvmpipe") == std::string::npos)

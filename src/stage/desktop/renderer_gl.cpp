@@ -270,7 +270,17 @@ MeshData MakeBox() {
 
 // Twenty slices keep the outline within about 1% of a circle (under a pixel for a sphere a hundred
 // pixels across) at a fraction of the vertex work a software renderer does on its drawing thread.
-MeshData MakeSphere(int slices = 20, int stacks = 12) {
+// Spheres and cylinders that show smaller are drawn with fewer slices (DetailMesh).
+constexpr int kFineSlices = 20, kSphereMediumSlices = 14, kSphereCoarseSlices = 10;
+constexpr int kCylinderMediumSlices = 12, kCylinderCoarseSlices = 8;
+
+// The largest radius on screen, in pixels, at which `slices` keep a round outline within half a
+// pixel of its circle: the gap between a chord and its arc is r (1 - cos(pi / slices)).
+float LargestRadiusFor(int slices) {
+  return 0.5f / (1.0f - std::cos(glm::pi<float>() / float(slices)));
+}
+
+MeshData MakeSphere(int slices = kFineSlices, int stacks = 12) {
   MeshData m;
   for (int i = 0; i <= stacks; ++i) {
     float phi = glm::pi<float>() * float(i) / float(stacks);
@@ -288,7 +298,7 @@ MeshData MakeSphere(int slices = 20, int stacks = 12) {
   return m;
 }
 
-MeshData MakeCylinder(int slices = 20) {
+MeshData MakeCylinder(int slices = kFineSlices) {
   MeshData m;
   for (int j = 0; j <= slices; ++j) {
     float theta = 2.0f * glm::pi<float>() * float(j) / float(slices);
@@ -364,6 +374,23 @@ bool IsSoftwareRenderer(std::string_view name) {
 
 }  // namespace
 
+int DetailMesh(int primitive, float pixelRadius) {
+  // Thresholds worked out once: ~10, ~20 px for spheres; ~6, ~14 px for cylinders.
+  static const float sphereCoarse = LargestRadiusFor(kSphereCoarseSlices);
+  static const float sphereMedium = LargestRadiusFor(kSphereMediumSlices);
+  static const float cylinderCoarse = LargestRadiusFor(kCylinderCoarseSlices);
+  static const float cylinderMedium = LargestRadiusFor(kCylinderMediumSlices);
+  if (pixelRadius <= 0) return primitive;
+  if (primitive == kSphereMesh) {
+    if (pixelRadius <= sphereCoarse) return kSphereCoarseMesh;
+    if (pixelRadius <= sphereMedium) return kSphereMediumMesh;
+  } else if (primitive == kCylinderMesh) {
+    if (pixelRadius <= cylinderCoarse) return kCylinderCoarseMesh;
+    if (pixelRadius <= cylinderMedium) return kCylinderMediumMesh;
+  }
+  return primitive;
+}
+
 bool IsGreySprite(std::string_view sprite) {
   return sprite.size() >= kGreySuffix.size() &&
          sprite.substr(sprite.size() - kGreySuffix.size()) == kGreySuffix;
@@ -402,12 +429,15 @@ bool Renderer::Impl::Init(int requestedSamples, std::string* error) {
   quadViewProj = glGetUniformLocation(quadProgram, "uViewProj");
   quadAtlas = glGetUniformLocation(quadProgram, "uAtlas");
 
-  // Indexed as Primitive: Box, Sphere, Cylinder, Plane, Quad.
-  meshes[0] = Upload(MakeBox());
-  meshes[1] = Upload(MakeSphere());
-  meshes[2] = Upload(MakeCylinder());
-  meshes[3] = Upload(MakePlane(5, Vec3(0, 1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)));
-  meshes[4] = Upload(MakePlane(0.5f, Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, 1, 0)));
+  meshes[kBoxMesh] = Upload(MakeBox());
+  meshes[kSphereMesh] = Upload(MakeSphere());
+  meshes[kCylinderMesh] = Upload(MakeCylinder());
+  meshes[kPlaneMesh] = Upload(MakePlane(5, Vec3(0, 1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)));
+  meshes[kQuadMesh] = Upload(MakePlane(0.5f, Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, 1, 0)));
+  meshes[kSphereMediumMesh] = Upload(MakeSphere(kSphereMediumSlices, kSphereMediumSlices / 2 + 1));
+  meshes[kSphereCoarseMesh] = Upload(MakeSphere(kSphereCoarseSlices, kSphereCoarseSlices / 2 + 1));
+  meshes[kCylinderMediumMesh] = Upload(MakeCylinder(kCylinderMediumSlices));
+  meshes[kCylinderCoarseMesh] = Upload(MakeCylinder(kCylinderCoarseSlices));
   glGenBuffers(1, &instanceVbo);
   for (const GpuMesh& m : meshes) {
     glBindVertexArray(m.vao);
