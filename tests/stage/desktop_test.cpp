@@ -383,7 +383,8 @@ TEST_P(DesktopRender, SmallRoundMeshesKeepTheirOutline) {
     const bool sphere = c.kind == stage::Primitive::Sphere;
     const stage::Vec3 centre = camera_->WorldToScreenPoint(c.at);
     const float radius = centre.x - camera_->WorldToScreenPoint(c.at - stage::Vec3(0.5f * c.scale, 0, 0)).x;
-    const float halfHeight = sphere ? radius : centre.y - camera_->WorldToScreenPoint(c.at - stage::Vec3(0, c.scale, 0)).y;
+    const float halfHeight =
+        sphere ? radius : centre.y - camera_->WorldToScreenPoint(c.at - stage::Vec3(0, c.scale, 0)).y;
     const float expected = sphere ? 3.14159265f * radius * radius : 4 * radius * halfHeight;
     int filled = 0;
     const int reach = int(std::max(radius, halfHeight)) + 4;
@@ -523,6 +524,52 @@ TEST_P(DesktopRender, GreySpritesDrawTheirBaseShapeGreyedOut) {
   EXPECT_LT(saturation(At(30, 210)), 0.15f);
   EXPECT_LT(saturation(At(95, 275)), 0.15f);
   EXPECT_TRUE(same(At(21, 201), background));
+}
+
+// Every named shape and fill draws its own outline, whichever of the quad shader's programs
+// it goes to: a point inside shows the shape's colour, a point of its square outside shows
+// the background.
+TEST_P(DesktopRender, ShapesAndFillsDrawTheirOutlines) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  box_->SetActive(false);
+  stage::Object* canvas = engine.scene().Find("Canvas");
+  struct Case {
+    const char* sprite;
+    stage::Image::FillMethod fill;
+    stage::Vec2 at;  // bottom-left corner, units (half a pixel each); the square is 300 units
+    int insideX, insideY, outsideX, outsideY;  // pixels, from the bottom
+  };
+  using Fill = stage::Image::FillMethod;
+  const Case cases[] = {
+      {"star", Fill::None, {40, 400}, 95, 275, 95, 210},           // between its two lower points
+      {"arrow", Fill::None, {400, 400}, 275, 290, 205, 215},       // beside its shaft
+      {"coin", Fill::None, {720, 400}, 385, 275, 365, 205},        // beside its mark
+      {"rect", Fill::Radial360, {40, 800}, 130, 475, 60, 475},     // half: clockwise from the top
+      {"rect", Fill::Horizontal, {400, 800}, 240, 475, 310, 475},  // half: from the left
+      {"ring", Fill::None, {720, 800}, 498, 475, 435, 475},        // hollow in the middle
+  };
+  for (const Case& c : cases) {
+    stage::Object* o = engine.scene().CreateObject(c.sprite, canvas);
+    auto* r = o->AddBehaviour<stage::UiRect>();
+    r->anchorMin = r->anchorMax = r->pivot = {0, 0};
+    r->anchoredPosition = c.at;
+    r->sizeDelta = {300, 300};
+    auto* image = o->AddBehaviour<stage::Image>();
+    image->sprite = c.sprite;
+    image->color = stage::Color(1, 0.5f, 0, 1);
+    image->fillMethod = c.fill;
+    image->fillAmount = 0.5f;
+  }
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  for (const Case& c : cases) {
+    const Pixel in = At(c.insideX, c.insideY), out = At(c.outsideX, c.outsideY);
+    EXPECT_GT(in.r, 150) << c.sprite << " fill " << int(c.fill);
+    EXPECT_LT(out.r, 80) << c.sprite << " fill " << int(c.fill);
+    EXPECT_GT(out.g, 120) << c.sprite << " fill " << int(c.fill);
+  }
 }
 
 // Text follows its rect's scale and its ancestors', as the rect does: bigger when scaled up,

@@ -108,6 +108,22 @@ enum MeshIndex {
 /// far tree's crown of 480 triangles each smaller than a pixel cost as much as the track.
 int DetailMesh(int primitive, float pixelRadius);
 
+/// The quad shader's program for a quad of `shape` (as QuadVertex::shape): 0 glyphs, 1 plain
+/// shapes (rect, rounded, circle, ring, shadow; filled along x or y), 2 the rest (star, arrow,
+/// coin, radial fills).
+constexpr int kQuadPrograms = 3;
+int QuadProgramFor(const float shape[4]);
+
+struct QuadProgram {
+  GLuint program = 0;
+  GLint viewProj = -1, atlas = -1;
+};
+
+/// Consecutive quads of the batch drawn by one program: `count` vertices from `first`.
+struct QuadRun {
+  int program, first, count;
+};
+
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
@@ -134,13 +150,14 @@ struct CachedText {
 struct Renderer::Impl {
   bool gles = false;
   std::string glRenderer;
-  GLuint litProgram = 0, quadProgram = 0;
+  GLuint litProgram = 0;
   GLint litViewProj = -1, litLightDir = -1, litLightColor = -1, litAmbient = -1;
-  GLint quadViewProj = -1, quadAtlas = -1;
+  QuadProgram quadPrograms[kQuadPrograms];
   GpuMesh meshes[kMeshCount];
   GLuint instanceVbo = 0;
   GLuint quadVao = 0, quadVbo = 0;
   std::vector<QuadVertex> quads;
+  std::vector<QuadRun> quadRuns;
   std::unique_ptr<FontAtlas> font;
   GLuint fontTexture = 0;
 
