@@ -391,10 +391,10 @@ bool IsSoftwareRenderer(std::string_view name) {
 }  // namespace
 
 int QuadProgramFor(const float shape[4]) {
-  const auto kind = QuadKind(int(shape[0] + 0.5f));
+  const auto kind = QuadKind(std::lround(shape[0]));
   if (kind == QuadKind::Glyph || kind == QuadKind::SoftGlyph) return 0;
   const bool exotic = kind == QuadKind::Star || kind == QuadKind::Arrow || kind == QuadKind::Coin;
-  const bool radial = int(shape[1] + 0.5f) == 3;
+  const bool radial = std::lround(shape[1]) == 3;
   return exotic || radial ? 2 : 1;
 }
 
