@@ -19,10 +19,6 @@ constexpr const char* kFontBold = "fonts/DejaVuSans-Bold.ttf";
 
 // ---- shaders ------------------------------------------------------------------------------
 
-// The lit colour is interpolated without perspective where the dialect allows (ES 3.0 has no
-// noperspective): a box's faces are one colour each, so only the sphere's and cylinder's small
-// triangles could tell, by far less than a grey level, and a software renderer saves its
-// per-pixel divide (about 2% of the level frame's work under llvmpipe; BM_RenderLevelFrame).
 // The light is worked out at the vertices. Every face of a box is flat, so its faces come out
 // as lit per pixel would; a sphere's twenty slices keep the diffuse shading's error under a
 // grey level. Per pixel it cost about a third of the meshes' fill under llvmpipe
@@ -39,7 +35,7 @@ uniform mat4 uViewProj;
 uniform vec3 uLightDir;    // the way the light travels, world space
 uniform vec3 uLightColor;  // colour times intensity
 uniform float uAmbient;
-COLOR_INTERPOLATION out vec4 vColor;
+out vec4 vColor;
 void main() {
   vec3 n = normalize(aNormalMatrix * aNormal);
   float diffuse = max(dot(n, -uLightDir), 0.0);
@@ -52,7 +48,7 @@ void main() {
 )";
 
 constexpr const char* kLitFragment = R"(
-COLOR_INTERPOLATION in vec4 vColor;
+in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
@@ -214,8 +210,7 @@ void main() {
 
 GLuint CompileShader(GLenum type, bool gles, const char* defines, const char* body, std::string* error) {
   std::string source =
-      gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n#define COLOR_INTERPOLATION\n"
-           : "#version 330 core\n#define COLOR_INTERPOLATION noperspective\n";
+      gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   source += defines;
   source += body;
   GLuint shader = glCreateShader(type);
