@@ -526,6 +526,28 @@ TEST_P(DesktopRender, GreySpritesDrawTheirBaseShapeGreyedOut) {
   EXPECT_TRUE(same(At(21, 201), background));
 }
 
+// A face that reaches far behind the camera and far ahead (a level's road running under it) is cut at the
+// camera's plane and still drawn in its own colour right down to the screen's bottom edge.
+TEST_P(DesktopRender, FacesReachingBehindTheCameraKeepTheirColour) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  stage::Object* road = engine.scene().CreateObject("Road");
+  auto* mesh = road->AddBehaviour<stage::MeshRenderer>();
+  mesh->material.color = stage::Color(1, 1, 0, 1);
+  mesh->material.emission = 1;
+  road->transform().SetPosition({0, -1, 120});
+  road->transform().SetLocalScale({10, 0.5f, 330});
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  for (const int y : {2, 40, 200}) {
+    const Pixel p = At(width_ / 2, y);
+    EXPECT_GT(p.r, 240) << y;
+    EXPECT_GT(p.g, 240) << y;
+    EXPECT_LT(p.b, 15) << y;
+  }
+}
+
 // Every named shape and fill draws its own outline, whichever of the quad shader's programs
 // it goes to: a point inside shows the shape's colour, a point of its square outside shows
 // the background.
