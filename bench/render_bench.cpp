@@ -77,6 +77,8 @@ void BM_RenderLevelFrame(benchmark::State& state) {
   state.counters["runs"] = double(runs);
   state.SetLabel(renderer->glRenderer());
 }
-BENCHMARK(BM_RenderLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU is the whole process's, the driver's drawing threads included: the frame's work, which
+// other programs on the same cores disturb far less than its wall time.
+BENCHMARK(BM_RenderLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

@@ -347,6 +347,56 @@ TEST_P(DesktopRender, FacesLeftOutAndTheWindowsOwnFramebufferKeepThePicture) {
   EXPECT_TRUE(renderer_->ReadPixels(width_, height_) == placed);
 }
 
+// Spheres and cylinders that show small are drawn with fewer slices, and still fill the disc
+// (or, for a cylinder seen from its side, the rectangle) their size projects to: a coarse mesh
+// left out, turned inside out or sized wrong shows here.
+TEST_P(DesktopRender, SmallRoundMeshesKeepTheirOutline) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  box_->SetActive(false);
+  engine.scene().Find("Canvas")->SetActive(false);
+  struct Case {
+    stage::Primitive kind;
+    stage::Vec3 at;
+    float scale;
+  };
+  // Radii of about 8, 17 and 83 pixels for the spheres (the coarse, the medium and the finest
+  // meshes), 5 and 25 for the cylinders, whose caps the camera sees edge on.
+  const Case cases[] = {{stage::Primitive::Sphere, {-2.5f, 3.5f, 20}, 0.5f},
+                        {stage::Primitive::Sphere, {1.5f, 2.5f, 15}, 0.8f},
+                        {stage::Primitive::Sphere, {0, -1, 0}, 1},
+                        {stage::Primitive::Cylinder, {3, 0, 20}, 0.3f},
+                        {stage::Primitive::Cylinder, {-1.2f, 0, 0}, 0.3f}};
+  for (const Case& c : cases) {
+    stage::Object* o = engine.scene().CreateObject("Round");
+    auto* mesh = o->AddBehaviour<stage::MeshRenderer>();
+    mesh->mesh = c.kind;
+    mesh->material.color = stage::Color(1, 1, 0, 1);
+    mesh->material.emission = 1;
+    o->transform().SetPosition(c.at);
+    o->transform().SetLocalScale({c.scale, c.scale, c.scale});
+  }
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  for (const Case& c : cases) {
+    const bool sphere = c.kind == stage::Primitive::Sphere;
+    const stage::Vec3 centre = camera_->WorldToScreenPoint(c.at);
+    const float radius = centre.x - camera_->WorldToScreenPoint(c.at - stage::Vec3(0.5f * c.scale, 0, 0)).x;
+    const float halfHeight =
+        sphere ? radius : centre.y - camera_->WorldToScreenPoint(c.at - stage::Vec3(0, c.scale, 0)).y;
+    const float expected = sphere ? 3.14159265f * radius * radius : 4 * radius * halfHeight;
+    int filled = 0;
+    const int reach = int(std::max(radius, halfHeight)) + 4;
+    for (int y = int(centre.y) - reach; y <= int(centre.y) + reach; ++y)
+      for (int x = int(centre.x) - reach; x <= int(centre.x) + reach; ++x) {
+        const Pixel p = At(x, y);
+        filled += p.r > 128 && p.b < 100;
+      }
+    EXPECT_NEAR(float(filled), expected, 0.08f * expected + 4) << "radius " << radius << " at z = " << c.at.z;
+  }
+}
+
 // Multisampling is off by default on Mesa's software renderer and on when asked for.
 TEST_P(DesktopRender, MultisamplingIsASettingOffByDefaultOnASoftwareRenderer) {
   if (renderer_->glRenderer().find("llvmpipe") == std::string::npos)
@@ -474,6 +524,74 @@ TEST_P(DesktopRender, GreySpritesDrawTheirBaseShapeGreyedOut) {
   EXPECT_LT(saturation(At(30, 210)), 0.15f);
   EXPECT_LT(saturation(At(95, 275)), 0.15f);
   EXPECT_TRUE(same(At(21, 201), background));
+}
+
+// A face that reaches far behind the camera and far ahead (a level's road running under it) is cut at the
+// camera's plane and still drawn in its own colour right down to the screen's bottom edge.
+TEST_P(DesktopRender, FacesReachingBehindTheCameraKeepTheirColour) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  stage::Object* road = engine.scene().CreateObject("Road");
+  auto* mesh = road->AddBehaviour<stage::MeshRenderer>();
+  mesh->material.color = stage::Color(1, 1, 0, 1);
+  mesh->material.emission = 1;
+  road->transform().SetPosition({0, -1, 120});
+  road->transform().SetLocalScale({10, 0.5f, 330});
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  for (const int y : {2, 40, 200}) {
+    const Pixel p = At(width_ / 2, y);
+    EXPECT_GT(p.r, 240) << y;
+    EXPECT_GT(p.g, 240) << y;
+    EXPECT_LT(p.b, 15) << y;
+  }
+}
+
+// Every named shape and fill draws its own outline, whichever of the quad shader's programs
+// it goes to: a point inside shows the shape's colour, a point of its square outside shows
+// the background.
+TEST_P(DesktopRender, ShapesAndFillsDrawTheirOutlines) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  box_->SetActive(false);
+  stage::Object* canvas = engine.scene().Find("Canvas");
+  struct Case {
+    const char* sprite;
+    stage::Image::FillMethod fill;
+    stage::Vec2 at;  // bottom-left corner, units (half a pixel each); the square is 300 units
+    int insideX, insideY, outsideX, outsideY;  // pixels, from the bottom
+  };
+  using Fill = stage::Image::FillMethod;
+  const Case cases[] = {
+      {"star", Fill::None, {40, 400}, 95, 275, 95, 210},           // between its two lower points
+      {"arrow", Fill::None, {400, 400}, 275, 290, 205, 215},       // beside its shaft
+      {"coin", Fill::None, {720, 400}, 385, 275, 365, 205},        // beside its mark
+      {"rect", Fill::Radial360, {40, 800}, 130, 475, 60, 475},     // half: clockwise from the top
+      {"rect", Fill::Horizontal, {400, 800}, 240, 475, 310, 475},  // half: from the left
+      {"ring", Fill::None, {720, 800}, 498, 475, 435, 475},        // hollow in the middle
+  };
+  for (const Case& c : cases) {
+    stage::Object* o = engine.scene().CreateObject(c.sprite, canvas);
+    auto* r = o->AddBehaviour<stage::UiRect>();
+    r->anchorMin = r->anchorMax = r->pivot = {0, 0};
+    r->anchoredPosition = c.at;
+    r->sizeDelta = {300, 300};
+    auto* image = o->AddBehaviour<stage::Image>();
+    image->sprite = c.sprite;
+    image->color = stage::Color(1, 0.5f, 0, 1);
+    image->fillMethod = c.fill;
+    image->fillAmount = 0.5f;
+  }
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  for (const Case& c : cases) {
+    const Pixel in = At(c.insideX, c.insideY), out = At(c.outsideX, c.outsideY);
+    EXPECT_GT(in.r, 150) << c.sprite << " fill " << int(c.fill);
+    EXPECT_LT(out.r, 80) << c.sprite << " fill " << int(c.fill);
+    EXPECT_GT(out.g, 120) << c.sprite << " fill " << int(c.fill);
+  }
 }
 
 // Text follows its rect's scale and its ancestors', as the rect does: bigger when scaled up,

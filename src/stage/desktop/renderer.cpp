@@ -218,20 +218,37 @@ Mat4 GlProjection(const Camera& camera, float aspect) {
   return proj;
 }
 
-// Opaque instances are drawn in groups: the five primitives as they are, then the three closed
-// ones under a mirrored transform.
-constexpr int kPrimitives = 5, kClosedPrimitives = 3, kOpaqueGroups = kPrimitives + kClosedPrimitives;
+// Opaque instances are drawn in groups: each mesh as it is, then each under a mirrored transform.
+constexpr int kOpaqueGroups = 2 * kMeshCount;
+
+bool IsClosed(int mesh) { return mesh != kPlaneMesh && mesh != kQuadMesh; }
 
 int OpaqueGroup(int mesh, const Mat4& model) {
-  if (mesh >= kClosedPrimitives || glm::determinant(glm::mat3(model)) >= 0) return mesh;
-  return kPrimitives + mesh;
+  if (!IsClosed(mesh) || glm::determinant(glm::mat3(model)) >= 0) return mesh;
+  return kMeshCount + mesh;
 }
 
 // The view's projection turns the winding over (the world is left-handed), so the faces that
 // point away from the camera are GL's front faces.
 InstanceRun GroupRun(int group, int first, int count) {
-  if (group >= kPrimitives) return {group - kPrimitives, first, count, GL_BACK};
-  return {group, first, count, group < kClosedPrimitives ? GLenum(GL_FRONT) : GLenum(0)};
+  if (group >= kMeshCount) return {group - kMeshCount, first, count, GL_BACK};
+  return {group, first, count, IsClosed(group) ? GLenum(GL_FRONT) : GLenum(0)};
+}
+
+// How many pixels the round outline of a sphere or cylinder `model` carries spans across its
+// radius, at its part nearest the camera (0 when it reaches the camera's plane): `clipW` is
+// the row of the view's clip matrix giving w, `pixelsPerUnit` the pixels a unit spans at w = 1.
+float PixelRadius(int primitive, const Mat4& model, const Vec4& clipW, float pixelsPerUnit) {
+  const glm::mat3 axes(model);
+  const Vec3 toW(clipW);
+  const float* half = kMeshHalfSize[primitive];
+  const float centreW = glm::dot(toW, Vec3(model[3])) + clipW.w;
+  const float nearW = centreW - std::abs(glm::dot(toW, axes[0])) * half[0] -
+                      std::abs(glm::dot(toW, axes[1])) * half[1] - std::abs(glm::dot(toW, axes[2])) * half[2];
+  if (nearW <= 1e-3f) return 0;
+  float radius = 0.5f * std::max(glm::length(axes[0]), glm::length(axes[2]));
+  if (primitive == kSphereMesh) radius = std::max(radius, 0.5f * glm::length(axes[1]));
+  return radius * pixelsPerUnit / nearW;
 }
 
 int AlignIndex(TextMesh::Align a) {
@@ -254,14 +271,21 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   ReserveFor(opaqueList, room);
   ReserveFor(transparent, room);
   ReserveFor(instances, room);
-  ReserveFor(instanceRuns, room + 5);
+  ReserveFor(instanceRuns, room + kOpaqueGroups);
   ReserveFor(spriteList, room);
   ReserveFor(textList, room);
   ReserveFor(particleList, room);
   light = nullptr;
   for (Object* root : engine.scene().roots()) CollectWorld(*root);
 
-  const Mat4 viewProj = GlProjection(camera, float(width) / float(height)) * camera.viewMatrix();
+  const Mat4 projection = GlProjection(camera, float(width) / float(height));
+  const Mat4 viewProj = projection * camera.viewMatrix();
+  const Vec4 clipW(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]);
+  const float pixelsPerUnit = std::abs(projection[1][1]) * 0.5f * float(height);
+  auto detail = [&](int primitive, const Mat4& model) {
+    if (primitive != kSphereMesh && primitive != kCylinderMesh) return primitive;
+    return DetailMesh(primitive, PixelRadius(primitive, model, clipW, pixelsPerUnit));
+  };
   const Frustum frustum(viewProj);
   const Vec3 eye = camera.transform().position();
 
@@ -306,7 +330,7 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
       transparent.emplace_back(glm::dot(d, d), m);
       continue;
     }
-    const int group = OpaqueGroup(mesh, model);
+    const int group = OpaqueGroup(detail(mesh, model), model);
     opaqueList.emplace_back(group, m);
     ++perGroup[group];
   }
@@ -324,12 +348,13 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
     instances[std::size_t(next[group]++)] = MakeInstance(*m, m->transform().localToWorld());
   const std::size_t opaqueRuns = instanceRuns.size();
   for (const auto& [distance, m] : transparent) {
-    const int mesh = std::clamp(int(m->mesh), 0, 4);
+    const Mat4 model = m->transform().localToWorld();
+    const int mesh = detail(std::clamp(int(m->mesh), 0, 4), model);
     if (instanceRuns.size() > opaqueRuns && instanceRuns.back().mesh == mesh)
       ++instanceRuns.back().count;
     else
       instanceRuns.push_back({mesh, int(instances.size()), 1});
-    instances.push_back(MakeInstance(*m, m->transform().localToWorld()));
+    instances.push_back(MakeInstance(*m, model));
   }
   UploadInstances();
   for (std::size_t i = 0; i < instanceRuns.size(); ++i) {

@@ -73,21 +73,52 @@ void main() {
 }
 )";
 
+// The quad shader comes in three programs, chosen per run of quads (QuadProgramFor): glyphs
+// (the atlas's distance field), plain shapes (rects, rounded rects, circles, rings, shadow
+// blobs, filled along x or y) and the rest (stars, arrows, coins, radial fills). A software
+// renderer runs every branch of a shader for each pixel, masked, so one program for all of
+// them cost every glyph the coin's shading and every panel the atlas's texture fetch (about a
+// sixth of the level frame under llvmpipe; BM_RenderLevelFrame).
 constexpr const char* kQuadFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;
 in vec2 vSize;
-uniform sampler2D uAtlas;
 out vec4 fragColor;
 
-float sdBox(vec2 p, vec2 b) {
-  vec2 d = abs(p) - b;
-  return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+#if QUAD_PROGRAM == 0
+uniform sampler2D uAtlas;
+
+void main() {
+  float sdf = texture(uAtlas, vUv).r;
+  float sdfWidth = max(fwidth(sdf), 1e-4);
+  float fill;
+  if (vShape.x > 10.5) {
+    fill = smoothstep(0.5 - vShape.w, 0.5 + sdfWidth, sdf);
+    fragColor = vec4(vColor.rgb, vColor.a * fill);
+    return;
+  }
+  fill = smoothstep(0.5 - sdfWidth * 0.7, 0.5 + sdfWidth * 0.7, sdf);
+  float outlineAlpha = 0.0;
+  if (vShape.y > 0.0) {
+    float edge = 0.5 - vShape.y;
+    outlineAlpha = smoothstep(edge - sdfWidth * 0.7, edge + sdfWidth * 0.7, sdf) * vShape.w;
+  }
+  float a = fill + outlineAlpha * (1.0 - fill);
+  if (a <= 0.0) discard;
+  vec3 rgb = (vColor.rgb * fill + vec3(vShape.z) * outlineAlpha * (1.0 - fill)) / a;
+  fragColor = vec4(rgb, vColor.a * a);
 }
+
+#else
 float sdRoundBox(vec2 p, vec2 b, float r) {
   vec2 q = abs(p) - b + r;
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+#if QUAD_PROGRAM == 2
+float sdBox(vec2 p, vec2 b) {
+  vec2 d = abs(p) - b;
+  return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
 }
 // Five-pointed star of outer radius r, inner radius r * rf, a point upwards.
 float sdStar5(vec2 p, float r, float rf) {
@@ -113,35 +144,14 @@ float sdArrow(vec2 p, vec2 b) {
   float shaft = sdBox(p - vec2(0.0, -0.5 * b.y), vec2(0.36 * b.x, 0.5 * b.y));
   return min(head, shaft);
 }
+#endif
 
 void main() {
   int kind = int(vShape.x + 0.5);
   // Derivatives are taken before any branch so they are defined everywhere.
-  float sdf = texture(uAtlas, vUv).r;
-  float sdfWidth = max(fwidth(sdf), 1e-4);
   vec2 p = (vUv - 0.5) * vSize;
   vec2 pw = fwidth(p);
   float aa = max(max(pw.x, pw.y), 1e-4);
-
-  if (kind >= 10) {
-    float fill;
-    if (kind == 11) {
-      fill = smoothstep(0.5 - vShape.w, 0.5 + sdfWidth, sdf);
-      fragColor = vec4(vColor.rgb, vColor.a * fill);
-      return;
-    }
-    fill = smoothstep(0.5 - sdfWidth * 0.7, 0.5 + sdfWidth * 0.7, sdf);
-    float outlineAlpha = 0.0;
-    if (vShape.y > 0.0) {
-      float edge = 0.5 - vShape.y;
-      outlineAlpha = smoothstep(edge - sdfWidth * 0.7, edge + sdfWidth * 0.7, sdf) * vShape.w;
-    }
-    float a = fill + outlineAlpha * (1.0 - fill);
-    if (a <= 0.0) discard;
-    vec3 rgb = (vColor.rgb * fill + vec3(vShape.z) * outlineAlpha * (1.0 - fill)) / a;
-    fragColor = vec4(rgb, vColor.a * a);
-    return;
-  }
 
   vec2 b = 0.5 * vSize;
   float R = min(b.x, b.y);
@@ -163,7 +173,9 @@ void main() {
     rgb *= mix(0.9, 1.04, vUv.y);
   } else if (kind == 3) {
     d = abs(length(p) - 0.84 * R) - 0.16 * R;
-  } else if (kind == 4) {
+  }
+#if QUAD_PROGRAM == 2
+  else if (kind == 4) {
     d = sdStar5(p, R, 0.5);
   } else if (kind == 5) {
     d = sdArrow(p, b);
@@ -176,25 +188,30 @@ void main() {
     float shine = 1.0 - smoothstep(0.0, 0.7, length(q));
     rgb = rgb * mix(1.0, 0.74, rim) * mix(1.0, 0.85, groove) + vec3(0.16) * shine * (1.0 - rim);
   }
+#endif
   int method = int(vShape.y + 0.5);
   float amount = vShape.z;
   if (method == 1 && vUv.x > amount) discard;
   if (method == 2 && vUv.y > amount) discard;
+#if QUAD_PROGRAM == 2
   if (method == 3) {
     // Clockwise from the top.
     float angle = atan(p.x, p.y);
     if (angle < 0.0) angle += 6.28318530718;
     if (angle > amount * 6.28318530718) discard;
   }
+#endif
   float alpha = clamp(0.5 - d / aa, 0.0, 1.0);
   if (alpha <= 0.0) discard;
   fragColor = vec4(clamp(rgb, 0.0, 1.0), vColor.a * alpha);
 }
+#endif
 )";
 
-GLuint CompileShader(GLenum type, bool gles, const char* body, std::string* error) {
+GLuint CompileShader(GLenum type, bool gles, const char* defines, const char* body, std::string* error) {
   std::string source =
       gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+  source += defines;
   source += body;
   GLuint shader = glCreateShader(type);
   const char* text = source.c_str();
@@ -212,10 +229,11 @@ GLuint CompileShader(GLenum type, bool gles, const char* body, std::string* erro
   return shader;
 }
 
-GLuint LinkProgram(bool gles, const char* vertex, const char* fragment, std::string* error) {
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, gles, vertex, error);
+GLuint LinkProgram(bool gles, const char* vertex, const char* fragment, std::string* error,
+                   const char* defines = "") {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, gles, "", vertex, error);
   if (!vs) return 0;
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, gles, fragment, error);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, gles, defines, fragment, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -270,7 +288,15 @@ MeshData MakeBox() {
 
 // Twenty slices keep the outline within about 1% of a circle (under a pixel for a sphere a hundred
 // pixels across) at a fraction of the vertex work a software renderer does on its drawing thread.
-MeshData MakeSphere(int slices = 20, int stacks = 12) {
+// Spheres and cylinders that show smaller are drawn with fewer slices (DetailMesh).
+constexpr int kFineSlices = 20, kSphereMediumSlices = 14, kSphereCoarseSlices = 10;
+constexpr int kCylinderMediumSlices = 12, kCylinderCoarseSlices = 8;
+
+// The largest radius on screen, in pixels, at which `slices` keep a round outline within half a
+// pixel of its circle: the gap between a chord and its arc is r (1 - cos(pi / slices)).
+float LargestRadiusFor(int slices) { return 0.5f / (1.0f - std::cos(glm::pi<float>() / float(slices))); }
+
+MeshData MakeSphere(int slices = kFineSlices, int stacks = 12) {
   MeshData m;
   for (int i = 0; i <= stacks; ++i) {
     float phi = glm::pi<float>() * float(i) / float(stacks);
@@ -288,7 +314,7 @@ MeshData MakeSphere(int slices = 20, int stacks = 12) {
   return m;
 }
 
-MeshData MakeCylinder(int slices = 20) {
+MeshData MakeCylinder(int slices = kFineSlices) {
   MeshData m;
   for (int j = 0; j <= slices; ++j) {
     float theta = 2.0f * glm::pi<float>() * float(j) / float(slices);
@@ -364,6 +390,31 @@ bool IsSoftwareRenderer(std::string_view name) {
 
 }  // namespace
 
+int QuadProgramFor(const float shape[4]) {
+  const auto kind = QuadKind(std::lround(shape[0]));
+  if (kind == QuadKind::Glyph || kind == QuadKind::SoftGlyph) return 0;
+  const bool exotic = kind == QuadKind::Star || kind == QuadKind::Arrow || kind == QuadKind::Coin;
+  const bool radial = std::lround(shape[1]) == 3;
+  return exotic || radial ? 2 : 1;
+}
+
+int DetailMesh(int primitive, float pixelRadius) {
+  // Thresholds worked out once: ~10, ~20 px for spheres; ~6, ~14 px for cylinders.
+  static const float sphereCoarse = LargestRadiusFor(kSphereCoarseSlices);
+  static const float sphereMedium = LargestRadiusFor(kSphereMediumSlices);
+  static const float cylinderCoarse = LargestRadiusFor(kCylinderCoarseSlices);
+  static const float cylinderMedium = LargestRadiusFor(kCylinderMediumSlices);
+  if (pixelRadius <= 0) return primitive;
+  if (primitive == kSphereMesh) {
+    if (pixelRadius <= sphereCoarse) return kSphereCoarseMesh;
+    if (pixelRadius <= sphereMedium) return kSphereMediumMesh;
+  } else if (primitive == kCylinderMesh) {
+    if (pixelRadius <= cylinderCoarse) return kCylinderCoarseMesh;
+    if (pixelRadius <= cylinderMedium) return kCylinderMediumMesh;
+  }
+  return primitive;
+}
+
 bool IsGreySprite(std::string_view sprite) {
   return sprite.size() >= kGreySuffix.size() &&
          sprite.substr(sprite.size() - kGreySuffix.size()) == kGreySuffix;
@@ -393,21 +444,29 @@ bool Renderer::Impl::Init(int requestedSamples, std::string* error) {
   glRenderer = name ? name : "";
   litProgram = LinkProgram(gles, kLitVertex, kLitFragment, error);
   if (!litProgram) return false;
-  quadProgram = LinkProgram(gles, kQuadVertex, kQuadFragment, error);
-  if (!quadProgram) return false;
+  static constexpr const char* kQuadDefines[kQuadPrograms] = {
+      "#define QUAD_PROGRAM 0\n", "#define QUAD_PROGRAM 1\n", "#define QUAD_PROGRAM 2\n"};
+  for (int i = 0; i < kQuadPrograms; ++i) {
+    QuadProgram& q = quadPrograms[i];
+    q.program = LinkProgram(gles, kQuadVertex, kQuadFragment, error, kQuadDefines[i]);
+    if (!q.program) return false;
+    q.viewProj = glGetUniformLocation(q.program, "uViewProj");
+    q.atlas = glGetUniformLocation(q.program, "uAtlas");
+  }
   litViewProj = glGetUniformLocation(litProgram, "uViewProj");
   litLightDir = glGetUniformLocation(litProgram, "uLightDir");
   litLightColor = glGetUniformLocation(litProgram, "uLightColor");
   litAmbient = glGetUniformLocation(litProgram, "uAmbient");
-  quadViewProj = glGetUniformLocation(quadProgram, "uViewProj");
-  quadAtlas = glGetUniformLocation(quadProgram, "uAtlas");
 
-  // Indexed as Primitive: Box, Sphere, Cylinder, Plane, Quad.
-  meshes[0] = Upload(MakeBox());
-  meshes[1] = Upload(MakeSphere());
-  meshes[2] = Upload(MakeCylinder());
-  meshes[3] = Upload(MakePlane(5, Vec3(0, 1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)));
-  meshes[4] = Upload(MakePlane(0.5f, Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, 1, 0)));
+  meshes[kBoxMesh] = Upload(MakeBox());
+  meshes[kSphereMesh] = Upload(MakeSphere());
+  meshes[kCylinderMesh] = Upload(MakeCylinder());
+  meshes[kPlaneMesh] = Upload(MakePlane(5, Vec3(0, 1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)));
+  meshes[kQuadMesh] = Upload(MakePlane(0.5f, Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, 1, 0)));
+  meshes[kSphereMediumMesh] = Upload(MakeSphere(kSphereMediumSlices, kSphereMediumSlices / 2 + 1));
+  meshes[kSphereCoarseMesh] = Upload(MakeSphere(kSphereCoarseSlices, kSphereCoarseSlices / 2 + 1));
+  meshes[kCylinderMediumMesh] = Upload(MakeCylinder(kCylinderMediumSlices));
+  meshes[kCylinderCoarseMesh] = Upload(MakeCylinder(kCylinderCoarseSlices));
   glGenBuffers(1, &instanceVbo);
   for (const GpuMesh& m : meshes) {
     glBindVertexArray(m.vao);
@@ -533,25 +592,38 @@ void Renderer::Impl::AddQuad(const Vec3 corners[4], float u0, float v0, float u1
     v.size[1] = size.y;
     quads.push_back(v);
   }
+  const int program = QuadProgramFor(shape);
+  if (quadRuns.empty() || quadRuns.back().program != program)
+    quadRuns.push_back({program, int(quads.size()) - 6, 6});
+  else
+    quadRuns.back().count += 6;
   if (stats) ++stats->quads;
 }
 
 void Renderer::Impl::FlushQuads(const Mat4& viewProj) {
   if (quads.empty()) return;
   UploadFont();
-  glUseProgram(quadProgram);
-  glUniformMatrix4fv(quadViewProj, 1, GL_FALSE, &viewProj[0][0]);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, fontTexture);
-  glUniform1i(quadAtlas, 0);
   glBindVertexArray(quadVao);
   glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
   // A fresh store each flush, so a later batch of the frame never waits on an earlier draw.
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quads.size() * sizeof(QuadVertex)), quads.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, GLsizei(quads.size()));
+  bool ready[kQuadPrograms] = {};
+  for (const QuadRun& run : quadRuns) {
+    const QuadProgram& q = quadPrograms[run.program];
+    glUseProgram(q.program);
+    if (!ready[run.program]) {
+      glUniformMatrix4fv(q.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+      if (q.atlas >= 0) glUniform1i(q.atlas, 0);
+      ready[run.program] = true;
+    }
+    glDrawArrays(GL_TRIANGLES, run.first, run.count);
+    if (stats) ++stats->drawCalls;
+  }
   glBindVertexArray(0);
-  if (stats) ++stats->drawCalls;
   quads.clear();
+  quadRuns.clear();
 }
 
 void Renderer::Impl::UploadInstances() {
@@ -603,12 +675,15 @@ void Renderer::Impl::Destroy() {
   if (quadVbo) glDeleteBuffers(1, &quadVbo);
   if (fontTexture) glDeleteTextures(1, &fontTexture);
   if (litProgram) glDeleteProgram(litProgram);
-  if (quadProgram) glDeleteProgram(quadProgram);
+  for (QuadProgram& q : quadPrograms) {
+    if (q.program) glDeleteProgram(q.program);
+    q = QuadProgram();
+  }
   for (GLuint* fb : {&msFbo, &fbo})
     if (*fb) glDeleteFramebuffers(1, fb);
   for (GLuint* rb : {&msColor, &msDepth, &color, &depth})
     if (*rb) glDeleteRenderbuffers(1, rb);
-  quadVao = quadVbo = fontTexture = litProgram = quadProgram = 0;
+  quadVao = quadVbo = fontTexture = litProgram = 0;
   msFbo = fbo = msColor = msDepth = color = depth = 0;
 }
 

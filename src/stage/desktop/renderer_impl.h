@@ -87,6 +87,43 @@ struct InstanceRun {
   GLenum cull = 0;
 };
 
+/// The meshes the lit shader draws: the five primitives (indexed as Primitive), then coarser
+/// spheres and cylinders for ones that show small on screen.
+enum MeshIndex {
+  kBoxMesh = 0,
+  kSphereMesh = 1,
+  kCylinderMesh = 2,
+  kPlaneMesh = 3,
+  kQuadMesh = 4,
+  kSphereMediumMesh = 5,
+  kSphereCoarseMesh = 6,
+  kCylinderMediumMesh = 7,
+  kCylinderCoarseMesh = 8,
+  kMeshCount = 9
+};
+
+/// The mesh that draws `primitive` with a round outline `pixelRadius` pixels across its radius
+/// on screen (0 or less: unknown, the finest): the fewest slices whose outline stays within
+/// half a pixel of a circle. A software renderer pays for every small triangle it fills, and a
+/// far tree's crown of 480 triangles each smaller than a pixel cost as much as the track.
+int DetailMesh(int primitive, float pixelRadius);
+
+/// The quad shader's program for a quad of `shape` (as QuadVertex::shape): 0 glyphs, 1 plain
+/// shapes (rect, rounded, circle, ring, shadow; filled along x or y), 2 the rest (star, arrow,
+/// coin, radial fills).
+constexpr int kQuadPrograms = 3;
+int QuadProgramFor(const float shape[4]);
+
+struct QuadProgram {
+  GLuint program = 0;
+  GLint viewProj = -1, atlas = -1;
+};
+
+/// Consecutive quads of the batch drawn by one program: `count` vertices from `first`.
+struct QuadRun {
+  int program, first, count;
+};
+
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
@@ -113,13 +150,14 @@ struct CachedText {
 struct Renderer::Impl {
   bool gles = false;
   std::string glRenderer;
-  GLuint litProgram = 0, quadProgram = 0;
+  GLuint litProgram = 0;
   GLint litViewProj = -1, litLightDir = -1, litLightColor = -1, litAmbient = -1;
-  GLint quadViewProj = -1, quadAtlas = -1;
-  GpuMesh meshes[5];
+  QuadProgram quadPrograms[kQuadPrograms];
+  GpuMesh meshes[kMeshCount];
   GLuint instanceVbo = 0;
   GLuint quadVao = 0, quadVbo = 0;
   std::vector<QuadVertex> quads;
+  std::vector<QuadRun> quadRuns;
   std::unique_ptr<FontAtlas> font;
   GLuint fontTexture = 0;
 
