@@ -120,10 +120,12 @@ std::size_t CloneMap::Home(const Object* o) const {
 void CloneMap::Grow(std::size_t slots) {
   std::vector<Slot> old;
   old.swap(slots_);
+  const std::uint32_t oldRound = round_;
   slots_.assign(slots, Slot{});
+  round_ = 1;
   count_ = 0;
   for (const Slot& s : old)
-    if (s.from) Add(s.from, s.to);
+    if (s.round == oldRound) Add(s.from, s.to);
 }
 
 void CloneMap::Reserve(std::size_t objects) {
@@ -132,29 +134,37 @@ void CloneMap::Reserve(std::size_t objects) {
   if (slots > slots_.size()) Grow(slots);
 }
 
+void CloneMap::Clear() {
+  count_ = 0;
+  if (++round_ != 0) return;
+  // The round counter wrapped: every slot is emptied once.
+  slots_.assign(slots_.size(), Slot{});
+  round_ = 1;
+}
+
 void CloneMap::Add(const Object* from, Object* to) {
   if (!from) return;
   if ((count_ + 1) * 2 > slots_.size()) Grow(slots_.empty() ? 64 : slots_.size() * 2);
   for (std::size_t i = Home(from);; i = (i + 1) & (slots_.size() - 1)) {
     Slot& s = slots_[i];
-    if (s.from == from) {
-      s.to = to;
+    if (s.round != round_) {
+      s = {from, to, round_};
+      ++count_;
       return;
     }
-    if (!s.from) {
-      s = {from, to};
-      ++count_;
+    if (s.from == from) {
+      s.to = to;
       return;
     }
   }
 }
 
 Object* CloneMap::Map(Object* o) const {
-  if (!o || slots_.empty()) return o;
+  if (!o || count_ == 0) return o;
   for (std::size_t i = Home(o);; i = (i + 1) & (slots_.size() - 1)) {
     const Slot& s = slots_[i];
+    if (s.round != round_) return o;
     if (s.from == o) return s.to;
-    if (!s.from) return o;
   }
 }
 

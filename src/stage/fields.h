@@ -53,21 +53,26 @@ struct CloneMap {
   /// Records that `from` was copied as `to`.
   void Add(const Object* from, Object* to);
   void Reserve(std::size_t objects);
+  /// Forgets every pair and keeps the room, in constant time: a scene's copies share one map.
+  void Clear();
   /// The copy of `o`, or `o` itself when it is outside the copied trees.
   Object* Map(Object* o) const;
   Behaviour* MapBehaviour(Behaviour* b) const;
 
  private:
   // Open addressing over a power-of-two table: a copy of a tree allocates once or twice here,
-  // not once per object.
+  // not once per object. A slot is filled when it carries the map's current round, so Clear
+  // only starts a new round.
   struct Slot {
     const Object* from = nullptr;
     Object* to = nullptr;
+    std::uint32_t round = 0;
   };
   std::size_t Home(const Object* o) const;
   void Grow(std::size_t slots);
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
+  std::uint32_t round_ = 1;
 };
 
 /// What a field reader can ask of the content loader.

@@ -18,6 +18,9 @@ class Behaviour;
 class Object;
 class Scene;
 
+/// An object's behaviours, in the order they were added.
+using BehaviourList = std::vector<std::unique_ptr<Behaviour>, pool::Allocator<std::unique_ptr<Behaviour>>>;
+
 /// Placement of an object: local position, rotation and scale relative to its parent.
 class Transform {
  public:
@@ -174,7 +177,7 @@ class Object {
       if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
     for (Object* c : children_) c->GetBehavioursInChildren<T>(out, includeInactive);
   }
-  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+  const BehaviourList& behaviours() const { return behaviours_; }
 
  private:
   friend class Scene;
@@ -198,7 +201,7 @@ class Object {
   bool destroyPending_ = false;
   bool gone_ = false;  // destroyed; the memory goes at the scene's next safe point
   Object* parent_ = nullptr;
-  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  BehaviourList behaviours_;
   std::string name_;
   std::string tag_ = "Untagged";
   static constexpr std::uint32_t kNoTween = 0xffffffffu;

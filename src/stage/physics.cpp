@@ -598,7 +598,9 @@ void PhysicsWorld::Gather(const Vec3& min, const Vec3& max, bool everything) {
 
 void PhysicsWorld::Remove(Volume* v) {
   // Not only while listed: a volume switched off earlier may still be named by a queued exit.
-  Take(v);
+  // A destroy asks several times (its object's cancel, OnDisable, OnDestroy): once nothing
+  // names it, that is all.
+  if (!Take(v) && contacts_.empty() && events_.empty() && exits_.empty()) return;
   std::erase_if(contacts_, [v](const Contact& c) { return c.a == v || c.b == v; });
   for (Event& e : events_)
     if (e.a == v || e.b == v) {

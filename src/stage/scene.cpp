@@ -126,15 +126,23 @@ Object* Scene::CopyTree(Object& src, Object* parent, CloneMap& map) {
   return o;
 }
 
+CloneMap& Scene::TakeCopyMap(CloneMap& fallback) {
+  if (sharedMapTaken_) return fallback;
+  sharedMapTaken_ = true;
+  sharedMap_.Clear();
+  return sharedMap_;
+}
+
 void Scene::AwakeTree(Object& root) {
   if (!copyPairs_.empty()) {
     std::vector<std::pair<Behaviour*, Behaviour*>> pairs;
     pairs.swap(copyPairs_);
     for (auto& [copy, original] : pairs) CopyFields(*copy, *original, *copyMap_);
-    copyMap_ = nullptr;
     pairs.clear();
     if (copyPairs_.empty()) copyPairs_.swap(pairs);  // the next copy reuses the list's room
   }
+  if (copyMap_ == &sharedMap_) sharedMapTaken_ = false;  // the fields are copied: the next copy may take it
+  copyMap_ = nullptr;
   if (prototypes_) return;
   ++busy_;
   SyncTree(root);
@@ -147,8 +155,8 @@ Object* Scene::Instantiate(const Template& t, Object* parent) {
     Debug::LogError("Instantiate: the template is empty");
     return nullptr;
   }
-  CloneMap map;
-  Object* o = CopyTree(*t.root(), parent, map);
+  CloneMap own;
+  Object* o = CopyTree(*t.root(), parent, TakeCopyMap(own));
   AwakeTree(*o);
   return o;
 }
@@ -158,8 +166,8 @@ Object* Scene::Instantiate(const Template& t, const Vec3& position, const Quat& 
     Debug::LogError("Instantiate: the template is empty");
     return nullptr;
   }
-  CloneMap map;
-  Object* o = CopyTree(*t.root(), parent, map);
+  CloneMap own;
+  Object* o = CopyTree(*t.root(), parent, TakeCopyMap(own));
   o->transform().SetPosition(position);
   o->transform().SetRotation(rotation);
   AwakeTree(*o);
@@ -167,8 +175,8 @@ Object* Scene::Instantiate(const Template& t, const Vec3& position, const Quat& 
 }
 
 Object* Scene::Clone(Object& original, Object* parent) {
-  CloneMap map;
-  Object* o = CopyTree(original, parent, map);
+  CloneMap own;
+  Object* o = CopyTree(original, parent, TakeCopyMap(own));
   if (!parent && original.parent()) {
     // A root copy of a nested object stays where the original is seen.
     o->transform().SetPosition(original.transform().position());
