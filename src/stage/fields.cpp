@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -199,6 +200,20 @@ namespace {
 struct Layout {
   std::vector<std::pair<std::size_t, const FieldOps*>> fields;
   bool usable = false;
+  // The copy itself: neighbouring fields of plain bytes as one span each, then the fields
+  // whose copy does more (strings, lists, references).
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset, bytes
+  std::vector<std::pair<std::size_t, const FieldOps*>> others;
+  void Plan() {
+    for (const auto& [offset, ops] : fields) {
+      if (!ops->bytes)
+        others.emplace_back(offset, ops);
+      else if (!spans.empty() && spans.back().first + spans.back().second == offset)
+        spans.back().second += ops->size;
+      else
+        spans.emplace_back(offset, ops->size);
+    }
+  }
 };
 
 class Offsets : public FieldSet {
@@ -228,6 +243,7 @@ const Layout& LayoutOf(Behaviour& b) {
     it->second.usable = size > 0;
     Offsets offsets(b, size, it->second);
     if (size > 0) b.Fields(offsets);
+    if (it->second.usable) it->second.Plan();
   }
   return it->second;
 }
@@ -255,7 +271,8 @@ void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map) {
 #endif
   char* to = reinterpret_cast<char*>(&dst);
   const char* from = reinterpret_cast<const char*>(&src);
-  for (const auto& [offset, ops] : layout.fields) ops->copy(to + offset, from + offset, map);
+  for (const auto& [offset, bytes] : layout.spans) std::memcpy(to + offset, from + offset, bytes);
+  for (const auto& [offset, ops] : layout.others) ops->copy(to + offset, from + offset, map);
 }
 
 namespace detail {

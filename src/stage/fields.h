@@ -92,6 +92,10 @@ struct FieldOps {
   const char* typeName;
   void (*read)(void* field, const nlohmann::json& value, ContentReader& reader);
   void (*copy)(void* dst, const void* src, const CloneMap& map);
+  /// The field's size, and whether `copy` is a copy of its bytes (a value that names nothing
+  /// the copied tree remaps).
+  std::size_t size;
+  bool bytes;
 };
 
 class FieldSet {
@@ -238,7 +242,9 @@ const FieldOps& OpsFor() {
       [](void* f, const nlohmann::json& j, ContentReader& r) { ReadAny(*static_cast<T*>(f), j, r); },
       [](void* d, const void* s, const CloneMap& m) {
         CopyAny(*static_cast<T*>(d), *static_cast<const T*>(s), m);
-      }};
+      },
+      sizeof(T),
+      std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> && !(IsRecord<T>::value && !IsPlainRecord<T>::value)};
   return ops;
 }
 

@@ -44,6 +44,13 @@ class Transform {
     MarkDirty();
   }
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(Euler(degrees)); }
+  /// Takes `other`'s local placement as it is, bit for bit (a copy of a template object).
+  void CopyLocal(const Transform& other) {
+    localPosition_ = other.localPosition_;
+    localRotation_ = other.localRotation_;
+    localScale_ = other.localScale_;
+    MarkDirty();
+  }
 
   // World placement.
   Vec3 position() const;

@@ -440,7 +440,7 @@ void PhysicsWorld::Add(Volume* v) {
   if (v->slot_ >= 0) return;
   v->slot_ = int(volumes_.size());
   volumes_.push_back(v);
-  proxies_.push_back({});
+  proxies_.emplace_back();
   ++v->object().listedVolumes_;
   Queue(v);
 }

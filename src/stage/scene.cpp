@@ -100,10 +100,7 @@ Object* Scene::CopyTree(Object& src, Object* parent, CloneMap& map) {
   o->tag_ = src.tag_;
   o->activeSelf_ = src.activeSelf_;
   o->activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && src.activeSelf_;
-  Transform& t = o->transform();
-  t.SetLocalPosition(src.transform().localPosition());
-  t.SetLocalRotation(src.transform().localRotation());
-  t.SetLocalScale(src.transform().localScale());
+  o->transform().CopyLocal(src.transform());
   // Counts taken first: cloning an object under itself must not copy the copy.
   const std::size_t behaviourCount = src.behaviours_.size();
   o->behaviours_.reserve(behaviourCount);
@@ -363,7 +360,8 @@ void Scene::Destroy(Object* obj, float delaySeconds) {
     Object* o = subtree.back();
     subtree.pop_back();
     o->destroyPending_ = true;
-    engine_.tweens().Kill(o, false);  // its tweens stop now; the rest of it goes at the frame's end
+    // Its tweens stop now; the rest of it goes at the frame's end.
+    if (o->tweens_ != Object::kNoTween) engine_.tweens().Kill(o, false);
     subtree.insert(subtree.end(), o->children_.begin(), o->children_.end());
   }
   pendingDestroys_.push_back({obj, 0, frame});
@@ -395,10 +393,11 @@ void Scene::FlushDestroys(float scaledDt) {
 }
 
 void Scene::Cancel(Object& o) {
-  engine_.tweens().Kill(&o, false);
+  // Most objects of a copy have no tweens and no routines: asked here, without the calls.
+  if (o.tweens_ != Object::kNoTween) engine_.tweens().Kill(&o, false);
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
-    engine_.scheduler().Forget(*b);
+    if (b->scheduled_) engine_.scheduler().Forget(*b);
     if (Volume* v = b->AsVolume()) engine_.physics().Remove(v);
   }
   engine_.ui().Forget(&o);
@@ -446,14 +445,16 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
     // What OnDisable / OnDestroy started on the dying objects goes too.
     for (Object* o : dying) Cancel(*o);
   }
-  for (Object* o : dying)
-    for (auto& b : o->behaviours_) b->destroyed_ = true;
-
   // Objects a callback created under a dying one survive it as roots, marked for the next round.
   std::vector<Object*> orphans;
-  for (Object* o : dying)
+  for (Object* o : dying) {
+    for (auto& b : o->behaviours_) {
+      b->destroyed_ = true;
+      for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
+    }
     for (Object* c : o->children_)
       if (!c->gone_) orphans.push_back(c);
+  }
   for (Object* c : orphans) {
     c->SetParentInternal(nullptr);
     Destroy(c);
@@ -468,9 +469,6 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), gone), roots_.end());
   kept_.erase(std::remove_if(kept_.begin(), kept_.end(), gone), kept_.end());
 
-  for (Object* o : dying)
-    for (auto& b : o->behaviours_)
-      for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
   auto destroyed = [](Behaviour*& b) {
     if (b && b->destroyed_) b = nullptr;
   };
