@@ -243,8 +243,9 @@ const FieldOps& OpsFor() {
       [](void* d, const void* s, const CloneMap& m) {
         CopyAny(*static_cast<T*>(d), *static_cast<const T*>(s), m);
       },
-      sizeof(T),
-      std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> && !(IsRecord<T>::value && !IsPlainRecord<T>::value)};
+      sizeof(T),  // NOLINT(bugprone-sizeof-expression): the field's own size, a pointer's too
+      std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> &&
+          !(IsRecord<T>::value && !IsPlainRecord<T>::value)};
   return ops;
 }
 

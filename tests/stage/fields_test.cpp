@@ -301,14 +301,14 @@ TEST(CopyFields, PlainNeighboursTogetherAndNothingBetweenThem) {
 
 TEST(CloneMap, ClearForgetsEveryPairAndTheRoomServesTheNextCopy) {
   stage::Engine engine;
-  std::vector<Object*> objects;
-  for (int i = 0; i < 300; ++i) objects.push_back(engine.scene().CreateObject("O"));
+  std::vector<Object*> objects(300);
+  for (Object*& o : objects) o = engine.scene().CreateObject("O");
   stage::CloneMap map;
-  for (int i = 0; i < 150; ++i) map.Add(objects[std::size_t(i)], objects[std::size_t(i + 150)]);
+  for (std::size_t i = 0; i < 150; ++i) map.Add(objects[i], objects[i + 150]);
   EXPECT_EQ(map.Map(objects[3]), objects[153]);
   map.Clear();
   EXPECT_EQ(map.Map(objects[3]), objects[3]);
-  for (int i = 0; i < 150; ++i) map.Add(objects[std::size_t(i + 150)], objects[std::size_t(i)]);
+  for (std::size_t i = 0; i < 150; ++i) map.Add(objects[i + 150], objects[i]);
   EXPECT_EQ(map.Map(objects[3]), objects[3]);
   EXPECT_EQ(map.Map(objects[160]), objects[10]);
   EXPECT_EQ(map.Map(nullptr), nullptr);
