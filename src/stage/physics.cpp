@@ -440,7 +440,10 @@ void PhysicsWorld::Add(Volume* v) {
   if (v->slot_ >= 0) return;
   v->slot_ = int(volumes_.size());
   volumes_.push_back(v);
-  proxies_.emplace_back();
+  // Copied from a made proxy: a fresh one would be zeroed by a string instruction whose start
+  // costs more than the copy (hundreds of volumes come with one template copy).
+  static const Proxy kFresh{};
+  proxies_.push_back(kFresh);
   ++v->object().listedVolumes_;
   Queue(v);
 }
@@ -530,6 +533,8 @@ bool PhysicsWorld::Take(Volume* v) {
   if (v->queuedAt_ >= 0) {
     moved_[std::size_t(v->queuedAt_)] = nullptr;
     v->queuedAt_ = -1;
+    // Copies made and destroyed between two steps would otherwise grow the list without end.
+    while (!moved_.empty() && !moved_.back()) moved_.pop_back();
   }
   if (v->mover_) {
     movers_.erase(std::find(movers_.begin(), movers_.end(), v));
