@@ -191,6 +191,7 @@ class Object {
   friend class Transform;
   friend class PhysicsWorld;
   friend class Tweens;
+  friend class Ui;
   Behaviour* Attach(std::unique_ptr<Behaviour> b);
   void SetParentInternal(Object* parent, int index = -1);
   void RefreshActive(bool parentActive);

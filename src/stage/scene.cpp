@@ -400,7 +400,6 @@ void Scene::Cancel(Object& o) {
     if (b->scheduled_) engine_.scheduler().Forget(*b);
     if (Volume* v = b->AsVolume()) engine_.physics().Remove(v);
   }
-  engine_.ui().Forget(&o);
 }
 
 void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
@@ -428,6 +427,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   if (!prototypes_) {
     // Nothing the object owns or is targeted by may call back once it starts to go.
     for (Object* o : dying) Cancel(*o);
+    engine_.ui().ForgetGone();
     for (std::size_t k = 0; k < dying.size(); ++k)
       for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
         Behaviour& b = *dying[k]->behaviours_[i];
@@ -442,29 +442,30 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
         Behaviour& b = *dying[k]->behaviours_[i];
         if (b.awoken_) Call<&Behaviour::OnDestroy>(b, "OnDestroy");
       }
-    // What OnDisable / OnDestroy started on the dying objects goes too.
-    for (Object* o : dying) Cancel(*o);
+    // What OnDisable / OnDestroy started on the dying objects goes too (in the walk below).
+    engine_.ui().ForgetGone();
   }
-  // Objects a callback created under a dying one survive it as roots, marked for the next round.
+  // One walk unhooks each dying object: what its callbacks started, its tick entries, its place
+  // among a surviving parent's children. Objects a callback created under a dying one survive
+  // it as roots, marked for the next round.
   std::vector<Object*> orphans;
   for (Object* o : dying) {
+    if (!prototypes_) Cancel(*o);
     for (auto& b : o->behaviours_) {
       b->destroyed_ = true;
       for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
     }
     for (Object* c : o->children_)
       if (!c->gone_) orphans.push_back(c);
+    if (o->parent_ && !o->parent_->gone_) {
+      auto& siblings = o->parent_->children_;
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+    }
   }
   for (Object* c : orphans) {
     c->SetParentInternal(nullptr);
     Destroy(c);
   }
-
-  for (Object* o : dying)
-    if (o->parent_ && !o->parent_->gone_) {
-      auto& siblings = o->parent_->children_;
-      siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
-    }
   auto gone = [](const Object* o) { return o->gone_; };
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), gone), roots_.end());
   kept_.erase(std::remove_if(kept_.begin(), kept_.end(), gone), kept_.end());
