@@ -439,6 +439,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::Add(Volume* v) {
   if (v->slot_ >= 0) return;
   v->slot_ = int(volumes_.size());
+  v->mayBeNamed_ = true;
   volumes_.push_back(v);
   // Copied from a made proxy: a fresh one would be zeroed by a string instruction whose start
   // costs more than the copy (hundreds of volumes come with one template copy).
@@ -604,8 +605,9 @@ void PhysicsWorld::Gather(const Vec3& min, const Vec3& max, bool everything) {
 void PhysicsWorld::Remove(Volume* v) {
   // Not only while listed: a volume switched off earlier may still be named by a queued exit.
   // A destroy asks several times (its object's cancel, OnDisable, OnDestroy): once nothing
-  // names it, that is all.
-  if (!Take(v) && contacts_.empty() && events_.empty() && exits_.empty()) return;
+  // names it, that is all. Contacts, events and exits name only volumes listed since.
+  if (!Take(v) && (!v->mayBeNamed_ || (contacts_.empty() && events_.empty() && exits_.empty()))) return;
+  v->mayBeNamed_ = false;
   std::erase_if(contacts_, [v](const Contact& c) { return c.a == v || c.b == v; });
   for (Event& e : events_)
     if (e.a == v || e.b == v) {

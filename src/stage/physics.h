@@ -55,6 +55,9 @@ class Volume : public Behaviour {
   int slot_ = -1;       // index in the world's list; -1 while not listed
   int queuedAt_ = -1;   // index in the world's list of moved volumes; -1 while not queued
   bool mover_ = false;  // in the world's list of moving volumes
+  // Listed since the world last cleared its contacts, events and exits of it: until it is listed
+  // again nothing there can name it (a destroy removes each volume several times).
+  bool mayBeNamed_ = false;
 };
 
 /// An oriented box: `size` in the object's local space, scaled and rotated with it.
