@@ -545,8 +545,12 @@ bool PhysicsWorld::Take(Volume* v) {
   v->slot_ = -1;
   --v->object().listedVolumes_;
   ++holes_;
-  if (holes_ * 2 > volumes_.size()) Compact();
+  if (compactionHeld_ == 0 && holes_ * 2 > volumes_.size()) Compact();
   return true;
+}
+
+void PhysicsWorld::ReleaseCompaction() {
+  if (--compactionHeld_ == 0 && holes_ * 2 > volumes_.size()) Compact();
 }
 
 void PhysicsWorld::Compact() {

@@ -406,6 +406,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   ShapeChanged();
   ++destroyDepth_;
   ++busy_;
+  engine_.physics().HoldCompaction();
   std::vector<Object*> local;
   std::vector<Object*>& dying = destroyDepth_ > 1 ? local : dying_;
   dying.clear();
@@ -484,6 +485,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   dirty_ = true;
   releasePending_ = true;
   dying.clear();
+  engine_.physics().ReleaseCompaction();
   --busy_;
   --destroyDepth_;
 }
