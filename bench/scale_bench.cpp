@@ -50,14 +50,7 @@ void BM_DestroyBesideTweens(benchmark::State& state) {
     stage::Object* o = engine.scene().CreateObject("Coin");
     stage::LocalMoveAxis(o->transform(), 0, 3, 1).SetLoops(-1, stage::LoopType::Yoyo);
   }
-  stage::Scene& protos = engine.content().prototypes();
-  stage::Object* root = protos.CreateObject("Block");
-  for (int i = 0; i < 499; ++i) {
-    stage::Object* part = protos.CreateObject("Part", root);
-    part->transform().SetLocalPosition({float(i % 10), 0, float(i / 10)});
-    part->AddBehaviour<stage::BoxVolume>();
-  }
-  const stage::Template t(root);
+  const stage::Template t = stage_bench::BlockTemplate(engine);
   int gone = 0;
   for (int i = 0; i < 3; ++i) engine.Step(kFrame);
   for (auto _ : state) {

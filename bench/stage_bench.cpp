@@ -37,14 +37,7 @@ BENCHMARK(BM_InstantiateDestroy)->Unit(benchmark::kMicrosecond);
 // builds and drops a stretch of track (budget: 30 µs).
 void BM_InstantiateDestroy500(benchmark::State& state) {
   stage::Engine engine;
-  stage::Scene& protos = engine.content().prototypes();
-  stage::Object* root = protos.CreateObject("Block");
-  for (int i = 0; i < 499; ++i) {
-    stage::Object* part = protos.CreateObject("Part", root);
-    part->transform().SetLocalPosition({float(i % 10), 0, float(i / 10)});
-    part->AddBehaviour<stage::BoxVolume>();
-  }
-  const stage::Template t(root);
+  const stage::Template t = stage_bench::BlockTemplate(engine);
   engine.Step(1.0f / 60);
   for (auto _ : state) {
     stage::Object* o = engine.scene().Instantiate(t);

@@ -1,9 +1,10 @@
 // The steady scene of the engine's frame budget: 2,000 objects, 1,000 endless tweens and 200
 // trigger volumes crossed by one moving volume. Shared by the benchmark and the allocation
-// test so both measure the same frame.
+// test so both measure the same frame. Also the 500-object template the copy benchmarks use.
 #pragma once
 
 #include "stage/behaviour.h"
+#include "stage/content.h"
 #include "stage/engine.h"
 #include "stage/physics.h"
 #include "stage/scene.h"
@@ -67,5 +68,18 @@ struct SteadyScene {
     }
   }
 };
+
+/// A stretch of track as a template among `engine`'s prototypes: a root and 499 parts, each at
+/// its own place on a 10-wide grid with a box volume.
+inline stage::Template BlockTemplate(stage::Engine& engine) {
+  stage::Scene& protos = engine.content().prototypes();
+  stage::Object* root = protos.CreateObject("Block");
+  for (int i = 0; i < 499; ++i) {
+    stage::Object* part = protos.CreateObject("Part", root);
+    part->transform().SetLocalPosition({float(i % 10), 0, float(i / 10)});
+    part->AddBehaviour<stage::BoxVolume>();
+  }
+  return stage::Template(root);
+}
 
 }  // namespace stage_bench

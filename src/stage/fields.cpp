@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -120,10 +121,12 @@ std::size_t CloneMap::Home(const Object* o) const {
 void CloneMap::Grow(std::size_t slots) {
   std::vector<Slot> old;
   old.swap(slots_);
+  const std::uint32_t oldRound = round_;
   slots_.assign(slots, Slot{});
+  round_ = 1;
   count_ = 0;
   for (const Slot& s : old)
-    if (s.from) Add(s.from, s.to);
+    if (s.round == oldRound) Add(s.from, s.to);
 }
 
 void CloneMap::Reserve(std::size_t objects) {
@@ -132,29 +135,37 @@ void CloneMap::Reserve(std::size_t objects) {
   if (slots > slots_.size()) Grow(slots);
 }
 
+void CloneMap::Clear() {
+  count_ = 0;
+  if (++round_ != 0) return;
+  // The round counter wrapped: every slot is emptied once.
+  slots_.assign(slots_.size(), Slot{});
+  round_ = 1;
+}
+
 void CloneMap::Add(const Object* from, Object* to) {
   if (!from) return;
   if ((count_ + 1) * 2 > slots_.size()) Grow(slots_.empty() ? 64 : slots_.size() * 2);
   for (std::size_t i = Home(from);; i = (i + 1) & (slots_.size() - 1)) {
     Slot& s = slots_[i];
-    if (s.from == from) {
-      s.to = to;
+    if (s.round != round_) {
+      s = {from, to, round_};
+      ++count_;
       return;
     }
-    if (!s.from) {
-      s = {from, to};
-      ++count_;
+    if (s.from == from) {
+      s.to = to;
       return;
     }
   }
 }
 
 Object* CloneMap::Map(Object* o) const {
-  if (!o || slots_.empty()) return o;
+  if (!o || count_ == 0) return o;
   for (std::size_t i = Home(o);; i = (i + 1) & (slots_.size() - 1)) {
     const Slot& s = slots_[i];
+    if (s.round != round_) return o;
     if (s.from == o) return s.to;
-    if (!s.from) return o;
   }
 }
 
@@ -189,6 +200,20 @@ namespace {
 struct Layout {
   std::vector<std::pair<std::size_t, const FieldOps*>> fields;
   bool usable = false;
+  // The copy itself: neighbouring fields of plain bytes as one span each, then the fields
+  // whose copy does more (strings, lists, references).
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset, bytes
+  std::vector<std::pair<std::size_t, const FieldOps*>> others;
+  void Plan() {
+    for (const auto& [offset, ops] : fields) {
+      if (!ops->bytes)
+        others.emplace_back(offset, ops);
+      else if (!spans.empty() && spans.back().first + spans.back().second == offset)
+        spans.back().second += ops->size;
+      else
+        spans.emplace_back(offset, ops->size);
+    }
+  }
 };
 
 class Offsets : public FieldSet {
@@ -218,6 +243,7 @@ const Layout& LayoutOf(Behaviour& b) {
     it->second.usable = size > 0;
     Offsets offsets(b, size, it->second);
     if (size > 0) b.Fields(offsets);
+    if (it->second.usable) it->second.Plan();
   }
   return it->second;
 }
@@ -245,7 +271,8 @@ void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map) {
 #endif
   char* to = reinterpret_cast<char*>(&dst);
   const char* from = reinterpret_cast<const char*>(&src);
-  for (const auto& [offset, ops] : layout.fields) ops->copy(to + offset, from + offset, map);
+  for (const auto& [offset, bytes] : layout.spans) std::memcpy(to + offset, from + offset, bytes);
+  for (const auto& [offset, ops] : layout.others) ops->copy(to + offset, from + offset, map);
 }
 
 namespace detail {

@@ -53,21 +53,26 @@ struct CloneMap {
   /// Records that `from` was copied as `to`.
   void Add(const Object* from, Object* to);
   void Reserve(std::size_t objects);
+  /// Forgets every pair and keeps the room, in constant time: a scene's copies share one map.
+  void Clear();
   /// The copy of `o`, or `o` itself when it is outside the copied trees.
   Object* Map(Object* o) const;
   Behaviour* MapBehaviour(Behaviour* b) const;
 
  private:
   // Open addressing over a power-of-two table: a copy of a tree allocates once or twice here,
-  // not once per object.
+  // not once per object. A slot is filled when it carries the map's current round, so Clear
+  // only starts a new round.
   struct Slot {
     const Object* from = nullptr;
     Object* to = nullptr;
+    std::uint32_t round = 0;
   };
   std::size_t Home(const Object* o) const;
   void Grow(std::size_t slots);
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
+  std::uint32_t round_ = 1;
 };
 
 /// What a field reader can ask of the content loader.
@@ -87,6 +92,10 @@ struct FieldOps {
   const char* typeName;
   void (*read)(void* field, const nlohmann::json& value, ContentReader& reader);
   void (*copy)(void* dst, const void* src, const CloneMap& map);
+  /// The field's size, and whether `copy` is a copy of its bytes (a value that names nothing
+  /// the copied tree remaps).
+  std::size_t size;
+  bool bytes;
 };
 
 class FieldSet {
@@ -233,7 +242,10 @@ const FieldOps& OpsFor() {
       [](void* f, const nlohmann::json& j, ContentReader& r) { ReadAny(*static_cast<T*>(f), j, r); },
       [](void* d, const void* s, const CloneMap& m) {
         CopyAny(*static_cast<T*>(d), *static_cast<const T*>(s), m);
-      }};
+      },
+      sizeof(T),  // NOLINT(bugprone-sizeof-expression): the field's own size, a pointer's too
+      std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> &&
+          !(IsRecord<T>::value && !IsPlainRecord<T>::value)};
   return ops;
 }
 

@@ -18,6 +18,9 @@ class Behaviour;
 class Object;
 class Scene;
 
+/// An object's behaviours, in the order they were added.
+using BehaviourList = std::vector<std::unique_ptr<Behaviour>, pool::Allocator<std::unique_ptr<Behaviour>>>;
+
 /// Placement of an object: local position, rotation and scale relative to its parent.
 class Transform {
  public:
@@ -41,6 +44,13 @@ class Transform {
     MarkDirty();
   }
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(Euler(degrees)); }
+  /// Takes `other`'s local placement as it is, bit for bit (a copy of a template object).
+  void CopyLocal(const Transform& other) {
+    localPosition_ = other.localPosition_;
+    localRotation_ = other.localRotation_;
+    localScale_ = other.localScale_;
+    MarkDirty();
+  }
 
   // World placement.
   Vec3 position() const;
@@ -181,13 +191,14 @@ class Object {
       if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
     for (Object* c : children_) c->GetBehavioursInChildren<T>(out, includeInactive);
   }
-  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+  const BehaviourList& behaviours() const { return behaviours_; }
 
  private:
   friend class Scene;
   friend class Transform;
   friend class PhysicsWorld;
   friend class Tweens;
+  friend class Ui;
   Behaviour* Attach(std::unique_ptr<Behaviour> b);
   void SetParentInternal(Object* parent, int index = -1);
   void RefreshActive(bool parentActive);
@@ -205,7 +216,7 @@ class Object {
   bool destroyPending_ = false;
   bool gone_ = false;  // destroyed; the memory goes at the scene's next safe point
   Object* parent_ = nullptr;
-  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  BehaviourList behaviours_;
   std::string name_;
   std::string tag_ = "Untagged";
   static constexpr std::uint32_t kNoTween = 0xffffffffu;

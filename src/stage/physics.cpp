@@ -439,8 +439,12 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::Add(Volume* v) {
   if (v->slot_ >= 0) return;
   v->slot_ = int(volumes_.size());
+  v->mayBeNamed_ = true;
   volumes_.push_back(v);
-  proxies_.push_back({});
+  // Copied from a made proxy: a fresh one would be zeroed by a string instruction whose start
+  // costs more than the copy (hundreds of volumes come with one template copy).
+  static const Proxy kFresh{};
+  proxies_.push_back(kFresh);
   ++v->object().listedVolumes_;
   Queue(v);
 }
@@ -530,6 +534,8 @@ bool PhysicsWorld::Take(Volume* v) {
   if (v->queuedAt_ >= 0) {
     moved_[std::size_t(v->queuedAt_)] = nullptr;
     v->queuedAt_ = -1;
+    // Copies made and destroyed between two steps would otherwise grow the list without end.
+    while (!moved_.empty() && !moved_.back()) moved_.pop_back();
   }
   if (v->mover_) {
     movers_.erase(std::find(movers_.begin(), movers_.end(), v));
@@ -539,8 +545,12 @@ bool PhysicsWorld::Take(Volume* v) {
   v->slot_ = -1;
   --v->object().listedVolumes_;
   ++holes_;
-  if (holes_ * 2 > volumes_.size()) Compact();
+  if (compactionHeld_ == 0 && holes_ * 2 > volumes_.size()) Compact();
   return true;
+}
+
+void PhysicsWorld::ReleaseCompaction() {
+  if (--compactionHeld_ == 0 && holes_ * 2 > volumes_.size()) Compact();
 }
 
 void PhysicsWorld::Compact() {
@@ -598,7 +608,10 @@ void PhysicsWorld::Gather(const Vec3& min, const Vec3& max, bool everything) {
 
 void PhysicsWorld::Remove(Volume* v) {
   // Not only while listed: a volume switched off earlier may still be named by a queued exit.
-  Take(v);
+  // A destroy asks several times (its object's cancel, OnDisable, OnDestroy): once nothing
+  // names it, that is all. Contacts, events and exits name only volumes listed since.
+  if (!Take(v) && (!v->mayBeNamed_ || (contacts_.empty() && events_.empty() && exits_.empty()))) return;
+  v->mayBeNamed_ = false;
   std::erase_if(contacts_, [v](const Contact& c) { return c.a == v || c.b == v; });
   for (Event& e : events_)
     if (e.a == v || e.b == v) {

@@ -55,6 +55,9 @@ class Volume : public Behaviour {
   int slot_ = -1;       // index in the world's list; -1 while not listed
   int queuedAt_ = -1;   // index in the world's list of moved volumes; -1 while not queued
   bool mover_ = false;  // in the world's list of moving volumes
+  // Listed since the world last cleared its contacts, events and exits of it: until it is listed
+  // again nothing there can name it (a destroy removes each volume several times).
+  bool mayBeNamed_ = false;
 };
 
 /// An oriented box: `size` in the object's local space, scaled and rotated with it.
@@ -104,6 +107,10 @@ class PhysicsWorld {
   void Disable(Volume* v);
   /// Takes `v` out and drops its contacts without exit events (destroyed volumes).
   void Remove(Volume* v);
+  /// Between the two, volumes taken out leave their holes in the list: a destroy of many
+  /// volumes closes them once at its end instead of moving the survivors at every halving.
+  void HoldCompaction() { ++compactionHeld_; }
+  void ReleaseCompaction();
   /// The placement of `o` (or of something above it) changed: its volumes are re-read before
   /// the next detection.
   void Moved(Object& o);
@@ -154,6 +161,7 @@ class PhysicsWorld {
   std::vector<Volume*> volumes_;
   std::vector<Proxy> proxies_;  // parallel to volumes_
   std::size_t holes_ = 0;       // nullptr entries in volumes_
+  int compactionHeld_ = 0;
   std::unique_ptr<Grid> grid_;
   std::vector<Volume*> moved_;   // volumes to re-read before the next detection
   std::vector<Volume*> movers_;  // volumes with `moving` set when last read

@@ -13,6 +13,23 @@ namespace stage::pool {
 void* Take(std::size_t bytes);
 void Give(void* block, std::size_t bytes) noexcept;
 
+/// For the engine's small per-object lists (an object's behaviours): their room comes from the
+/// same free lists, so a copy of a template and its destroy do not go through the general
+/// allocator once per object.
+template <class T>
+struct Allocator {
+  using value_type = T;
+  Allocator() = default;
+  template <class U>
+  Allocator(const Allocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor): as std::allocator
+  T* allocate(std::size_t n) { return static_cast<T*>(Take(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { Give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const Allocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 }  // namespace stage::pool
 
 /// Inside a class: its instances (and those of classes derived from it) come from the pool.

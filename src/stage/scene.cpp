@@ -100,10 +100,7 @@ Object* Scene::CopyTree(Object& src, Object* parent, CloneMap& map) {
   o->tag_ = src.tag_;
   o->activeSelf_ = src.activeSelf_;
   o->activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && src.activeSelf_;
-  Transform& t = o->transform();
-  t.SetLocalPosition(src.transform().localPosition());
-  t.SetLocalRotation(src.transform().localRotation());
-  t.SetLocalScale(src.transform().localScale());
+  o->transform().CopyLocal(src.transform());
   // Counts taken first: cloning an object under itself must not copy the copy.
   const std::size_t behaviourCount = src.behaviours_.size();
   o->behaviours_.reserve(behaviourCount);
@@ -126,15 +123,23 @@ Object* Scene::CopyTree(Object& src, Object* parent, CloneMap& map) {
   return o;
 }
 
+CloneMap& Scene::TakeCopyMap(CloneMap& fallback) {
+  if (sharedMapTaken_) return fallback;
+  sharedMapTaken_ = true;
+  sharedMap_.Clear();
+  return sharedMap_;
+}
+
 void Scene::AwakeTree(Object& root) {
   if (!copyPairs_.empty()) {
     std::vector<std::pair<Behaviour*, Behaviour*>> pairs;
     pairs.swap(copyPairs_);
     for (auto& [copy, original] : pairs) CopyFields(*copy, *original, *copyMap_);
-    copyMap_ = nullptr;
     pairs.clear();
     if (copyPairs_.empty()) copyPairs_.swap(pairs);  // the next copy reuses the list's room
   }
+  if (copyMap_ == &sharedMap_) sharedMapTaken_ = false;  // the fields are copied: the next copy may take it
+  copyMap_ = nullptr;
   if (prototypes_) return;
   ++busy_;
   SyncTree(root);
@@ -147,8 +152,8 @@ Object* Scene::Instantiate(const Template& t, Object* parent) {
     Debug::LogError("Instantiate: the template is empty");
     return nullptr;
   }
-  CloneMap map;
-  Object* o = CopyTree(*t.root(), parent, map);
+  CloneMap own;
+  Object* o = CopyTree(*t.root(), parent, TakeCopyMap(own));
   AwakeTree(*o);
   return o;
 }
@@ -158,8 +163,8 @@ Object* Scene::Instantiate(const Template& t, const Vec3& position, const Quat& 
     Debug::LogError("Instantiate: the template is empty");
     return nullptr;
   }
-  CloneMap map;
-  Object* o = CopyTree(*t.root(), parent, map);
+  CloneMap own;
+  Object* o = CopyTree(*t.root(), parent, TakeCopyMap(own));
   o->transform().SetPosition(position);
   o->transform().SetRotation(rotation);
   AwakeTree(*o);
@@ -167,8 +172,8 @@ Object* Scene::Instantiate(const Template& t, const Vec3& position, const Quat& 
 }
 
 Object* Scene::Clone(Object& original, Object* parent) {
-  CloneMap map;
-  Object* o = CopyTree(original, parent, map);
+  CloneMap own;
+  Object* o = CopyTree(original, parent, TakeCopyMap(own));
   if (!parent && original.parent()) {
     // A root copy of a nested object stays where the original is seen.
     o->transform().SetPosition(original.transform().position());
@@ -367,7 +372,8 @@ void Scene::Destroy(Object* obj, float delaySeconds) {
     Object* o = subtree.back();
     subtree.pop_back();
     o->destroyPending_ = true;
-    engine_.tweens().Kill(o, false);  // its tweens stop now; the rest of it goes at the frame's end
+    // Its tweens stop now; the rest of it goes at the frame's end.
+    if (o->tweens_ != Object::kNoTween) engine_.tweens().Kill(o, false);
     subtree.insert(subtree.end(), o->children_.begin(), o->children_.end());
   }
   pendingDestroys_.push_back({obj, 0, frame});
@@ -399,19 +405,20 @@ void Scene::FlushDestroys(float scaledDt) {
 }
 
 void Scene::Cancel(Object& o) {
-  engine_.tweens().Kill(&o, false);
+  // Most objects of a copy have no tweens and no routines: asked here, without the calls.
+  if (o.tweens_ != Object::kNoTween) engine_.tweens().Kill(&o, false);
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
-    engine_.scheduler().Forget(*b);
+    if (b->scheduled_) engine_.scheduler().Forget(*b);
     if (Volume* v = b->AsVolume()) engine_.physics().Remove(v);
   }
-  engine_.ui().Forget(&o);
 }
 
 void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   ShapeChanged();
   ++destroyDepth_;
   ++busy_;
+  engine_.physics().HoldCompaction();
   std::vector<Object*> local;
   std::vector<Object*>& dying = destroyDepth_ > 1 ? local : dying_;
   dying.clear();
@@ -433,6 +440,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   if (!prototypes_) {
     // Nothing the object owns or is targeted by may call back once it starts to go.
     for (Object* o : dying) Cancel(*o);
+    engine_.ui().ForgetGone();
     for (std::size_t k = 0; k < dying.size(); ++k)
       for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
         Behaviour& b = *dying[k]->behaviours_[i];
@@ -447,34 +455,34 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
         Behaviour& b = *dying[k]->behaviours_[i];
         if (b.awoken_) Call<&Behaviour::OnDestroy>(b, "OnDestroy");
       }
-    // What OnDisable / OnDestroy started on the dying objects goes too.
-    for (Object* o : dying) Cancel(*o);
+    // What OnDisable / OnDestroy started on the dying objects goes too (in the walk below).
+    engine_.ui().ForgetGone();
   }
-  for (Object* o : dying)
-    for (auto& b : o->behaviours_) b->destroyed_ = true;
-
-  // Objects a callback created under a dying one survive it as roots, marked for the next round.
+  // One walk unhooks each dying object: what its callbacks started, its tick entries, its place
+  // among a surviving parent's children. Objects a callback created under a dying one survive
+  // it as roots, marked for the next round.
   std::vector<Object*> orphans;
-  for (Object* o : dying)
+  for (Object* o : dying) {
+    if (!prototypes_) Cancel(*o);
+    for (auto& b : o->behaviours_) {
+      b->destroyed_ = true;
+      for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
+    }
     for (Object* c : o->children_)
       if (!c->gone_) orphans.push_back(c);
-  for (Object* c : orphans) {
-    c->SetParentInternal(nullptr);
-    Destroy(c);
-  }
-
-  for (Object* o : dying)
     if (o->parent_ && !o->parent_->gone_) {
       auto& siblings = o->parent_->children_;
       siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
     }
+  }
+  for (Object* c : orphans) {
+    c->SetParentInternal(nullptr);
+    Destroy(c);
+  }
   auto gone = [](const Object* o) { return o->gone_; };
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), gone), roots_.end());
   kept_.erase(std::remove_if(kept_.begin(), kept_.end(), gone), kept_.end());
 
-  for (Object* o : dying)
-    for (auto& b : o->behaviours_)
-      for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
   auto destroyed = [](Behaviour*& b) {
     if (b && b->destroyed_) b = nullptr;
   };
@@ -489,6 +497,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   dirty_ = true;
   releasePending_ = true;
   dying.clear();
+  engine_.physics().ReleaseCompaction();
   --busy_;
   --destroyDepth_;
 }

@@ -136,6 +136,11 @@ class Scene {
   int destroyDepth_ = 0;  // DestroyBatch on the stack (a callback may start another)
   std::vector<std::pair<Behaviour*, Behaviour*>> copyPairs_;  // (copy, original) awaiting fields
   const CloneMap* copyMap_ = nullptr;
+  /// The map of the copy being made; a copy started while it is taken (from a constructor)
+  /// uses one of its own.
+  CloneMap& TakeCopyMap(CloneMap& fallback);
+  CloneMap sharedMap_;
+  bool sharedMapTaken_ = false;
   int building_ = 0;  // CopyTree in progress: added behaviours wait for AwakeTree
   int busy_ = 0;      // callbacks of this scene on the stack
   bool inFrame_ = false;

@@ -549,10 +549,10 @@ void Ui::ProcessInput() {
   }
 }
 
-void Ui::Forget(Object* o) {
-  if (currentSelected_ == o) currentSelected_ = nullptr;
-  if (pressed_ && &pressed_->object() == o) pressed_ = nullptr;
-  std::erase_if(canvases_, [o](Canvas* c) { return &c->object() == o; });
+void Ui::ForgetGone() {
+  if (currentSelected_ && currentSelected_->gone_) currentSelected_ = nullptr;
+  if (pressed_ && pressed_->object().gone_) pressed_ = nullptr;
+  std::erase_if(canvases_, [](Canvas* c) { return c->object().gone_; });
 }
 
 }  // namespace stage

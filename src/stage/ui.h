@@ -198,7 +198,9 @@ class Ui {
   /// registration, on top), then the world-space canvas nearest along the main camera's ray.
   Button* ButtonAt(const Vec2& px) const;
   void ProcessInput();
-  void Forget(Object* o);
+  /// Drops what the interface holds of objects that are going (their `gone` mark is set): the
+  /// selection, the pressed button and their canvases. A destroy calls it once per batch.
+  void ForgetGone();
 
   void Register(Canvas* c);
   void Unregister(Canvas* c);

@@ -246,6 +246,74 @@ TEST(CopyFields, ByOffsetsAndByVisitingAlike) {
   }
 }
 
+// Neighbouring plain fields are copied together; a member between them that is no field keeps
+// its value, and the fields that name something are still remapped.
+class Packed : public stage::Behaviour {
+ public:
+  float speed = 0;
+  bool loop = false, shown = false;
+  int notAField = 0;
+  stage::Vec3 offset{0};
+  Row row;
+  Laid* peer = nullptr;
+  void Fields(stage::FieldSet& f) override {
+    f("speed", speed);
+    f("loop", loop);
+    f("shown", shown);
+    f("offset", offset);
+    f("row", row);
+    f("peer", peer);
+  }
+};
+[[maybe_unused]] const bool kPackedRegistered = [] {
+  STAGE_REGISTER(Packed);
+  return true;
+}();
+
+TEST(CopyFields, PlainNeighboursTogetherAndNothingBetweenThem) {
+  stage::Engine engine;
+  Object* from = engine.scene().CreateObject("From");
+  Object* to = engine.scene().CreateObject("To");
+  stage::CloneMap map;
+  map.Add(from, to);
+  auto* fromLaid = from->AddBehaviour<Laid>();
+  auto* toLaid = to->AddBehaviour<Laid>();
+  for (int round = 0; round < 2; ++round) {
+    auto* a = from->AddBehaviour<Packed>();
+    auto* b = to->AddBehaviour<Packed>();
+    a->speed = 2.5f;
+    a->loop = true;
+    a->shown = true;
+    a->notAField = 9;
+    b->notAField = 5;
+    a->offset = {1, 2, 3};
+    a->row = {4, 5};
+    a->peer = fromLaid;
+    stage::CopyFields(*b, *a, map);
+    EXPECT_EQ(b->speed, 2.5f);
+    EXPECT_TRUE(b->loop && b->shown);
+    EXPECT_EQ(b->notAField, 5);
+    EXPECT_EQ(b->offset, stage::Vec3(1, 2, 3));
+    EXPECT_EQ(b->row.price, 5);
+    EXPECT_EQ(b->peer, toLaid);
+  }
+}
+
+TEST(CloneMap, ClearForgetsEveryPairAndTheRoomServesTheNextCopy) {
+  stage::Engine engine;
+  std::vector<Object*> objects(300);
+  for (Object*& o : objects) o = engine.scene().CreateObject("O");
+  stage::CloneMap map;
+  for (std::size_t i = 0; i < 150; ++i) map.Add(objects[i], objects[i + 150]);
+  EXPECT_EQ(map.Map(objects[3]), objects[153]);
+  map.Clear();
+  EXPECT_EQ(map.Map(objects[3]), objects[3]);
+  for (std::size_t i = 0; i < 150; ++i) map.Add(objects[i + 150], objects[i]);
+  EXPECT_EQ(map.Map(objects[3]), objects[3]);
+  EXPECT_EQ(map.Map(objects[160]), objects[10]);
+  EXPECT_EQ(map.Map(nullptr), nullptr);
+}
+
 #if !defined(NDEBUG)
 // A debug build stops at the first copy of an instance whose list differs from its type's.
 TEST(CopyFieldsDeathTest, ADebugBuildStopsWhereAnInstanceListsOtherFields) {

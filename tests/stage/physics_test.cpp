@@ -152,6 +152,21 @@ TEST_F(PhysicsTest, DestroyedVolumeLeavesSilentlyEvenWithAnExitQueued) {
   EXPECT_TRUE(Take().empty());
 }
 
+TEST_F(PhysicsTest, VolumeSwitchedOffThenFreedBeforeTheStepIsNotNamedByItsExit) {
+  Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+  Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
+  Listen(runner, "R.");
+  StepAt(runner, 5.0f);
+  ASSERT_EQ(Take().size(), 1u);
+
+  // The exit it queued names it; its memory goes before that exit would go out.
+  gate->GetBehaviour<BoxVolume>()->SetEnabled(false);
+  stage::Destroy(gate);
+  engine.scene().FlushDestroys(0);
+  StepAt(runner, 5.0f);
+  EXPECT_TRUE(Take().empty());
+}
+
 // On enter: switches its own volume off, as a gate does once it has been passed.
 struct SwitchSelfOff : stage::Behaviour {
   void OnTriggerEnter(Volume&) override { GetBehaviour<BoxVolume>()->SetEnabled(false); }

@@ -270,9 +270,18 @@ class Linker : public Behaviour {
   }
   void Awake() override { sawFieldsInAwake = number == 7 && inside != nullptr; }
 };
+// Copies a template under its own object as it wakes.
+class Spawner : public Behaviour {
+ public:
+  stage::Template spawn;
+  Object* made = nullptr;
+  void Fields(stage::FieldSet& f) override { f("spawn", spawn); }
+  void Awake() override { made = object().scene().Instantiate(spawn, &object()); }
+};
 // The test's own types; this file is part of the test program, so its initialiser always runs.
 [[maybe_unused]] const bool kRegistered = [] {
   STAGE_REGISTER(Linker);
+  STAGE_REGISTER(Spawner);
   return true;
 }();
 
@@ -318,6 +327,35 @@ TEST_F(Lifecycle, InstantiateCopiesTheTreeAndRemapsReferencesInsideIt) {
   EXPECT_EQ(cl->inside, clone->Find("Text"));
   EXPECT_EQ(cl->outside, outside);
   EXPECT_NE(cl->inside, copyText);
+}
+
+// Each copy maps its own tree: one made from the Awake of another, and one that names the
+// source of an earlier copy from outside its tree (that reference stays on the source).
+TEST_F(Lifecycle, CopiesOneAfterAnotherOrInsideAnotherRemapOnlyTheirOwnTree) {
+  stage::Scene& protos = engine.content().prototypes();
+  auto linked = [&](const char* name, Object* outside) {
+    Object* root = protos.CreateObject(name);
+    Object* part = protos.CreateObject("Part", root);
+    auto* l = root->AddBehaviour<Linker>();
+    l->inside = part;
+    l->outside = outside;
+    return root;
+  };
+  Object* inner = linked("Inner", nullptr);
+  Object* outer = linked("Outer", inner);
+  outer->AddBehaviour<Spawner>()->spawn = stage::Template(inner);
+
+  Object* copy = scene.Instantiate(stage::Template(outer));
+  Object* spawned = copy->GetBehaviour<Spawner>()->made;
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_EQ(spawned->parent(), copy);
+  EXPECT_EQ(copy->GetBehaviour<Linker>()->inside, copy->Find("Part"));
+  EXPECT_EQ(copy->GetBehaviour<Linker>()->outside, inner);
+  EXPECT_EQ(spawned->GetBehaviour<Linker>()->inside, spawned->Find("Part"));
+
+  Object* later = scene.Instantiate(stage::Template(linked("Later", inner)));
+  EXPECT_EQ(later->GetBehaviour<Linker>()->inside, later->Find("Part"));
+  EXPECT_EQ(later->GetBehaviour<Linker>()->outside, inner) << "not the earlier copy of it";
 }
 
 }  // namespace

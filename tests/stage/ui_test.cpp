@@ -453,6 +453,31 @@ TEST_F(UiTest, DestroyedSelectionIsForgotten) {
   EXPECT_EQ(clicks, 0);
 }
 
+// Selects its own object as it goes, as a panel's farewell handler might.
+class SelectsItselfOnDestroy : public stage::Behaviour {
+ public:
+  void OnDestroy() override { engine().ui().SetSelected(&object()); }
+};
+
+TEST_F(UiTest, ASelectionOnlyGoesWithItsObject) {
+  int clicks = 0;
+  Button* b = MakeButton("B", canvasObject, {200, 200}, {100, 100}, &clicks);
+  Press({200, 200});
+  Release({200, 200});
+  ASSERT_EQ(engine.ui().currentSelected(), &b->object());
+  stage::Destroy(engine.scene().CreateObject("Other"));
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(engine.ui().currentSelected(), &b->object());
+
+  // Chosen by the dying object's own farewell: forgotten all the same.
+  Object* going = engine.scene().CreateObject("Going");
+  going->AddBehaviour<SelectsItselfOnDestroy>();
+  engine.Step(1.0f / 60);
+  stage::Destroy(going);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(engine.ui().currentSelected(), nullptr);
+}
+
 // ---- joystick ---------------------------------------------------------------------------------
 
 TEST_F(UiTest, FloatingJoystickFollowsTheDragAndTheKeys) {
