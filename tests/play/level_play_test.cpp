@@ -321,7 +321,19 @@ TEST_F(LevelPlay, BotReachesTheFinish) {
 // Every shoe that comes at a gate in the bot's runs of five levels was made ahead: a hidden copy at the
 // scene's root until then, never in the box before, and untouched, so it shows exactly what a fresh copy of
 // its model shows, in its model's anchor.
+// Notes that its object went: a destroyed model's memory is given back within the frame, so a test
+// asks this instead of the object itself.
+class GoneProbe : public stage::Behaviour {
+ public:
+  std::set<const stage::Object*>* gone = nullptr;
+  void OnDestroy() override {
+    if (gone) gone->insert(&object());  // a copy of a probed model notes nothing
+  }
+};
+
 TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
+  // The models destroyed in the last step; it outlives the test's scene, whose end still calls the probes.
+  static std::set<const stage::Object*> gone;
   auto hiddenModels = [&] {
     std::vector<stage::Object*> out;
     for (stage::Object* root : engine->scene().roots())
@@ -360,6 +372,8 @@ TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
     std::vector<stage::Object*> hidden = hiddenModels();
     for (int i = 0; i < 60 * 25 && !bot.LevelDone() && !player->IsGamePaused(); ++i) {
       stage::Object* before = player->newShoe;
+      if (before && !before->GetBehaviour<GoneProbe>()) before->AddBehaviour<GoneProbe>()->gone = &gone;
+      gone.clear();
       bot.BeforeStep();
       Step();
       // A pool's colour variant is copied there and then; a gate brings the plain model.
@@ -377,7 +391,7 @@ TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
         stage::Object* fresh = engine->scene().Instantiate(shoe);
         same(shown, *fresh, true);
         stage::Destroy(fresh);
-        EXPECT_TRUE(before->destroyed()) << "the old model goes";
+        EXPECT_TRUE(before && gone.count(before) == 1) << "the old model goes";
       }
       hidden = hiddenModels();
       EXPECT_LE(hidden.size(), 3u) << "one copy for each gate of the next row at most";
