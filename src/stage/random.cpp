@@ -2,12 +2,39 @@
 // than through std::uniform_*_distribution: those algorithms differ between standard libraries,
 // so a seeded run (and every replay file) would differ between the native and the browser
 // build. std::mt19937's own output is fixed by the standard, so everything drawn from it here is
-// the same on every build.
+// the same on every build (Twister draws that same output).
 #include "stage/random.h"
 
 #include <cmath>
 
 namespace stage {
+
+void Twister::seed_(result_type seed) {
+  state_[0] = seed;
+  for (std::size_t i = 1; i < kWords; ++i)
+    state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + result_type(i);
+  next_ = 0;
+}
+
+Twister::result_type Twister::operator()() {
+  // Word i's refresh reads words i + 1 and i + 397, and a whole-state refresh (done in this same
+  // order) has rewritten those already exactly when they lie past the end, wrapped to the front:
+  // so refreshing one word at a time gives the same words.
+  constexpr std::size_t kShift = 397;
+  constexpr result_type kUpper = 0x80000000u, kLower = 0x7fffffffu, kMatrix = 0x9908b0dfu;
+  const std::size_t i = next_;
+  const std::size_t i1 = i + 1 == kWords ? 0 : i + 1;
+  const std::size_t im = i + kShift < kWords ? i + kShift : i + kShift - kWords;
+  const result_type y = (state_[i] & kUpper) | (state_[i1] & kLower);
+  result_type x = state_[im] ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
+  state_[i] = x;
+  next_ = i1;
+  x ^= x >> 11;
+  x ^= (x << 7) & 0x9d2c5680u;
+  x ^= (x << 15) & 0xefc60000u;
+  x ^= x >> 18;
+  return x;
+}
 
 int Random::Range(int min, int maxExclusive) {
   if (maxExclusive <= min) return min;
@@ -23,7 +50,7 @@ int Random::Range(int min, int maxExclusive) {
 }
 
 float Random::Range(float min, float max) {
-  const double u = double(gen_()) / double(std::mt19937::max());
+  const double u = double(gen_()) / double(Twister::max());
   return float(double(min) + (double(max) - double(min)) * u);
 }
 

@@ -2,12 +2,32 @@
 // the same numbers on every standard library (the ranges are the engine's own rule).
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <random>
 
 #include "stage/math.h"
 
 namespace stage {
+
+// The 32-bit Mersenne Twister, giving exactly std::mt19937's numbers, but refreshing its state one
+// word per draw instead of all 624 words every 624th draw: the one frame that drew the 624th
+// number used to pay about ten thousand instructions for it (a gate's star burst), and the worst
+// running frame of a level is what a player feels.
+class Twister {
+ public:
+  using result_type = std::uint32_t;
+  static constexpr std::size_t kWords = 624;
+  explicit Twister(result_type seed = 5489u) { seed_(seed); }
+  void seed(result_type seed) { seed_(seed); }
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return 0xffffffffu; }
+  result_type operator()();
+
+ private:
+  void seed_(result_type seed);
+  std::array<result_type, kWords> state_{};
+  std::size_t next_ = 0;  // the word the next draw refreshes and tempers
+};
 
 class Random {
  public:
@@ -21,10 +41,10 @@ class Random {
   float value() { return Range(0.0f, 1.0f); }
   Vec3 insideUnitSphere();
   Vec3 onUnitSphere();
-  std::mt19937& generator() { return gen_; }
+  Twister& generator() { return gen_; }
 
  private:
-  std::mt19937 gen_;
+  Twister gen_;
 };
 
 }  // namespace stage
