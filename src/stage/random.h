@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "stage/math.h"
@@ -28,6 +29,28 @@ class Twister {
   std::array<result_type, kWords> state_{};
   std::size_t next_ = 0;  // the word the next draw refreshes and tempers
 };
+
+// In the header, so that it inlines: a draw is a few instructions, and a burst of particles
+// makes a hundred of them.
+inline Twister::result_type Twister::operator()() {
+  // Word i's refresh reads words i + 1 and i + 397, and a whole-state refresh (done in this same
+  // order) has rewritten those already exactly when they lie past the end, wrapped to the front:
+  // so refreshing one word at a time gives the same words.
+  constexpr std::size_t kShift = 397;
+  constexpr result_type kUpper = 0x80000000u, kLower = 0x7fffffffu, kMatrix = 0x9908b0dfu;
+  const std::size_t i = next_;
+  const std::size_t i1 = i + 1 == kWords ? 0 : i + 1;
+  const std::size_t im = i + kShift < kWords ? i + kShift : i + kShift - kWords;
+  const result_type y = (state_[i] & kUpper) | (state_[i1] & kLower);
+  result_type x = state_[im] ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
+  state_[i] = x;
+  next_ = i1;
+  x ^= x >> 11;
+  x ^= (x << 7) & 0x9d2c5680u;
+  x ^= (x << 15) & 0xefc60000u;
+  x ^= x >> 18;
+  return x;
+}
 
 class Random {
  public:
