@@ -23,8 +23,12 @@ void Rotate::Update() {
   if (Rotate_Z) transform().Rotate({0, 0, step}, worldSpace);
 }
 
+// A turntable that does not lock (every one in the game's content: the falling flakes, the
+// spinning obstacles) has nothing to do after the frame, so the base version takes it off the
+// scene's late list for good. The lock is a setting chosen before the first frame.
 void Rotate::LateUpdate() {
-  if (lockChildRotation) transform().SetRotation(initRot);
+  if (!lockChildRotation) return Behaviour::LateUpdate();
+  transform().SetRotation(initRot);
 }
 
 }  // namespace kicks

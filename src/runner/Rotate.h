@@ -9,7 +9,7 @@ namespace kicks {
 
 class Rotate : public stage::Behaviour {
  public:
-  bool lockChildRotation = false;  // undo the object's own rotation after every frame
+  bool lockChildRotation = false;  // undo the object's own rotation after every frame (set before its first)
   float speed = 0;                 // degrees per second
   bool worldSpace = false;
   bool Rotate_X = false;

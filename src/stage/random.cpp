@@ -2,12 +2,19 @@
 // than through std::uniform_*_distribution: those algorithms differ between standard libraries,
 // so a seeded run (and every replay file) would differ between the native and the browser
 // build. std::mt19937's own output is fixed by the standard, so everything drawn from it here is
-// the same on every build.
+// the same on every build (Twister draws that same output).
 #include "stage/random.h"
 
 #include <cmath>
 
 namespace stage {
+
+void Twister::seed_(result_type seed) {
+  state_[0] = seed;
+  for (std::size_t i = 1; i < kWords; ++i)
+    state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + result_type(i);
+  next_ = 0;
+}
 
 int Random::Range(int min, int maxExclusive) {
   if (maxExclusive <= min) return min;
@@ -23,7 +30,7 @@ int Random::Range(int min, int maxExclusive) {
 }
 
 float Random::Range(float min, float max) {
-  const double u = double(gen_()) / double(std::mt19937::max());
+  const double u = double(gen_()) / double(Twister::max());
   return float(double(min) + (double(max) - double(min)) * u);
 }
 

@@ -87,9 +87,13 @@ void ParticleSystem::Burst() {
   const Quat rotation = worldSpace ? transform().rotation() : Quat(1, 0, 0, 0);
   const Vec3 origin = worldSpace ? transform().position() : Vec3(0);
   const float life = std::max(lifetime, 1e-3f);
+  const float cosSpread = std::cos(spread);
+  // One growth at most for the whole burst, and still doubling for a looping system.
+  const std::size_t needed = particles_.size() + std::size_t(std::max(burstCount, 0));
+  if (needed > particles_.capacity()) particles_.reserve(std::max(needed, 2 * particles_.capacity()));
   for (int i = 0; i < burstCount; ++i) {
     // Uniform over the cap of the cone: cos(theta) uniform in [cos(spread), 1].
-    float cosTheta = random.Range(std::cos(spread), 1.0f);
+    float cosTheta = random.Range(cosSpread, 1.0f);
     float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
     float phi = random.Range(0.0f, glm::two_pi<float>());
     Vec3 dir(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));

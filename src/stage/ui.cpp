@@ -33,13 +33,26 @@ Vec2 CanvasPivot(const Canvas& c) {
   return r ? r->pivot : Vec2(0.5f, 0.5f);
 }
 
-Frame CanvasFrame(const Canvas& c) {
+// The canvas's size in its units for a known scale factor (`scale`, which a world canvas does
+// not use), and its frame.
+Vec2 CanvasSizeAt(const Canvas& c, float scale) {
+  if (c.worldSpace()) {
+    const UiRect* r = c.GetBehaviour<UiRect>();
+    return r ? r->sizeDelta : c.referenceResolution;
+  }
+  const Engine& e = c.object().scene().engine();
+  return Vec2(static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())) / scale;
+}
+
+Frame CanvasFrameAt(const Canvas& c, float scale) {
   Frame f;
-  Vec2 s = c.size();
+  Vec2 s = CanvasSizeAt(c, scale);
   Vec2 lowerLeft = -CanvasPivot(c) * s;
   f.rect = {lowerLeft.x, lowerLeft.y, s.x, s.y};
   return f;
 }
+
+Frame CanvasFrame(const Canvas& c) { return CanvasFrameAt(c, c.worldSpace() ? 1.0f : c.scaleFactor()); }
 
 // The frame that `o`'s rect is laid out in: the nearest ancestor carrying a canvas (the full
 // canvas) or a rect. Without either, the screen in pixels.
@@ -71,6 +84,23 @@ Frame ParentFrame(const Object& o) {
     if (const Canvas* c = a->GetBehaviour<Canvas>()) return CanvasFrame(*c);
     if (const UiRect* r = a->GetBehaviour<UiRect>()) return FrameOf(*r);
   }
+  Frame f;
+  const Engine& e = o.scene().engine();
+  f.rect = {0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
+  return f;
+}
+
+// ParentFrame and the scale factor of the canvas above `o` (1 without one) from one walk up the
+// tree, the canvas's scale worked out once: a pop-up placed every frame pays for one walk.
+Frame ParentFrameScaled(const Object& o, float& scale) {
+  for (const Object* a = o.parent(); a; a = a->parent()) {
+    if (const Canvas* c = a->GetBehaviour<Canvas>()) {
+      scale = c->scaleFactor();
+      return CanvasFrameAt(*c, scale);
+    }
+    if (const UiRect* r = a->GetBehaviour<UiRect>()) return FrameIn(*r, ParentFrameScaled(*a, scale));
+  }
+  scale = 1;
   Frame f;
   const Engine& e = o.scene().engine();
   f.rect = {0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
@@ -178,14 +208,7 @@ float Canvas::scaleFactor() const {
   return std::exp2(logW + (logH - logW) * m);
 }
 
-Vec2 Canvas::size() const {
-  if (worldSpace()) {
-    const UiRect* r = GetBehaviour<UiRect>();
-    return r ? r->sizeDelta : referenceResolution;
-  }
-  float s = scaleFactor();
-  return Vec2(static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())) / s;
-}
+Vec2 Canvas::size() const { return CanvasSizeAt(*this, worldSpace() ? 1.0f : scaleFactor()); }
 
 bool Canvas::RayPoint(const Camera& camera, const Vec2& px, Vec2& point, float& distance) const {
   Vec3 origin, direction;
@@ -236,8 +259,9 @@ Canvas* UiRect::canvas() const {
 
 void UiRect::SetScreenPosition(const Vec2& px) {
   if (GetBehaviour<Canvas>()) return;  // the canvas itself covers the screen
-  Vec2 target = px / ScaleFactorOf(*this);
-  Frame p = ParentFrame(object());
+  float scale = 1;
+  const Frame p = ParentFrameScaled(object(), scale);
+  const Vec2 target = px / scale;
   Vec2 pMin(p.rect.x, p.rect.y), pSize(p.rect.width, p.rect.height);
   Vec2 anchorMinPoint = pMin + anchorMin * pSize;
   Vec2 anchorMaxPoint = pMin + anchorMax * pSize;

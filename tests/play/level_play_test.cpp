@@ -40,6 +40,16 @@ namespace {
 constexpr float kDt = 1.0f / 60;
 constexpr float kLeftLane = -2.5f;
 
+// Lists its object when it is destroyed, so that a test can tell an object went without
+// reading it after it was freed.
+class GoneFlag : public stage::Behaviour {
+ public:
+  std::vector<const stage::Object*>* gone = nullptr;
+  void OnDestroy() override {
+    if (gone) gone->push_back(&object());
+  }
+};
+
 // Every line the game itself writes to the debug log; a clean first level writes none of them.
 const std::set<std::string> kGameLogLines = {"Level is not available",
                                              "all boxes are full",
@@ -321,19 +331,7 @@ TEST_F(LevelPlay, BotReachesTheFinish) {
 // Every shoe that comes at a gate in the bot's runs of five levels was made ahead: a hidden copy at the
 // scene's root until then, never in the box before, and untouched, so it shows exactly what a fresh copy of
 // its model shows, in its model's anchor.
-// Notes that its object went: a destroyed model's memory is given back within the frame, so a test
-// asks this instead of the object itself.
-class GoneProbe : public stage::Behaviour {
- public:
-  std::set<const stage::Object*>* gone = nullptr;
-  void OnDestroy() override {
-    if (gone) gone->insert(&object());  // a copy of a probed model notes nothing
-  }
-};
-
 TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
-  // The models destroyed in the last step; it outlives the test's scene, whose end still calls the probes.
-  static std::set<const stage::Object*> gone;
   auto hiddenModels = [&] {
     std::vector<stage::Object*> out;
     for (stage::Object* root : engine->scene().roots())
@@ -358,6 +356,7 @@ TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
   };
 
   int swaps = 0, madeAhead = 0;
+  static std::vector<const stage::Object*> gone;  // outlives the engine, whose end destroys the rest
   for (int level = 0; level < 5; ++level) {
     SCOPED_TRACE(level);
     if (level > 0) {
@@ -372,8 +371,8 @@ TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
     std::vector<stage::Object*> hidden = hiddenModels();
     for (int i = 0; i < 60 * 25 && !bot.LevelDone() && !player->IsGamePaused(); ++i) {
       stage::Object* before = player->newShoe;
-      if (before && !before->GetBehaviour<GoneProbe>()) before->AddBehaviour<GoneProbe>()->gone = &gone;
-      gone.clear();
+      if (before && !before->GetBehaviour<GoneFlag>()) before->AddBehaviour<GoneFlag>()->gone = &gone;
+      gone.clear();  // what this step destroys
       bot.BeforeStep();
       Step();
       // A pool's colour variant is copied there and then; a gate brings the plain model.
@@ -391,7 +390,7 @@ TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
         stage::Object* fresh = engine->scene().Instantiate(shoe);
         same(shown, *fresh, true);
         stage::Destroy(fresh);
-        EXPECT_TRUE(before && gone.count(before) == 1) << "the old model goes";
+        EXPECT_NE(std::find(gone.begin(), gone.end(), before), gone.end()) << "the old model goes";
       }
       hidden = hiddenModels();
       EXPECT_LE(hidden.size(), 3u) << "one copy for each gate of the next row at most";

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,19 @@ TEST(RandomNumbers, SameDrawsOnEveryStandardLibrary) {
   // The whole int range is one span and must not overflow.
   const int wide = r.Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   EXPECT_LT(wide, std::numeric_limits<int>::max());
+}
+
+// The generator refreshes its state a word per draw: its output must stay the standard
+// Mersenne Twister's, across several whole-state turns and after a reseed.
+TEST(RandomNumbers, TwisterDrawsTheStandardSequence) {
+  for (std::uint32_t seed : {1u, 7u, 5489u, 0xdeadbeefu}) {
+    stage::Twister mine(seed);
+    std::mt19937 standard(seed);
+    for (int i = 0; i < 3 * 624 + 5; ++i) ASSERT_EQ(mine(), standard()) << "seed " << seed << " draw " << i;
+    mine.seed(seed + 1);
+    standard.seed(seed + 1);
+    for (int i = 0; i < 700; ++i) ASSERT_EQ(mine(), standard()) << "reseeded " << seed << " draw " << i;
+  }
 }
 
 }  // namespace
