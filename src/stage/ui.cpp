@@ -79,17 +79,6 @@ Frame FrameOf(const UiRect& r) {
   return FrameIn(r, ParentFrame(r.object()));
 }
 
-Frame ParentFrame(const Object& o) {
-  for (const Object* a = o.parent(); a; a = a->parent()) {
-    if (const Canvas* c = a->GetBehaviour<Canvas>()) return CanvasFrame(*c);
-    if (const UiRect* r = a->GetBehaviour<UiRect>()) return FrameOf(*r);
-  }
-  Frame f;
-  const Engine& e = o.scene().engine();
-  f.rect = {0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
-  return f;
-}
-
 // ParentFrame and the scale factor of the canvas above `o` (1 without one) from one walk up the
 // tree, the canvas's scale worked out once: a pop-up placed every frame pays for one walk.
 Frame ParentFrameScaled(const Object& o, float& scale) {
@@ -105,6 +94,11 @@ Frame ParentFrameScaled(const Object& o, float& scale) {
   const Engine& e = o.scene().engine();
   f.rect = {0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
   return f;
+}
+
+Frame ParentFrame(const Object& o) {
+  float scale = 1;
+  return ParentFrameScaled(o, scale);
 }
 
 Rect WorldOf(const Frame& f) {
