@@ -14,7 +14,7 @@ BehaviourRegistry& BehaviourRegistry::Get() {
 }
 
 void BehaviourRegistry::AddType(const std::string& name, const std::type_info& type, std::size_t size,
-                                Factory f, Behaviour* (*plain)()) {
+                                Factory f) {
   auto it = byName_.find(name);
   if (it != byName_.end()) {
     if (it->second.type == std::type_index(type)) return;
@@ -22,7 +22,7 @@ void BehaviourRegistry::AddType(const std::string& name, const std::type_info& t
   }
   auto made = byName_.emplace(name, Entry{std::type_index(type), std::move(f)}).first;
   auto named = names_.emplace(std::type_index(type), name).first;
-  byTypeInfo_.emplace(&type, Known{&named->second, &made->second.make, plain, size});
+  byTypeInfo_.emplace(&type, Known{&named->second, &made->second.make, size});
 }
 
 const BehaviourRegistry::Known* BehaviourRegistry::Find(const std::type_info& type) const {
@@ -36,8 +36,7 @@ std::unique_ptr<Behaviour> BehaviourRegistry::Create(const std::string& name) co
 }
 
 std::unique_ptr<Behaviour> BehaviourRegistry::CreateLike(const Behaviour& b) const {
-  if (const Known* k = Find(typeid(b)))
-    return k->plain ? std::unique_ptr<Behaviour>(k->plain()) : (*k->make)();
+  if (const Known* k = Find(typeid(b))) return (*k->make)();
   const std::string& name = NameOf(b);
   return name.empty() ? nullptr : Create(name);
 }

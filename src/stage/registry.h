@@ -26,13 +26,10 @@ class BehaviourRegistry {
   /// another type throws std::logic_error, as content could no longer tell the two apart.
   template <class T>
   bool Add(const char* name) {
-    AddType(
-        name, typeid(T), sizeof(T), [] { return std::unique_ptr<Behaviour>(new T()); }, &MakeOne<T>);
+    AddType(name, typeid(T), sizeof(T), [] { return std::unique_ptr<Behaviour>(new T()); });
     return true;
   }
-  /// `plain`, when given, makes the same as `f` without its call wrapper: copies of trees use it.
-  void AddType(const std::string& name, const std::type_info& type, std::size_t size, Factory f,
-               Behaviour* (*plain)() = nullptr);
+  void AddType(const std::string& name, const std::type_info& type, std::size_t size, Factory f);
   /// nullptr when the name is unknown.
   std::unique_ptr<Behaviour> Create(const std::string& name) const;
   /// A fresh behaviour of the same dynamic type as `b`; nullptr when not registered.
@@ -56,13 +53,8 @@ class BehaviourRegistry {
   struct Known {
     const std::string* name;
     const Factory* make;
-    Behaviour* (*plain)();
     std::size_t size;
   };
-  template <class T>
-  static Behaviour* MakeOne() {
-    return new T();
-  }
   std::unordered_map<const std::type_info*, Known> byTypeInfo_;
   const Known* Find(const std::type_info& type) const;
 };
