@@ -57,7 +57,7 @@ std::string MetaState(stage::Engine& engine) {
       out << " " << item->ID << ":" << (prefs.HasKey(left) ? std::to_string(prefs.GetInt(left, 0)) : "-")
           << ":" << (prefs.GetInt(bought, 0) == 1 ? 1 : 0);
     }
-  out << " pile " << prefs.GetInt(kicks::RoomRewardController::cashCollected, 0);
+  out << " pile " << prefs.GetInt(kicks::GamePreferences::cashCollected, 0);
   return out.str();
 }
 

@@ -301,6 +301,14 @@ void GamePreferences::SetAdditionMoneyLevel(int Level) { Prefs().SetInt(addition
 int GamePreferences::GetResellPriceLevel() { return ReadBounded(resellPriceLevel, 0, 0, kMaxUpgradeLevel); }
 void GamePreferences::SetResellPriceLevel(int Level) { Prefs().SetInt(resellPriceLevel, Level); }
 
+// ---- the player's shoe size and the showroom's cash pile ----
+float GamePreferences::GetShoeSize() { return Prefs().GetFloat(shoeSize, 0); }
+void GamePreferences::SetShoeSize(float size) { Prefs().SetFloat(shoeSize, size); }
+bool GamePreferences::IsUKSizes() { return Prefs().GetInt(sizesType, 0) != 0; }
+void GamePreferences::SetUKSizes(bool uk) { Prefs().SetInt(sizesType, uk ? 1 : 0); }
+bool GamePreferences::IsCashCollected() { return Prefs().GetInt(cashCollected, 0) != 0; }
+void GamePreferences::SetCashCollected() { Prefs().SetInt(cashCollected, 1); }
+
 // ---- utilities ----
 std::string GamePreferences::FloatText(float Value) {
   if (std::isnan(Value)) return "NaN";

@@ -47,6 +47,12 @@ class GamePreferences {
   static inline const std::string shoesCollection = "shoesCollection";
   /// Set to 1 once the legacy integer balance has been moved to the float key.
   static inline const std::string systemChecked = "SystemChecked";
+  /// The player's own shoe size; 0 means none saved.
+  static inline const std::string shoeSize = "CurrentSize";
+  /// Which size table the collection shows: 0 the US table, anything else the UK table.
+  static inline const std::string sizesType = "SizesType";
+  /// Set to 1 once the showroom's cash pile has been collected.
+  static inline const std::string cashCollected = "CashCollected";
 
   // ---- bounds of stored values: a read outside them is put back in range, with a warning ----
   /// Level index and retry level; the displayed number is one more, and the interface looks a
@@ -152,6 +158,14 @@ class GamePreferences {
   static int GetShoesCollection(int id, int shape);
   static void SetFirstKeep();
   static int GetFirstKeep();
+
+  // ---- the player's shoe size and the showroom's cash pile ----
+  static float GetShoeSize();
+  static void SetShoeSize(float size);
+  static bool IsUKSizes();
+  static void SetUKSizes(bool uk);
+  static bool IsCashCollected();
+  static void SetCashCollected();
 
   // ---- upgrades ----
   static int GetAdditionMoneyLevel();

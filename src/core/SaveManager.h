@@ -53,9 +53,9 @@ class SaveManager : public stage::Behaviour {
   /// Catalogue index of the carried shoe; 0 when its id is not in the catalogue.
   int GetWatchComponentListLocation();
 
-  // ---- closet unlocks ----
-  bool CheckUnlockBox(int boxID);
-  void SavelockedBox(int boxID);
+  // ---- closet unlocks (the store only: callable before the manager's object exists) ----
+  static bool CheckUnlockBox(int boxID);
+  static void SavelockedBox(int boxID);
 
   // ---- showroom unlocks: cosmetics and cash payments in progress ----
   void SaveUnlockedWallWatches(int wallWatchID);

@@ -14,7 +14,6 @@
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/prefs.h"
 #include "stage/ui.h"
 
 namespace kicks {
@@ -85,13 +84,13 @@ void GalleryController::Awake() { SetSingleton(this); }
 
 void GalleryController::Start() {
   CheckSizeType();
-  if (text_Input) text_Input->text = SizeText(engine().prefs().GetFloat(currentSizeKey, 0));
+  if (text_Input) text_Input->text = SizeText(GamePreferences::GetShoeSize());
 }
 
 void GalleryController::OnDestroy() { ClearSingleton(this); }
 
 void GalleryController::CheckSizeType() {
-  const bool uk = engine().prefs().GetInt(sizesTypeKey, 0) != 0;
+  const bool uk = GamePreferences::IsUKSizes();
   if (us_Button) us_Button->sprite = uk ? unselected : selected;
   if (uk_Button) uk_Button->sprite = uk ? selected : unselected;
   const std::vector<float>& table = uk ? sizes_UK : sizes_US;
@@ -100,12 +99,12 @@ void GalleryController::CheckSizeType() {
 }
 
 void GalleryController::ChangeToUS() {
-  engine().prefs().SetInt(sizesTypeKey, 0);
+  GamePreferences::SetUKSizes(false);
   CheckSizeType();
 }
 
 void GalleryController::ChangeToUK() {
-  engine().prefs().SetInt(sizesTypeKey, 1);
+  GamePreferences::SetUKSizes(true);
   CheckSizeType();
 }
 
@@ -118,7 +117,7 @@ void GalleryController::Save() {
                              "' is not a number; nothing saved");
     return;
   }
-  engine().prefs().SetFloat(currentSizeKey, size);
+  GamePreferences::SetShoeSize(size);
   With<PexaAdsManager>([](PexaAdsManager& ads) {
     ads.ShowRewardedAd(Reward::ShoeSize, "SizeChange_LEVEL_" + std::to_string(GamePreferences::GetLevel()));
   });

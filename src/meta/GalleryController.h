@@ -31,12 +31,6 @@ class GalleryController : public stage::Behaviour {
 
   static inline GalleryController* instance = nullptr;
 
-  // ---- stored keys ----
-  /// 0 the US table, anything else the UK table.
-  static inline const std::string sizesTypeKey = "SizesType";
-  /// The saved size; 0 means none.
-  static inline const std::string currentSizeKey = "CurrentSize";
-
   void Fields(stage::FieldSet& f) override;
   bool Validate(std::string& why) const override;
   void Awake() override;

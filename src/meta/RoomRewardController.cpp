@@ -10,7 +10,6 @@
 #include "services/SoundManager.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
-#include "stage/prefs.h"
 #include "stage/tween.h"
 
 namespace kicks {
@@ -22,7 +21,7 @@ void RoomRewardController::Fields(stage::FieldSet& f) {
 
 void RoomRewardController::Start() {
   DVR::EnsureLoaded();
-  if (!DVR::META_CASH || engine().prefs().GetInt(cashCollected, 0) != 0) {
+  if (!DVR::META_CASH || GamePreferences::IsCashCollected()) {
     object().SetActive(false);
     return;
   }
@@ -44,7 +43,7 @@ void RoomRewardController::GiveReward() {
   Send(&SoundManager::PlaySound, "Sell");
   const int coins = amount;
   With<UIController>([coins](UIController& ui) {
-    ui.AnimateMoney(coins, [] { stage::Engine::current().prefs().SetInt(cashCollected, 1); });
+    ui.AnimateMoney(coins, [] { GamePreferences::SetCashCollected(); });
   });
   Send(&GameManager::VibrateHeavy);
   // The pile shrinks away turning, then its object hides (at once without a pile).

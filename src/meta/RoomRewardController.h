@@ -14,7 +14,6 @@ class RoomRewardController : public stage::Behaviour {
   stage::Object* cashPile = nullptr;  // the money model that pulses and shrinks away
   int amount = 0;                     // coins paid
 
-  static inline const std::string cashCollected = "CashCollected";
   static constexpr float kPulseSeconds = 0.5f;
   static constexpr float kVanishSeconds = 0.5f;
 

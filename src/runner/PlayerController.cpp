@@ -15,7 +15,6 @@
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/input.h"
-#include "stage/prefs.h"
 #include "stage/time.h"
 
 namespace kicks {
@@ -55,14 +54,11 @@ void PlayerController::Fields(stage::FieldSet& f) {
 void PlayerController::Awake() {
   SetSingleton(this);
   // Box 0 is every player's first closet. The store may come up before its manager's object.
-  if (SaveManager::instance)
-    SaveManager::instance->SavelockedBox(0);
-  else if (engine().prefs().GetInt(SaveManager::BoxUnlockKey(0), 0) != 1)
-    engine().prefs().SetInt(SaveManager::BoxUnlockKey(0), 1);
+  SaveManager::SavelockedBox(0);
   // A box in use that was never bought (a damaged store) would fill a closet the player does
   // not own: the first closet serves instead.
   const int boxInUse = GamePreferences::GetBoxIDToUseInLevel();
-  if (boxInUse != 0 && engine().prefs().GetInt(SaveManager::BoxUnlockKey(boxInUse), 0) != 1) {
+  if (boxInUse != 0 && !SaveManager::CheckUnlockBox(boxInUse)) {
     stage::Debug::LogWarning("prefs: " + GamePreferences::boxIDUsedInLevel + " = " +
                              std::to_string(boxInUse) + " is a closet not bought; using 0");
     GamePreferences::SetBoxIDToUseInLevel(0);

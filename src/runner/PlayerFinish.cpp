@@ -22,7 +22,6 @@
 #include "services/SoundManager.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
-#include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/tween.h"
 #include "stage/ui.h"
@@ -45,7 +44,7 @@ int ClosetCount() {
              : 0;
 }
 
-bool IsUnlocked(int box) { return SaveManager::instance && SaveManager::instance->CheckUnlockBox(box); }
+bool IsUnlocked(int box) { return SaveManager::CheckUnlockBox(box); }
 
 void PlaySound(const char* name) { Send(&SoundManager::PlaySound, name); }
 
@@ -57,13 +56,10 @@ void PlaySound(const char* name) { Send(&SoundManager::PlaySound, name); }
 bool PlayerController::CheckIfBoxIsFull(int idBox) {
   const std::vector<stage::Object*>* slots = ClosetSlots(idBox);
   if (!slots) return true;
-  stage::PrefStore& prefs = engine().prefs();
   const int slotCount = static_cast<int>(slots->size());
   int occupied = 0;
-  for (int s = 0; s < slotCount; ++s) {
-    const int model = prefs.GetInt(SaveManager::PosIndexKey(idBox, s), -1);
-    if (model != -1 && prefs.GetInt(SaveManager::SlotKey(idBox, s, model, "_activated"), 0) == 1) ++occupied;
-  }
+  for (int s = 0; s < slotCount; ++s)
+    if (SaveManager::ReadSlot(idBox, s).activated == 1) ++occupied;
   return occupied >= slotCount;
 }
 
@@ -131,7 +127,7 @@ void PlayerController::SetNewClosetByAds() {
       }
     }
     // Without the showroom's item for this box the advertisement still pays: unlock it here.
-    if (!bought) Send(&SaveManager::SavelockedBox, b);
+    if (!bought) SaveManager::SavelockedBox(b);
     break;
   }
   CheckTheRightBox();

@@ -18,7 +18,6 @@
 #include "stage/debug.h"
 #include "stage/engine.h"
 #include "stage/physics.h"
-#include "stage/prefs.h"
 #include "stage/scene.h"
 #include "stage/tween.h"
 
@@ -267,7 +266,7 @@ void PlayerController::SetCustumShoes(int shapeObjectValue) {
 
 void PlayerController::UpdateShoeSize() {
   if (!text_ShoeSize) return;
-  const float size = engine().prefs().GetFloat("CurrentSize", 0);
+  const float size = GamePreferences::GetShoeSize();
   if (size != 0) {
     text_ShoeSize->text = GamePreferences::FloatText(size);
     text_ShoeSize->object().SetActive(true);
