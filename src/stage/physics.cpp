@@ -104,8 +104,13 @@ void Volume::OnEnable() {
   engine().physics().Add(this);
 }
 
-void Volume::OnDisable() { engine().physics().Disable(this); }
-void Volume::OnDestroy() { engine().physics().Remove(this); }
+// A volume the world has let go of hears nothing from either: asked first, without the calls.
+void Volume::OnDisable() {
+  if (KnownToWorld()) engine().physics().Disable(this);
+}
+void Volume::OnDestroy() {
+  if (KnownToWorld()) engine().physics().Remove(this);
+}
 
 bool Volume::Overlaps(const Volume& other) const {
   auto* boxA = dynamic_cast<const BoxVolume*>(this);

@@ -522,7 +522,7 @@ void Scene::Cancel(Object& o) {
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
     if (b->scheduled_) engine_.scheduler().Forget(*b);
-    if (Volume* v = b->AsVolume()) engine_.physics().Remove(v);
+    if (Volume* v = b->AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
   }
 }
 
