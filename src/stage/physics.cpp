@@ -615,8 +615,10 @@ void PhysicsWorld::Remove(Volume* v) {
   // Not only while listed: a volume switched off earlier may still be named by a queued exit.
   // A destroy asks several times (its object's cancel, OnDisable, OnDestroy): once nothing
   // names it, that is all. Contacts, events and exits name only volumes listed since.
-  if (!Take(v) && (!v->mayBeNamed_ || (contacts_.empty() && events_.empty() && exits_.empty()))) return;
+  const bool taken = Take(v);
+  if (!taken && !v->mayBeNamed_) return;
   v->mayBeNamed_ = false;
+  if (contacts_.empty() && events_.empty() && exits_.empty()) return;  // nothing can name it
   std::erase_if(contacts_, [v](const Contact& c) { return c.a == v || c.b == v; });
   for (Event& e : events_)
     if (e.a == v || e.b == v) {
