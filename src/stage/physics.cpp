@@ -6,6 +6,7 @@
 
 #include "stage/engine.h"
 #include "stage/fields.h"
+#include "stage/scene.h"
 
 namespace stage {
 
@@ -100,8 +101,9 @@ void Volume::Fields(FieldSet& f) {
 }
 
 void Volume::OnEnable() {
-  if (object().isPrototype()) return;
-  engine().physics().Add(this);
+  Scene& scene = object().scene();  // asked of the scene itself: hundreds wake with one copy
+  if (scene.isPrototypeScene()) return;
+  scene.engine().physics().Add(this);
 }
 
 // A volume the world has let go of hears nothing from either: asked first, without the calls.

@@ -427,6 +427,7 @@ void Scene::RunLateUpdate() {
 }
 
 void Scene::MarkCallable(Behaviour& b) {
+  if (b.tickAt_[0] < 0 && b.tickAt_[1] < 0 && b.tickAt_[2] < 0) return;  // in no tick list (volumes)
   const unsigned char now = b.started_ && b.enabledCalled_;
   for (int tick = 0; tick < kTickCount; ++tick)
     if (b.tickAt_[tick] >= 0) callable_[tick][std::size_t(b.tickAt_[tick])] = now;
