@@ -167,10 +167,12 @@ struct Scene::CopyPlan {
     const BehaviourRegistry::Factory* make;  // nullptr: not registered, left out with an error
     const FieldLayout* layout;
   };
-  std::uint64_t version = 0;  // the prototype scene's shape when taken
-  std::vector<Node> nodes;    // parents before children, in child order
-  std::vector<Made> made;     // per node, its behaviours in order
-  bool readsMap = false;      // some field names an object or a behaviour: a CloneMap is kept
+  // Field layouts are the thread's own (fields.cpp): a scene copies on the thread of its engine.
+  const Scene* from = nullptr;  // the prototype scene of the template
+  std::uint64_t version = 0;    // its shape when taken
+  std::vector<Node> nodes;      // parents before children, in child order
+  std::vector<Made> made;       // per node, its behaviours in order
+  bool readsMap = false;        // some field names an object or a behaviour: a CloneMap is kept
   void Take(Object& o, std::uint32_t parent) {
     const auto at = std::uint32_t(nodes.size());
     nodes.push_back({&o, parent, std::uint32_t(o.behaviours_.size()), std::uint32_t(o.children_.size())});
@@ -187,16 +189,18 @@ struct Scene::CopyPlan {
 const Scene::CopyPlan* Scene::PlanOf(Object& root) {
   Scene& from = root.scene();
   if (!from.prototypes_) return nullptr;  // a live tree changes shape all the time
-  std::unique_ptr<CopyPlan>& plan = plans_[&root];
-  if (plan && plan->version == from.shape_) return plan.get();
+  auto it = plans_.find(&root);
+  if (it != plans_.end() && it->second->from == &from && it->second->version == from.shape_)
+    return it->second.get();
   if (planning_ > 0) return nullptr;  // a plan being copied from is not taken again under it
-  if (!plan) plan = std::make_unique<CopyPlan>();
-  plan->nodes.clear();
-  plan->made.clear();
-  plan->readsMap = false;
+  // A plan goes stale when its scene changes shape, and so do all the others taken from that
+  // scene before: they go together, those of templates since destroyed among them.
+  if (it != plans_.end()) plans_.clear();
+  auto plan = std::make_unique<CopyPlan>();
   plan->Take(root, CopyPlan::kNoParent);
+  plan->from = &from;
   plan->version = from.shape_;
-  return plan.get();
+  return (plans_[&root] = std::move(plan)).get();
 }
 
 Object* Scene::CopyTemplate(Object& root, Object* parent) {

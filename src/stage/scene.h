@@ -158,8 +158,8 @@ class Scene {
   std::unordered_map<const Object*, std::unique_ptr<CopyPlan>> plans_;
   std::vector<Object*> planned_;  // scratch of CopyPlanned: the copies, in plan order
   int planning_ = 0;              // CopyPlanned on the stack (a constructor may copy too)
-  int building_ = 0;  // CopyTree in progress: added behaviours wait for AwakeTree
-  int busy_ = 0;      // callbacks of this scene on the stack
+  int building_ = 0;              // CopyTree in progress: added behaviours wait for AwakeTree
+  int busy_ = 0;                  // callbacks of this scene on the stack
   bool inFrame_ = false;
   bool releasePending_ = false;  // gone objects still hold their memory
   std::uint64_t shape_ = 0;
