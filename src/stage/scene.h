@@ -123,7 +123,7 @@ class Scene {
   // read from the template at each copy, so edits that leave the shape alone still show.
   struct CopyPlan;
   const CopyPlan* PlanOf(Object& root);
-  /// Copies `t`'s tree under `parent` without waking it: by its plan when it has one.
+  /// Copies the template tree of `root` under `parent` without waking it: by its plan when it has one.
   Object* CopyTemplate(Object& root, Object* parent);
   Object* CopyPlanned(const CopyPlan& plan, Object* parent);
   void SyncTree(Object& o);
@@ -158,8 +158,9 @@ class Scene {
   std::unordered_map<const Object*, std::unique_ptr<CopyPlan>> plans_;
   std::vector<Object*> planned_;  // scratch of CopyPlanned: the copies, in plan order
   int planning_ = 0;              // CopyPlanned on the stack (a constructor may copy too)
-  int building_ = 0;              // CopyTree in progress: added behaviours wait for AwakeTree
-  int busy_ = 0;                  // callbacks of this scene on the stack
+
+  int building_ = 0;  // CopyTree in progress: added behaviours wait for AwakeTree
+  int busy_ = 0;      // callbacks of this scene on the stack
   bool inFrame_ = false;
   bool releasePending_ = false;  // gone objects still hold their memory
   std::uint64_t shape_ = 0;
