@@ -189,15 +189,13 @@ Behaviour* CloneMap::MapBehaviour(Behaviour* b) const {
   return nullptr;
 }
 
-namespace {
-
 // Where a behaviour type keeps its fields: each as its offset in the object and its codec. A
 // type's Fields() lists the same members in the same order for every instance (the promise
 // written at Behaviour::Fields), so the list is taken once per type and thread, in `layouts`
 // below (one of the engine's per-thread caches the README lists), and a copy then goes straight
 // down it. A type whose Fields() names anything outside the object itself keeps the visiting
 // copy.
-struct Layout {
+struct FieldLayout {
   std::vector<std::pair<std::size_t, const FieldOps*>> fields;
   bool usable = false;
   // The copy itself: neighbouring fields of plain bytes as one span each, then the fields
@@ -216,9 +214,11 @@ struct Layout {
   }
 };
 
+namespace {
+
 class Offsets : public FieldSet {
  public:
-  Offsets(const Behaviour& b, std::size_t size, Layout& out)
+  Offsets(const Behaviour& b, std::size_t size, FieldLayout& out)
       : base_(reinterpret_cast<std::uintptr_t>(&b)), size_(size), out_(out) {}
   void Visit(const char*, void* field, const FieldOps& ops) override {
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(field);
@@ -232,11 +232,13 @@ class Offsets : public FieldSet {
  private:
   std::uintptr_t base_;
   std::size_t size_;
-  Layout& out_;
+  FieldLayout& out_;
 };
 
-const Layout& LayoutOf(Behaviour& b) {
-  thread_local std::unordered_map<const std::type_info*, Layout> layouts;
+}  // namespace
+
+const FieldLayout& FieldLayoutOf(Behaviour& b) {
+  thread_local std::unordered_map<const std::type_info*, FieldLayout> layouts;
   auto [it, fresh] = layouts.try_emplace(&typeid(b));
   if (fresh) {
     const std::size_t size = BehaviourRegistry::Get().SizeOf(b);
@@ -248,11 +250,20 @@ const Layout& LayoutOf(Behaviour& b) {
   return it->second;
 }
 
-}  // namespace
+bool CopyReadsMap(const FieldLayout& layout) { return !layout.usable || !layout.others.empty(); }
 
 void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map) {
-  const Layout& layout = LayoutOf(src);
-  if (!layout.usable || typeid(dst) != typeid(src)) {
+  const FieldLayout& layout = FieldLayoutOf(src);
+  if (typeid(dst) != typeid(src)) {
+    detail::CopyRecord(
+        map, [&dst](FieldSet& f) { dst.Fields(f); }, [&src](FieldSet& f) { src.Fields(f); });
+    return;
+  }
+  CopyFields(dst, src, layout, map);
+}
+
+void CopyFields(Behaviour& dst, Behaviour& src, const FieldLayout& layout, const CloneMap& map) {
+  if (!layout.usable) {
     detail::CopyRecord(
         map, [&dst](FieldSet& f) { dst.Fields(f); }, [&src](FieldSet& f) { src.Fields(f); });
     return;
@@ -260,7 +271,7 @@ void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map) {
 #if !defined(NDEBUG)
   // Every debug build (the sanitized one among them) checks the promise the list rests on: this
   // instance lists the same fields at the same places.
-  Layout now;
+  FieldLayout now;
   now.usable = true;
   Offsets again(src, BehaviourRegistry::Get().SizeOf(src), now);
   src.Fields(again);

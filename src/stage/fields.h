@@ -259,4 +259,13 @@ void FieldSet::operator()(const char* name, T& value) {
 /// Copies the designer fields of `src` into `dst` (same type), remapping references.
 void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map);
 
+/// Where a behaviour type keeps its designer fields, taken once per type and thread (fields.cpp):
+/// a template's copy plan keeps it per behaviour, so a copy goes straight to it.
+struct FieldLayout;
+const FieldLayout& FieldLayoutOf(Behaviour& b);
+/// False when a copy by `layout` is plain bytes only: it reads no CloneMap (no references).
+bool CopyReadsMap(const FieldLayout& layout);
+/// CopyFields for a `dst` of the exact type of `src`, whose layout is `layout`.
+void CopyFields(Behaviour& dst, Behaviour& src, const FieldLayout& layout, const CloneMap& map);
+
 }  // namespace stage

@@ -203,7 +203,7 @@ Transform* Transform::GetChild(int index) const {
 // =============================================================================================
 // Object
 
-Object::Object(Scene& scene, std::string name) : scene_(scene), transform_(*this), name_(std::move(name)) {}
+Object::Object(Scene& scene, const std::string& name) : scene_(scene), transform_(*this), name_(name) {}
 
 Object::~Object() = default;
 

@@ -117,7 +117,7 @@ class Transform {
 class Object {
  public:
   STAGE_POOLED
-  Object(Scene& scene, std::string name);
+  Object(Scene& scene, const std::string& name);
   ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;

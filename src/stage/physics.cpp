@@ -6,6 +6,7 @@
 
 #include "stage/engine.h"
 #include "stage/fields.h"
+#include "stage/scene.h"
 
 namespace stage {
 
@@ -100,12 +101,18 @@ void Volume::Fields(FieldSet& f) {
 }
 
 void Volume::OnEnable() {
-  if (object().isPrototype()) return;
-  engine().physics().Add(this);
+  Scene& scene = object().scene();  // asked of the scene itself: hundreds wake with one copy
+  if (scene.isPrototypeScene()) return;
+  scene.engine().physics().Add(this);
 }
 
-void Volume::OnDisable() { engine().physics().Disable(this); }
-void Volume::OnDestroy() { engine().physics().Remove(this); }
+// A volume the world has let go of hears nothing from either: asked first, without the calls.
+void Volume::OnDisable() {
+  if (KnownToWorld()) engine().physics().Disable(this);
+}
+void Volume::OnDestroy() {
+  if (KnownToWorld()) engine().physics().Remove(this);
+}
 
 bool Volume::Overlaps(const Volume& other) const {
   auto* boxA = dynamic_cast<const BoxVolume*>(this);
@@ -610,8 +617,10 @@ void PhysicsWorld::Remove(Volume* v) {
   // Not only while listed: a volume switched off earlier may still be named by a queued exit.
   // A destroy asks several times (its object's cancel, OnDisable, OnDestroy): once nothing
   // names it, that is all. Contacts, events and exits name only volumes listed since.
-  if (!Take(v) && (!v->mayBeNamed_ || (contacts_.empty() && events_.empty() && exits_.empty()))) return;
+  const bool taken = Take(v);
+  if (!taken && !v->mayBeNamed_) return;
   v->mayBeNamed_ = false;
+  if (contacts_.empty() && events_.empty() && exits_.empty()) return;  // nothing can name it
   std::erase_if(contacts_, [v](const Contact& c) { return c.a == v || c.b == v; });
   for (Event& e : events_)
     if (e.a == v || e.b == v) {

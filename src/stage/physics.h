@@ -49,6 +49,9 @@ class Volume : public Behaviour {
   /// Closest point of the volume to `p` (world).
   virtual Vec3 ClosestPoint(const Vec3& p) const = 0;
   bool Overlaps(const Volume& other) const;
+  /// False once the world has let go of it for good: neither listed nor named by a contact,
+  /// event or exit, so taking it out again would change nothing (a destroy asks several times).
+  bool KnownToWorld() const { return slot_ >= 0 || mayBeNamed_; }
 
  private:
   friend class PhysicsWorld;

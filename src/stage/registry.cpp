@@ -36,9 +36,16 @@ std::unique_ptr<Behaviour> BehaviourRegistry::Create(const std::string& name) co
 }
 
 std::unique_ptr<Behaviour> BehaviourRegistry::CreateLike(const Behaviour& b) const {
-  if (const Known* k = Find(typeid(b))) return (*k->make)();
+  const Factory* make = FactoryOf(b);
+  return make ? (*make)() : nullptr;
+}
+
+const BehaviourRegistry::Factory* BehaviourRegistry::FactoryOf(const Behaviour& b) const {
+  if (const Known* k = Find(typeid(b))) return k->make;
   const std::string& name = NameOf(b);
-  return name.empty() ? nullptr : Create(name);
+  if (name.empty()) return nullptr;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &it->second.make;
 }
 
 const std::string& BehaviourRegistry::NameOf(const Behaviour& b) const {

@@ -34,6 +34,9 @@ class BehaviourRegistry {
   std::unique_ptr<Behaviour> Create(const std::string& name) const;
   /// A fresh behaviour of the same dynamic type as `b`; nullptr when not registered.
   std::unique_ptr<Behaviour> CreateLike(const Behaviour& b) const;
+  /// The factory of the dynamic type of `b`, kept as long as the registry; nullptr when not
+  /// registered. A template's copy plan keeps it per behaviour instead of asking each time.
+  const Factory* FactoryOf(const Behaviour& b) const;
   /// Registered name of the dynamic type of `b`; empty when not registered.
   const std::string& NameOf(const Behaviour& b) const;
   std::vector<std::string> Names() const;

@@ -131,6 +131,11 @@ CloneMap& Scene::TakeCopyMap(CloneMap& fallback) {
 }
 
 void Scene::AwakeTree(Object& root) {
+  CopyPendingFields();
+  WakeTree(root);
+}
+
+void Scene::CopyPendingFields() {
   if (!copyPairs_.empty()) {
     std::vector<std::pair<Behaviour*, Behaviour*>> pairs;
     pairs.swap(copyPairs_);
@@ -140,6 +145,9 @@ void Scene::AwakeTree(Object& root) {
   }
   if (copyMap_ == &sharedMap_) sharedMapTaken_ = false;  // the fields are copied: the next copy may take it
   copyMap_ = nullptr;
+}
+
+void Scene::WakeTree(Object& root) {
   if (prototypes_) return;
   ++busy_;
   SyncTree(root);
@@ -147,14 +155,123 @@ void Scene::AwakeTree(Object& root) {
   Compact();
 }
 
+struct Scene::CopyPlan {
+  static constexpr std::uint32_t kNoParent = 0xffffffffu;
+  struct Node {
+    Object* src;
+    std::uint32_t parent;  // index in `nodes`, or kNoParent for the root
+    std::uint32_t behaviours, children;
+  };
+  struct Made {
+    Behaviour* src;
+    const BehaviourRegistry::Factory* make;  // nullptr: not registered, left out with an error
+    const FieldLayout* layout;
+  };
+  // Field layouts are the thread's own (fields.cpp): a scene copies on the thread of its engine.
+  const Scene* from = nullptr;  // the prototype scene of the template
+  std::uint64_t version = 0;    // its shape when taken
+  std::vector<Node> nodes;      // parents before children, in child order
+  std::vector<Made> made;       // per node, its behaviours in order
+  bool readsMap = false;        // some field names an object or a behaviour: a CloneMap is kept
+  void Take(Object& o, std::uint32_t parent) {
+    const auto at = std::uint32_t(nodes.size());
+    nodes.push_back({&o, parent, std::uint32_t(o.behaviours_.size()), std::uint32_t(o.children_.size())});
+    for (const auto& b : o.behaviours_) {
+      const BehaviourRegistry::Factory* make = BehaviourRegistry::Get().FactoryOf(*b);
+      const FieldLayout& layout = FieldLayoutOf(*b);
+      readsMap = readsMap || CopyReadsMap(layout);
+      made.push_back({b.get(), make, &layout});
+    }
+    for (Object* c : o.children_) Take(*c, at);
+  }
+};
+
+const Scene::CopyPlan* Scene::PlanOf(Object& root) {
+  Scene& from = root.scene();
+  if (!from.prototypes_) return nullptr;  // a live tree changes shape all the time
+  auto it = plans_.find(&root);
+  if (it != plans_.end() && it->second->from == &from && it->second->version == from.shape_)
+    return it->second.get();
+  if (planning_ > 0) return nullptr;  // a plan being copied from is not taken again under it
+  // A plan goes stale when its scene changes shape, and so do all the others taken from that
+  // scene before: they go together, those of templates since destroyed among them.
+  if (it != plans_.end()) plans_.clear();
+  auto plan = std::make_unique<CopyPlan>();
+  plan->Take(root, CopyPlan::kNoParent);
+  plan->from = &from;
+  plan->version = from.shape_;
+  return (plans_[&root] = std::move(plan)).get();
+}
+
+Object* Scene::CopyTemplate(Object& root, Object* parent) {
+  if (const CopyPlan* plan = PlanOf(root)) return CopyPlanned(*plan, parent);
+  CloneMap own;
+  Object* o = CopyTree(root, parent, TakeCopyMap(own));
+  CopyPendingFields();  // as a planned copy has them once it returns
+  return o;
+}
+
+Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
+  ++building_;
+  std::vector<Object*> local;
+  std::vector<Object*>& made = planning_++ > 0 ? local : planned_;
+  made.clear();
+  // The scene's list grows once per copy, and by halves, so copies that stay still cost one
+  // move of it now and then.
+  const std::size_t need = objects_.size() + plan.nodes.size();
+  if (objects_.capacity() < need) objects_.reserve(std::max(need, objects_.capacity() * 3 / 2));
+  CloneMap own;
+  CloneMap* map = plan.readsMap ? &TakeCopyMap(own) : nullptr;
+  if (map) map->Reserve(plan.nodes.size());
+  const CopyPlan::Made* next = plan.made.data();
+  for (const CopyPlan::Node& n : plan.nodes) {
+    Object& src = *n.src;
+    Object* under = n.parent == CopyPlan::kNoParent ? parent : made[n.parent];
+    Object* o = CreateObject(src.name_, under);
+    made.push_back(o);
+    if (map) map->Add(&src, o);
+    o->tag_ = src.tag_;
+    o->activeSelf_ = src.activeSelf_;
+    o->activeInHierarchy_ = (o->parent_ ? o->parent_->activeInHierarchy_ : true) && src.activeSelf_;
+    o->transform().CopyLocal(src.transform());
+    if (n.children > 0) o->children_.reserve(n.children);
+    if (n.behaviours > 0) o->behaviours_.reserve(n.behaviours);
+    for (const CopyPlan::Made* end = next + n.behaviours; next != end; ++next) {
+      if (!next->make) {
+        Debug::LogError("Cannot copy a " + std::string(typeid(*next->src).name()) + " of '" + src.path() +
+                        "': the type is not registered (STAGE_REGISTER)");
+        continue;
+      }
+      std::unique_ptr<Behaviour> b = (*next->make)();
+      b->enabled_ = next->src->enabled_;
+      o->Attach(std::move(b));
+    }
+  }
+  --building_;
+  // Every copy exists: the fields go across, references landing on the copies.
+  static const CloneMap kNone;
+  const CloneMap& by = map ? *map : kNone;
+  next = plan.made.data();
+  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+    const BehaviourList& copies = made[i]->behaviours_;
+    std::size_t k = 0;
+    for (const CopyPlan::Made* end = next + plan.nodes[i].behaviours; next != end; ++next)
+      if (next->make) CopyFields(*copies[k++], *next->src, *next->layout, by);
+  }
+  if (map == &sharedMap_) sharedMapTaken_ = false;
+  --planning_;
+  Object* root = made.front();
+  made.clear();
+  return root;
+}
+
 Object* Scene::Instantiate(const Template& t, Object* parent) {
   if (!t) {
     Debug::LogError("Instantiate: the template is empty");
     return nullptr;
   }
-  CloneMap own;
-  Object* o = CopyTree(*t.root(), parent, TakeCopyMap(own));
-  AwakeTree(*o);
+  Object* o = CopyTemplate(*t.root(), parent);
+  WakeTree(*o);
   return o;
 }
 
@@ -163,11 +280,10 @@ Object* Scene::Instantiate(const Template& t, const Vec3& position, const Quat& 
     Debug::LogError("Instantiate: the template is empty");
     return nullptr;
   }
-  CloneMap own;
-  Object* o = CopyTree(*t.root(), parent, TakeCopyMap(own));
+  Object* o = CopyTemplate(*t.root(), parent);
   o->transform().SetPosition(position);
   o->transform().SetRotation(rotation);
-  AwakeTree(*o);
+  WakeTree(*o);
   return o;
 }
 
@@ -315,6 +431,7 @@ void Scene::RunLateUpdate() {
 }
 
 void Scene::MarkCallable(Behaviour& b) {
+  if (b.tickAt_[0] < 0 && b.tickAt_[1] < 0 && b.tickAt_[2] < 0) return;  // in no tick list (volumes)
   const unsigned char now = b.started_ && b.enabledCalled_;
   for (int tick = 0; tick < kTickCount; ++tick)
     if (b.tickAt_[tick] >= 0) callable_[tick][std::size_t(b.tickAt_[tick])] = now;
@@ -410,7 +527,7 @@ void Scene::Cancel(Object& o) {
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
     if (b->scheduled_) engine_.scheduler().Forget(*b);
-    if (Volume* v = b->AsVolume()) engine_.physics().Remove(v);
+    if (Volume* v = b->AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,19 @@ class Scene {
   Object* CopyTree(Object& src, Object* parent, CloneMap& map);
   /// Copies the pending field values, then runs Awake and OnEnable over the tree in order.
   void AwakeTree(Object& root);
+  /// Copies the field values CopyTree left pending.
+  void CopyPendingFields();
+  /// Runs Awake and OnEnable over a copied tree whose fields are in place.
+  void WakeTree(Object& root);
+  // A template of the prototype scene as a flat list, taken once and kept until that scene's
+  // shape changes: the objects in the order a copy makes them, with their parents, and per
+  // behaviour its factory and field layout. Names, tags, flags, placements and field values are
+  // read from the template at each copy, so edits that leave the shape alone still show.
+  struct CopyPlan;
+  const CopyPlan* PlanOf(Object& root);
+  /// Copies the template tree of `root` under `parent` without waking it: by its plan when it has one.
+  Object* CopyTemplate(Object& root, Object* parent);
+  Object* CopyPlanned(const CopyPlan& plan, Object* parent);
   void SyncTree(Object& o);
   void SyncBehaviour(Behaviour& b);
 
@@ -141,6 +155,10 @@ class Scene {
   CloneMap& TakeCopyMap(CloneMap& fallback);
   CloneMap sharedMap_;
   bool sharedMapTaken_ = false;
+  std::unordered_map<const Object*, std::unique_ptr<CopyPlan>> plans_;
+  std::vector<Object*> planned_;  // scratch of CopyPlanned: the copies, in plan order
+  int planning_ = 0;              // CopyPlanned on the stack (a constructor may copy too)
+
   int building_ = 0;  // CopyTree in progress: added behaviours wait for AwakeTree
   int busy_ = 0;      // callbacks of this scene on the stack
   bool inFrame_ = false;

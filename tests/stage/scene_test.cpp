@@ -9,6 +9,7 @@
 #include "stage/content.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
+#include "stage/physics.h"
 #include "stage/registry.h"
 #include "stage/scene.h"
 
@@ -356,6 +357,53 @@ TEST_F(Lifecycle, CopiesOneAfterAnotherOrInsideAnotherRemapOnlyTheirOwnTree) {
   Object* later = scene.Instantiate(stage::Template(linked("Later", inner)));
   EXPECT_EQ(later->GetBehaviour<Linker>()->inside, later->Find("Part"));
   EXPECT_EQ(later->GetBehaviour<Linker>()->outside, inner) << "not the earlier copy of it";
+}
+
+// A template is copied by what it is at the time of the copy: parts added or destroyed since
+// the last copy, and names, tags, flags, placements and field values changed since.
+TEST_F(Lifecycle, ACopyShowsWhatChangedInTheTemplateSinceTheLastCopy) {
+  stage::Scene& protos = engine.content().prototypes();
+  Object* root = protos.CreateObject("Block");
+  Object* first = protos.CreateObject("First", root);
+  first->AddBehaviour<stage::BoxVolume>()->size = {1, 2, 3};
+  Object* second = protos.CreateObject("Second", root);
+  const stage::Template t(root);
+  Object* before = scene.Instantiate(t);
+  ASSERT_EQ(before->children().size(), 2u);
+
+  // Edits that leave the tree's shape alone.
+  first->SetName("Renamed");
+  first->transform().SetLocalPosition({4, 5, 6});
+  first->GetBehaviour<stage::BoxVolume>()->size = {7, 8, 9};
+  auto* link = second->AddBehaviour<Linker>();
+  link->inside = first;
+  link->number = 7;
+  Object* edited = scene.Instantiate(t);
+  Object* renamed = edited->Find("Renamed");
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(renamed->transform().localPosition(), stage::Vec3(4, 5, 6));
+  EXPECT_EQ(renamed->GetBehaviour<stage::BoxVolume>()->size, stage::Vec3(7, 8, 9));
+  auto* copiedLink = edited->Find("Second")->GetBehaviour<Linker>();
+  ASSERT_NE(copiedLink, nullptr);
+  EXPECT_EQ(copiedLink->inside, renamed);
+  EXPECT_TRUE(copiedLink->sawFieldsInAwake);
+
+  // Edits of the shape: a part goes, another comes, a tag and an active flag change.
+  stage::Destroy(first);
+  protos.FlushDestroys(0);
+  Object* third = protos.CreateObject("Third", second);
+  third->SetTag("Deep");
+  third->SetActive(false);
+  link->inside = third;
+  Object* reshaped = scene.Instantiate(t);
+  EXPECT_EQ(reshaped->Find("Renamed"), nullptr);
+  Object* copiedThird = reshaped->Find("Second/Third");
+  ASSERT_NE(copiedThird, nullptr);
+  EXPECT_EQ(copiedThird->tag(), "Deep");
+  EXPECT_FALSE(copiedThird->activeSelf());
+  EXPECT_EQ(reshaped->Find("Second")->GetBehaviour<Linker>()->inside, copiedThird);
+  EXPECT_EQ(before->children().size(), 2u) << "earlier copies keep their own parts";
+  EXPECT_EQ(before->child(0)->name(), "First");
 }
 
 }  // namespace
