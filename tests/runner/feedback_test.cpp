@@ -432,8 +432,8 @@ TEST_F(FeedbackTest, RotateTurnsBitForBitAsRotateByAngles) {
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     SCOPED_TRACE(i);
     const stage::Quat a = pairs[i].spun->localRotation(), b = pairs[i].byHand->localRotation();
-    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
-        << a.w << " " << a.x << " " << a.y << " " << a.z << " / " << b.w << " " << b.x << " " << b.y << " " << b.z;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a.w << " " << a.x << " " << a.y << " " << a.z << " / "
+                                                << b.w << " " << b.x << " " << b.y << " " << b.z;
     EXPECT_LT(std::abs(glm::dot(a, stage::Euler({5, 10, 15}))), 0.999f);  // it has turned
   }
 }
