@@ -184,7 +184,8 @@ class PlayerController : public stage::Behaviour {
   const stage::Object* preparedFor_ = nullptr;
   int preparedPrice_ = 0;
   float nextRowZ_ = 0;
-  int busyFrame_ = -1;  // the last frame the runner met something or a shoe came into the box
+  int busyFrame_ = -1;                  // the last frame the runner met something or a shoe came into the box
+  std::vector<stage::Volume*> nearby_;  // SwitchOffNearby's query, its storage kept
 
   // (id, variant) to template, read once from allShoesPrefabs.
   struct ShoeKey {
