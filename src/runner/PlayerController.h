@@ -210,6 +210,7 @@ class PlayerController : public stage::Behaviour {
   float maxPrice = 0;
   int shoeId = 0;
   stage::Tween tagPunch_;
+  stage::Tween spin_;  // the box's turn at the last model swap: a new swap stops it
 };
 
 }  // namespace kicks
