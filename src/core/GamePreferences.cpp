@@ -97,9 +97,11 @@ bool SevenDigits(float v, std::int64_t& digits, int& exp) {
     for (int i = 0; i < tens; ++i) m *= 10;
     return m;
   };
-  // The exponent of the first digit, from the logarithm and then checked exactly:
-  // 10^6 <= a * 10^(6 - e) < 10^7.
-  int e = std::clamp(static_cast<int>(std::floor(std::log10(static_cast<double>(a)))), -5, 6);
+  // The exponent of the first digit, from the nearest floats to the powers of ten and then
+  // checked exactly: 10^6 <= a * 10^(6 - e) < 10^7.
+  constexpr float kPowers[] = {1e-5f, 1e-4f, 1e-3f, 1e-2f, 1e-1f, 1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f};
+  int e = 6;
+  while (e > -5 && a < kPowers[e + 5]) --e;
   auto below = [&](int tryExp, std::uint64_t bound) {  // a * 10^(6 - tryExp) < bound
     return scaledUp(mantissa, 6 - tryExp) < (bound << shift);
   };
