@@ -91,14 +91,17 @@ void ParticleSystem::Burst() {
   // One growth at most for the whole burst, and still doubling for a looping system.
   const std::size_t needed = particles_.size() + std::size_t(std::max(burstCount, 0));
   if (needed > particles_.capacity()) particles_.reserve(std::max(needed, 2 * particles_.capacity()));
+  // A particle's four draws in their order: cos(theta), uniform in [cos(spread), 1] so that the
+  // directions are uniform over the cap of the cone; phi; its speed's share; its life's share.
+  // Drawn in one loop, so that the frame that bursts runs one copy of the generator's code.
+  const float lows[4] = {cosSpread, 0.0f, 0.7f, 0.75f}, highs[4] = {1.0f, glm::two_pi<float>(), 1.0f, 1.0f};
   for (int i = 0; i < burstCount; ++i) {
-    // Uniform over the cap of the cone: cos(theta) uniform in [cos(spread), 1].
-    float cosTheta = random.Range(cosSpread, 1.0f);
-    float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
-    float phi = random.Range(0.0f, glm::two_pi<float>());
-    Vec3 dir(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
-    float s = speed * random.Range(0.7f, 1.0f);
-    particles_.push_back({origin, rotation * dir * s, 0.0f, life * random.Range(0.75f, 1.0f)});
+    float u[4];
+    for (int k = 0; k < 4; ++k) u[k] = random.Range(lows[k], highs[k]);
+    const float cosTheta = u[0], phi = u[1];
+    const float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
+    const Vec3 dir(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
+    particles_.push_back({origin, rotation * dir * (speed * u[2]), 0.0f, life * u[3]});
   }
 }
 
