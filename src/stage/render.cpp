@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -151,11 +152,21 @@ Mat4 Camera::projectionMatrix(float aspect) const {
   return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, nearClip, farClip);
 }
 
+const Mat4& Camera::ProjectionFor(float aspect) const {
+  const float inputs[5] = {fieldOfView, minAspect, nearClip, farClip, aspect};
+  if (!kept_.made || std::memcmp(inputs, kept_.inputs, sizeof inputs) != 0) {
+    std::memcpy(kept_.inputs, inputs, sizeof inputs);
+    kept_.matrix = projectionMatrix(aspect);
+    kept_.made = true;
+  }
+  return kept_.matrix;
+}
+
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
   const float w = static_cast<float>(engine().screenWidth());
   const float h = static_cast<float>(engine().screenHeight());
   Vec4 view = viewMatrix() * Vec4(world, 1);
-  Vec4 clip = projectionMatrix(w / h) * view;
+  Vec4 clip = ProjectionFor(w / h) * view;
   float cw = std::abs(clip.w) < 1e-6f ? 1e-6f : clip.w;
   Vec2 ndc(clip.x / cw, clip.y / cw);
   return {(ndc.x * 0.5f + 0.5f) * w, (ndc.y * 0.5f + 0.5f) * h, view.z};
