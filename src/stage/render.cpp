@@ -3,8 +3,10 @@
 #include "stage/render.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
+#include <iterator>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -153,9 +155,12 @@ Mat4 Camera::projectionMatrix(float aspect) const {
 }
 
 const Mat4& Camera::ProjectionFor(float aspect) const {
-  const float inputs[5] = {fieldOfView, minAspect, nearClip, farClip, aspect};
-  if (!kept_.made || std::memcmp(inputs, kept_.inputs, sizeof inputs) != 0) {
-    std::memcpy(kept_.inputs, inputs, sizeof inputs);
+  const std::uint32_t inputs[5] = {
+      std::bit_cast<std::uint32_t>(fieldOfView), std::bit_cast<std::uint32_t>(minAspect),
+      std::bit_cast<std::uint32_t>(nearClip), std::bit_cast<std::uint32_t>(farClip),
+      std::bit_cast<std::uint32_t>(aspect)};
+  if (!kept_.made || !std::equal(std::begin(inputs), std::end(inputs), std::begin(kept_.inputs))) {
+    std::copy(std::begin(inputs), std::end(inputs), std::begin(kept_.inputs));
     kept_.matrix = projectionMatrix(aspect);
     kept_.made = true;
   }

@@ -2,6 +2,7 @@
 // so the game can set colours and play effects the same way everywhere.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -125,7 +126,8 @@ class Camera : public Behaviour {
   // WorldToScreenPoint's projection, kept while the field, the clips and the screen's shape it
   // was worked out for stay the same bits: a score text placed at a gate then skips a tangent.
   struct KeptProjection {
-    float inputs[5] = {0, 0, 0, 0, 0};  // fieldOfView, minAspect, nearClip, farClip, aspect
+    std::uint32_t inputs[5] = {0, 0, 0, 0,
+                               0};  // the bits of fieldOfView, minAspect, nearClip, farClip, aspect
     bool made = false;
     Mat4 matrix{1};
   };
