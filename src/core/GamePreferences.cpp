@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "core/EngineImports.h"
@@ -80,15 +81,60 @@ float ReadFinite(const std::string& key, float def, float lo, float hi) {
   return fixed;
 }
 
+// The seven significant digits of |v| as printf's "%.6e" writes them (the exact binary value
+// rounded to nearest, ties to even) and the decimal exponent of the first, so that
+// |v| ~ digits * 10^(exp - 6); only for 1e-4 <= |v| < 1e7, else false. Worked out with integers:
+// printf's own conversion is the largest code a gate's frame runs, and it runs cold.
+bool SevenDigits(float v, std::int64_t& digits, int& exp) {
+  const float a = std::fabs(v);
+  if (!(a >= 1e-4f && a < 1e7f)) return false;
+  int binaryExp = 0;
+  const float fraction = std::frexp(a, &binaryExp);  // a = fraction * 2^binaryExp, fraction in [0.5, 1)
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
+  const int shift = 24 - binaryExp;  // a = mantissa / 2^shift; 0 < shift < 39 in this range
+  if (shift <= 0) return false;
+  auto scaledUp = [](std::uint64_t m, int tens) {
+    for (int i = 0; i < tens; ++i) m *= 10;
+    return m;
+  };
+  // The exponent of the first digit, from the nearest floats to the powers of ten and then
+  // checked exactly: 10^6 <= a * 10^(6 - e) < 10^7.
+  constexpr float kPowers[] = {1e-5f, 1e-4f, 1e-3f, 1e-2f, 1e-1f, 1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f};
+  int e = 6;
+  while (e > -5 && a < kPowers[e + 5]) --e;
+  auto below = [&](int tryExp, std::uint64_t bound) {  // a * 10^(6 - tryExp) < bound
+    return scaledUp(mantissa, 6 - tryExp) < (bound << shift);
+  };
+  if (below(e, 1000000)) --e;
+  if (!below(e, 10000000)) ++e;
+  if (e < -4 || e > 6) return false;
+  const std::uint64_t scaled = scaledUp(mantissa, 6 - e);  // < 2^58
+  std::uint64_t q = scaled >> shift;
+  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1),
+                      half = std::uint64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (q & 1))) ++q;
+  if (q == 10000000) {
+    q = 1000000;
+    ++e;
+  }
+  digits = static_cast<std::int64_t>(q);
+  exp = e;
+  return true;
+}
+
 // Rounds a positive float to one decimal, half away from zero, on its 7-significant-digit
 // decimal form (the digits a player would see), and writes it without a trailing ".0".
 std::string OneDecimalText(float q) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(q));
-  // buf is "d.dddddde[+-]XX": seven significant digits and a decimal exponent.
-  std::int64_t digits = buf[0] - '0';
-  for (int i = 2; i < 8; ++i) digits = digits * 10 + (buf[i] - '0');
-  int exp = std::atoi(buf + 9);
+  std::int64_t digits = 0;
+  int exp = 0;
+  if (!SevenDigits(q, digits, exp)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(q));
+    // buf is "d.dddddde[+-]XX": seven significant digits and a decimal exponent.
+    digits = buf[0] - '0';
+    for (int i = 2; i < 8; ++i) digits = digits * 10 + (buf[i] - '0');
+    exp = std::atoi(buf + 9);
+  }
   // value = digits * 10^(exp - 6); tenths = value * 10 = digits * 10^(exp - 5).
   if (exp >= 6) {
     // Whole number with no decimal part: the seven digits then zeros.
@@ -313,6 +359,26 @@ void GamePreferences::SetCashCollected() { Prefs().SetInt(cashCollected, 1); }
 std::string GamePreferences::FloatText(float Value) {
   if (std::isnan(Value)) return "NaN";
   if (std::isinf(Value)) return Value > 0 ? "Infinity" : "-Infinity";
+  // "%.7g" of a whole number below ten million is its digits (-0 included, as "0").
+  if (std::fabs(Value) < 1e7f && std::trunc(Value) == Value) return std::to_string(static_cast<long>(Value));
+  // Else, between 1e-4 and 1e7, the seven significant digits in fixed notation without
+  // trailing zeros.
+  std::int64_t digits = 0;
+  int exp = 0;
+  if (SevenDigits(Value, digits, exp)) {
+    std::string d = std::to_string(digits);  // seven digits; the point goes after exp + 1 of them
+    std::string s = Value < 0 ? "-" : "";
+    if (exp >= 0) {
+      s.append(d, 0, static_cast<std::size_t>(exp) + 1);
+      d.erase(0, static_cast<std::size_t>(exp) + 1);
+    } else {
+      s += '0';
+      d.insert(0, static_cast<std::size_t>(-exp - 1), '0');
+    }
+    while (!d.empty() && d.back() == '0') d.pop_back();
+    if (!d.empty()) s += "." + d;
+    return s;
+  }
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(Value));
   std::string s = buf;

@@ -80,7 +80,8 @@ void PlayerController::OnTriggerEnter(stage::Volume& other) {
 
 void PlayerController::SwitchOffNearby(const std::string& tag) {
   // A row's gates stand side by side: the runner may take only one of them.
-  for (stage::Volume* v : engine().physics().OverlapSphere(transform().position(), 5.0f))
+  engine().physics().OverlapSphere(transform().position(), 5.0f, nearby_);
+  for (stage::Volume* v : nearby_)
     if (v->object().CompareTag(tag) && dynamic_cast<stage::BoxVolume*>(v)) v->SetEnabled(false);
 }
 

@@ -184,7 +184,8 @@ class PlayerController : public stage::Behaviour {
   const stage::Object* preparedFor_ = nullptr;
   int preparedPrice_ = 0;
   float nextRowZ_ = 0;
-  int busyFrame_ = -1;  // the last frame the runner met something or a shoe came into the box
+  int busyFrame_ = -1;                  // the last frame the runner met something or a shoe came into the box
+  std::vector<stage::Volume*> nearby_;  // SwitchOffNearby's query, its storage kept
 
   // (id, variant) to template, read once from allShoesPrefabs.
   struct ShoeKey {
@@ -209,6 +210,7 @@ class PlayerController : public stage::Behaviour {
   float maxPrice = 0;
   int shoeId = 0;
   stage::Tween tagPunch_;
+  stage::Tween spin_;  // the box's turn at the last model swap: a new swap stops it
 };
 
 }  // namespace kicks

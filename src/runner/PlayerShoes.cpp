@@ -25,9 +25,6 @@ namespace kicks {
 
 namespace {
 
-// The spin of a model swap carries this id, so a new swap can stop the last one.
-constexpr int kSpinTweenId = 0;
-
 void PlayShoeChange() { Send(&SoundManager::PlaySound, "ShoeChange"); }
 
 }  // namespace
@@ -53,11 +50,10 @@ void PlayerController::CheckToUpdateWatch(stage::Object* /*gate*/) {
       if (before && after && after->value > before->value) ShowModelName(after->shoesName);
       LoadNewWatch(false, shoeId, 0);
       if (rotationSkin) {
-        engine().tweens().Kill(kSpinTweenId);
+        spin_.Kill();
         rotationSkin->transform().SetLocalRotation(stage::Quat(1, 0, 0, 0));
-        stage::LocalRotateTo(rotationSkin->transform(), {0, 360, 0}, 0.75f, stage::RotateMode::LocalAxisAdd)
-            .SetEase(stage::Ease::OutElastic)
-            .SetId(kSpinTweenId);
+        spin_ = stage::LocalRotateTo(rotationSkin->transform(), {0, 360, 0}, 0.75f, stage::RotateMode::LocalAxisAdd)
+                    .SetEase(stage::Ease::OutElastic);
       }
     }
   }

@@ -1,5 +1,7 @@
 #include "runner/Rotate.h"
 
+#include <bit>
+
 #include "stage/fields.h"
 #include "stage/time.h"
 
@@ -16,11 +18,30 @@ void Rotate::Fields(stage::FieldSet& f) {
 
 void Rotate::Start() { initRot = transform().rotation(); }
 
+// The same turn as Transform::Rotate by the step's angles: a step with the same bits is the same
+// turn.
+const stage::Quat& Rotate::TurnAbout(int axis, float step) {
+  const auto bits = std::bit_cast<std::uint32_t>(step);
+  if (bits != turnsStep_) {
+    turnsStep_ = bits;
+    turnsKnown_ = 0;
+  }
+  const unsigned known = 1u << axis;
+  if (!(turnsKnown_ & known)) {
+    stage::Vec3 degrees{0, 0, 0};
+    degrees[axis] = step;
+    turns_[axis] = stage::Euler(degrees);
+    turnsKnown_ |= known;
+  }
+  return turns_[axis];
+}
+
 void Rotate::Update() {
   const float step = speed * time().deltaTime;
-  if (Rotate_X) transform().Rotate({step, 0, 0}, worldSpace);
-  if (Rotate_Y) transform().Rotate({0, step, 0}, worldSpace);
-  if (Rotate_Z) transform().Rotate({0, 0, step}, worldSpace);
+  stage::Transform& t = transform();
+  if (Rotate_X) t.Turn(TurnAbout(0, step), worldSpace);
+  if (Rotate_Y) t.Turn(TurnAbout(1, step), worldSpace);
+  if (Rotate_Z) t.Turn(TurnAbout(2, step), worldSpace);
 }
 
 // A turntable that does not lock (every one in the game's content: the falling flakes, the

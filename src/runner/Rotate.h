@@ -2,6 +2,8 @@
 // obstacles, falling particles).
 #pragma once
 
+#include <cstdint>
+
 #include "stage/behaviour.h"
 #include "stage/math.h"
 
@@ -23,6 +25,15 @@ class Rotate : public stage::Behaviour {
   void Start() override;
   void Update() override;
   void LateUpdate() override;
+
+ private:
+  // The turn of one frame about `axis` (0 x, 1 y, 2 z), worked out on its first use after the
+  // frame's step in degrees changed: a spinner's speed and the frame time are mostly the same
+  // every frame.
+  const stage::Quat& TurnAbout(int axis, float step);
+  std::uint32_t turnsStep_ = 0;  // the bits of the step the turns were worked out for
+  unsigned turnsKnown_ = 0;      // bit i: turns_[i] is worked out for that step
+  stage::Quat turns_[3]{{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
 };
 
 }  // namespace kicks

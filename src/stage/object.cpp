@@ -159,6 +159,13 @@ void Transform::Rotate(const Vec3& degrees, bool world) {
   MarkDirty();
 }
 
+void Transform::Turn(const Quat& turn, bool world) {
+  if (world) return SetRotation(turn * rotation());
+  const Quat r = localRotation_ * turn;
+  localRotation_ = std::abs(glm::dot(r, r) - 1) > kTurnDrift ? ScaledBack(r) : r;
+  MarkDirty();
+}
+
 void Transform::LookAt(const Vec3& point, const Vec3& up) {
   const Vec3 dir = point - position();
   if (glm::length(dir) < 1e-6f) return;

@@ -75,6 +75,9 @@ class Transform {
   void Translate(const Vec3& delta, bool local = false);
   /// Rotates by Euler degrees about the object's own axes, or the world axes when `world`.
   void Rotate(const Vec3& degrees, bool world = false);
+  /// Rotate with the turn already worked out (`Euler(degrees)`), bit for bit the same: a
+  /// spinner that turns by the same angles every frame keeps its turn instead of its angles.
+  void Turn(const Quat& turn, bool world = false);
   /// Turns +z towards `point`.
   void LookAt(const Vec3& point, const Vec3& up = kUp);
 

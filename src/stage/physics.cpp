@@ -766,9 +766,15 @@ void PhysicsWorld::Dispatch(std::size_t index, bool toFirst) {
 }
 
 std::vector<Volume*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius) {
-  Flush();
   std::vector<Volume*> out;
-  if (std::isnan(radius)) return out;
+  OverlapSphere(center, radius, out);
+  return out;
+}
+
+void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Volume*>& out) {
+  Flush();
+  out.clear();
+  if (std::isnan(radius)) return;
   // A negative radius asks for volumes the centre lies that deep in: their bounds hold it.
   const float reach = std::max(radius, 0.0f);
   Gather(center - Vec3(reach), center + Vec3(reach), false);
@@ -776,7 +782,6 @@ std::vector<Volume*> PhysicsWorld::OverlapSphere(const Vec3& center, float radiu
     Volume* v = volumes_[std::size_t(j)];
     if (Live(v) && v->Distance(center) <= radius) out.push_back(v);
   }
-  return out;
 }
 
 void PhysicsWorld::Solids(std::vector<Volume*>& out) const {

@@ -122,6 +122,8 @@ class PhysicsWorld {
   void DetectTriggers();
   /// Every enabled volume of an active object that the sphere touches.
   std::vector<Volume*> OverlapSphere(const Vec3& center, float radius);
+  /// The same volumes, into `out` (cleared first), whose storage a caller keeps from call to call.
+  void OverlapSphere(const Vec3& center, float radius, std::vector<Volume*>& out);
   /// Listed volumes in the order they were listed; entries of volumes taken out since the last
   /// compaction are nullptr.
   const std::vector<Volume*>& volumes() const { return volumes_; }

@@ -29,11 +29,6 @@ int Random::Range(int min, int maxExclusive) {
   return int(std::uint32_t(min) + x % span);
 }
 
-float Random::Range(float min, float max) {
-  const double u = double(gen_()) / double(Twister::max());
-  return float(double(min) + (double(max) - double(min)) * u);
-}
-
 Vec3 Random::insideUnitSphere() {
   for (;;) {
     const Vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));

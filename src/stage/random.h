@@ -58,8 +58,11 @@ class Random {
   void Seed(std::uint32_t seed) { gen_.seed(seed); }
   /// Integer in [min, maxExclusive), unbiased; min when the range is empty.
   int Range(int min, int maxExclusive);
-  /// Float in [min, max], both inclusive.
-  float Range(float min, float max);
+  /// Float in [min, max], both inclusive. Inline: a particle burst draws a hundred of them.
+  float Range(float min, float max) {
+    const double u = double(gen_()) / double(Twister::max());
+    return float(double(min) + (double(max) - double(min)) * u);
+  }
   /// Float in [0, 1].
   float value() { return Range(0.0f, 1.0f); }
   Vec3 insideUnitSphere();

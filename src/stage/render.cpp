@@ -3,7 +3,10 @@
 #include "stage/render.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -91,14 +94,17 @@ void ParticleSystem::Burst() {
   // One growth at most for the whole burst, and still doubling for a looping system.
   const std::size_t needed = particles_.size() + std::size_t(std::max(burstCount, 0));
   if (needed > particles_.capacity()) particles_.reserve(std::max(needed, 2 * particles_.capacity()));
+  // A particle's four draws in their order: cos(theta), uniform in [cos(spread), 1] so that the
+  // directions are uniform over the cap of the cone; phi; its speed's share; its life's share.
+  // Drawn in one loop, so that the frame that bursts runs one copy of the generator's code.
+  const float lows[4] = {cosSpread, 0.0f, 0.7f, 0.75f}, highs[4] = {1.0f, glm::two_pi<float>(), 1.0f, 1.0f};
   for (int i = 0; i < burstCount; ++i) {
-    // Uniform over the cap of the cone: cos(theta) uniform in [cos(spread), 1].
-    float cosTheta = random.Range(cosSpread, 1.0f);
-    float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
-    float phi = random.Range(0.0f, glm::two_pi<float>());
-    Vec3 dir(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
-    float s = speed * random.Range(0.7f, 1.0f);
-    particles_.push_back({origin, rotation * dir * s, 0.0f, life * random.Range(0.75f, 1.0f)});
+    float u[4];
+    for (int k = 0; k < 4; ++k) u[k] = random.Range(lows[k], highs[k]);
+    const float cosTheta = u[0], phi = u[1];
+    const float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
+    const Vec3 dir(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
+    particles_.push_back({origin, rotation * dir * (speed * u[2]), 0.0f, life * u[3]});
   }
 }
 
@@ -148,11 +154,24 @@ Mat4 Camera::projectionMatrix(float aspect) const {
   return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, nearClip, farClip);
 }
 
+const Mat4& Camera::ProjectionFor(float aspect) const {
+  const std::uint32_t inputs[5] = {
+      std::bit_cast<std::uint32_t>(fieldOfView), std::bit_cast<std::uint32_t>(minAspect),
+      std::bit_cast<std::uint32_t>(nearClip), std::bit_cast<std::uint32_t>(farClip),
+      std::bit_cast<std::uint32_t>(aspect)};
+  if (!kept_.made || !std::equal(std::begin(inputs), std::end(inputs), std::begin(kept_.inputs))) {
+    std::copy(std::begin(inputs), std::end(inputs), std::begin(kept_.inputs));
+    kept_.matrix = projectionMatrix(aspect);
+    kept_.made = true;
+  }
+  return kept_.matrix;
+}
+
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
   const float w = static_cast<float>(engine().screenWidth());
   const float h = static_cast<float>(engine().screenHeight());
   Vec4 view = viewMatrix() * Vec4(world, 1);
-  Vec4 clip = projectionMatrix(w / h) * view;
+  Vec4 clip = ProjectionFor(w / h) * view;
   float cw = std::abs(clip.w) < 1e-6f ? 1e-6f : clip.w;
   Vec2 ndc(clip.x / cw, clip.y / cw);
   return {(ndc.x * 0.5f + 0.5f) * w, (ndc.y * 0.5f + 0.5f) * h, view.z};

@@ -2,6 +2,7 @@
 // so the game can set colours and play effects the same way everywhere.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -120,6 +121,18 @@ class Camera : public Behaviour {
   Vec3 WorldToScreenPoint(const Vec3& world) const;
   /// A ray from the camera through a screen point: origin and unit direction.
   void ScreenPointToRay(const Vec2& px, Vec3& origin, Vec3& direction) const;
+
+ private:
+  // WorldToScreenPoint's projection, kept while the field, the clips and the screen's shape it
+  // was worked out for stay the same bits: a score text placed at a gate then skips a tangent.
+  struct KeptProjection {
+    std::uint32_t inputs[5] = {0, 0, 0, 0,
+                               0};  // the bits of fieldOfView, minAspect, nearClip, farClip, aspect
+    bool made = false;
+    Mat4 matrix{1};
+  };
+  const Mat4& ProjectionFor(float aspect) const;
+  mutable KeptProjection kept_;
 };
 
 /// The one directional light: it shines along +z of its object.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -163,6 +167,68 @@ TEST(FloatText, GeneralFormWithSevenSignificantDigits) {
   EXPECT_EQ(GamePreferences::FloatText(1.12f), "1.12");
   EXPECT_EQ(GamePreferences::FloatText(123456.7f), "123456.7");
   EXPECT_EQ(GamePreferences::FloatText(2), "2");
+}
+
+// The money texts work their digits out with integers; printf's own conversion is what they
+// must write, value for value, across the ranges a price and a factor reach and beyond them.
+std::string PrintfFloatText(float v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+  std::string s = buf;
+  if (s == "-0") s = "0";
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  return s;
+}
+
+std::string PrintfOneDecimal(float q) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(q));
+  std::int64_t digits = buf[0] - '0';
+  for (int i = 2; i < 8; ++i) digits = digits * 10 + (buf[i] - '0');
+  const int exp = std::atoi(buf + 9);
+  if (exp >= 6) return std::to_string(digits) + std::string(static_cast<std::size_t>(exp - 6), '0');
+  if (5 - exp > 7) return "0";
+  std::int64_t div = 1;
+  for (int i = 0; i < 5 - exp; ++i) div *= 10;
+  const std::int64_t tenths = (digits + div / 2) / div;
+  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "");
+}
+
+std::string PrintfNumberText(float v) {
+  if (v < 1000.0f) return PrintfFloatText(v);
+  if (v < 1000000.0f) return PrintfOneDecimal(v / 1000.0f) + "K";
+  if (v < 1000000000.0f) return PrintfOneDecimal(v / 1000000.0f) + "M";
+  const float q = v / 1000000000.0f;
+  if (!std::isfinite(q) || q >= 10000000.0f) return GamePreferences::FormatNumberText(v);  // printf's own
+  return PrintfOneDecimal(q) + "B";
+}
+
+TEST(FloatText, WritesWhatPrintfWritesForEveryKindOfValue) {
+  std::vector<float> values;
+  // Every 2003rd float from 1e-6 to 1e12 and their negatives; halves that tie at the seventh
+  // digit; every whole price up to 300,000; the values either side of each power of ten.
+  for (std::uint32_t bits = 0x358637bdu; bits < 0x5368d4a5u; bits += 2003) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    if (bits % 7 == 0) values.push_back(-v);
+  }
+  for (int i = 1000000; i < 1002000; ++i) values.push_back(static_cast<float>(i) + 0.5f);
+  for (int i = 0; i <= 300000; ++i) values.push_back(static_cast<float>(i));
+  for (float p = 1e-5f; p < 1e11f; p *= 10) {
+    values.push_back(std::nextafter(p, 0.0f));
+    values.push_back(p);
+    values.push_back(std::nextafter(p, 1e30f));
+  }
+  int wrong = 0;
+  for (float v : values) {
+    if (GamePreferences::FloatText(v) != PrintfFloatText(v) && ++wrong < 10)
+      ADD_FAILURE() << v << ": " << GamePreferences::FloatText(v) << " / " << PrintfFloatText(v);
+    if (GamePreferences::FormatNumberText(v) != PrintfNumberText(v) && ++wrong < 10)
+      ADD_FAILURE() << v << ": " << GamePreferences::FormatNumberText(v) << " / " << PrintfNumberText(v);
+  }
+  EXPECT_EQ(wrong, 0) << "of " << values.size();
 }
 
 TEST(ClampAngle, TriesOneTurnAwayThenTheNearerBound) {

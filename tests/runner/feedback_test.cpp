@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,58 @@ TEST_F(FeedbackTest, RotateTurnsAboutOwnOrWorldAxes) {
     ExpectSameRotation(r->initRot, start);
     stage::Destroy(o);
     Step();
+  }
+}
+
+// A turntable keeps its frame's turns instead of working them out again: after many frames, with
+// the frame time changing now and then, each one has turned bit for bit as Transform::Rotate by
+// the same angles would have, about its own or the world axes, under a tilted parent.
+TEST_F(FeedbackTest, RotateTurnsBitForBitAsRotateByAngles) {
+  struct Case {
+    bool x, y, z, world;
+  };
+  const Case cases[] = {{true, true, false, false},
+                        {false, true, false, false},
+                        {true, true, true, false},
+                        {true, false, true, true},
+                        {false, true, false, true}};
+  stage::Object* parent = engine.scene().CreateObject("Tilted");
+  parent->transform().SetEulerAngles({20, 35, -10});
+  struct Pair {
+    stage::Transform* spun;  // by the turntable
+    stage::Transform* byHand;
+  };
+  std::vector<Pair> pairs;
+  for (const Case& c : cases) {
+    Pair p{&engine.scene().CreateObject("Spun", parent)->transform(),
+           &engine.scene().CreateObject("ByHand", parent)->transform()};
+    for (stage::Transform* t : {p.spun, p.byHand}) t->SetLocalEulerAngles({5, 10, 15});
+    auto* r = p.spun->object().AddBehaviour<kicks::Rotate>();
+    r->speed = 120;
+    r->Rotate_X = c.x;
+    r->Rotate_Y = c.y;
+    r->Rotate_Z = c.z;
+    r->worldSpace = c.world;
+    pairs.push_back(p);
+  }
+  const float dts[] = {1.0f / 60, 1.0f / 60, 1.0f / 45, 1.0f / 60, 1.0f / 30};
+  for (int frame = 0; frame < 600; ++frame) {
+    const float dt = dts[frame / 20 % 5];
+    engine.Step(dt);
+    const float step = 120 * engine.time().deltaTime;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const Case& c = cases[i];
+      if (c.x) pairs[i].byHand->Rotate({step, 0, 0}, c.world);
+      if (c.y) pairs[i].byHand->Rotate({0, step, 0}, c.world);
+      if (c.z) pairs[i].byHand->Rotate({0, 0, step}, c.world);
+    }
+  }
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const stage::Quat a = pairs[i].spun->localRotation(), b = pairs[i].byHand->localRotation();
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a.w << " " << a.x << " " << a.y << " " << a.z << " / "
+                                                << b.w << " " << b.x << " " << b.y << " " << b.z;
+    EXPECT_LT(std::abs(glm::dot(a, stage::Euler({5, 10, 15}))), 0.999f);  // it has turned
   }
 }
 

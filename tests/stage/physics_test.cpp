@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <utility>
@@ -284,6 +285,13 @@ TEST_F(PhysicsTest, OverlapSphereFindsVolumesByTheirSurface) {
   for (Volume* v : engine.physics().OverlapSphere({0, 0, 0}, 5)) names.push_back(v->object().name());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Ball", "Near", "Wide"}));
+
+  // Into a kept buffer: emptied first, the same volumes in the same order.
+  std::vector<Volume*> kept = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  engine.physics().OverlapSphere({0, 0, 0}, 5, kept);
+  EXPECT_EQ(kept, engine.physics().OverlapSphere({0, 0, 0}, 5));
+  engine.physics().OverlapSphere({0, 0, 0}, std::nanf(""), kept);
+  EXPECT_TRUE(kept.empty());
 }
 
 TEST_F(PhysicsTest, OverlapsFollowRotationAndScale) {

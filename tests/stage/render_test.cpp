@@ -92,6 +92,41 @@ TEST_F(RenderTest, ATallerScreenWidensTheViewInsteadOfCroppingIt) {
   }
 }
 
+// The projection a camera keeps between calls follows every change of its field, its clips and
+// the screen's shape: each answer is the one worked out from the matrices then and there.
+TEST_F(RenderTest, WorldToScreenPointFollowsTheFieldTheClipsAndTheScreen) {
+  Object* o = engine.scene().CreateObject("Camera");
+  auto* camera = o->AddBehaviour<Camera>();
+  o->transform().SetPosition({0.5f, 2, -5});
+  const Vec3 point{1.2f, 2.7f, 6};
+  auto expected = [&] {
+    const float w = static_cast<float>(engine.screenWidth()), h = static_cast<float>(engine.screenHeight());
+    const stage::Vec4 view = camera->viewMatrix() * stage::Vec4(point, 1);
+    const stage::Vec4 clip = camera->projectionMatrix(w / h) * view;
+    return Vec3((clip.x / clip.w * 0.5f + 0.5f) * w, (clip.y / clip.w * 0.5f + 0.5f) * h, view.z);
+  };
+  auto same = [&](const char* after) {
+    const Vec3 got = camera->WorldToScreenPoint(point), want = expected();
+    EXPECT_EQ(got.x, want.x) << after;
+    EXPECT_EQ(got.y, want.y) << after;
+    EXPECT_EQ(got.z, want.z) << after;
+  };
+  same("the first call");
+  const float x = camera->WorldToScreenPoint(point).x;
+  camera->fieldOfView = 40;
+  same("a narrower field");
+  EXPECT_GT(std::abs(camera->WorldToScreenPoint(point).x - x), 1.0f);
+  camera->minAspect = 0.8f;  // wider than the screen: the view widens
+  same("a minimum aspect");
+  camera->nearClip = 0.5f;
+  camera->farClip = 80;
+  same("other clips");
+  engine.SetScreenSize(1080, 1920);
+  same("a larger screen of the same shape");
+  engine.SetScreenSize(900, 1000);
+  same("another shape");
+}
+
 TEST_F(RenderTest, ParticlesBurstFallAgeAndDie) {
   Object* o = engine.scene().CreateObject("Sparks");
   o->transform().SetPosition({1, 2, 3});
