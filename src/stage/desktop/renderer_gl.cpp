@@ -89,25 +89,28 @@ out vec4 fragColor;
 #if QUAD_PROGRAM == 0
 uniform sampler2D uAtlas;
 
+// A glyph with its outline, over its soft black drop shadow when it has one: the same field
+// read again where the shadow's offset (vSize) puts it, and the glyph laid over the shadow in
+// the fragment, as blending a shadow quad and then the glyph's quad would. One quad a glyph
+// instead of two, and no blended shadow pixels filled twice (BM_RenderLevelFrame).
 void main() {
   float sdf = texture(uAtlas, vUv).r;
   float sdfWidth = max(fwidth(sdf), 1e-4);
-  float fill;
-  if (vShape.x > 10.5) {
-    fill = smoothstep(0.5 - vShape.w, 0.5 + sdfWidth, sdf);
-    fragColor = vec4(vColor.rgb, vColor.a * fill);
-    return;
-  }
-  fill = smoothstep(0.5 - sdfWidth * 0.7, 0.5 + sdfWidth * 0.7, sdf);
+  float shadowSdf = texture(uAtlas, vUv - vSize).r;
+  float shadowWidth = max(fwidth(shadowSdf), 1e-4);
+  float fill = smoothstep(0.5 - sdfWidth * 0.7, 0.5 + sdfWidth * 0.7, sdf);
   float outlineAlpha = 0.0;
   if (vShape.y > 0.0) {
     float edge = 0.5 - vShape.y;
     outlineAlpha = smoothstep(edge - sdfWidth * 0.7, edge + sdfWidth * 0.7, sdf) * vShape.w;
   }
   float a = fill + outlineAlpha * (1.0 - fill);
-  if (a <= 0.0) discard;
-  vec3 rgb = (vColor.rgb * fill + vec3(vShape.z) * outlineAlpha * (1.0 - fill)) / a;
-  fragColor = vec4(rgb, vColor.a * a);
+  float glyphAlpha = vColor.a * a;
+  float shadowAlpha = vShape.x > 10.5 ? 0.35 * vColor.a * smoothstep(0.28, 0.5 + shadowWidth, shadowSdf) : 0.0;
+  float alpha = glyphAlpha + shadowAlpha * (1.0 - glyphAlpha);
+  if (alpha <= 0.0) discard;
+  vec3 rgb = (vColor.rgb * fill + vec3(vShape.z) * outlineAlpha * (1.0 - fill)) / max(a, 1e-4);
+  fragColor = vec4(rgb * (glyphAlpha / alpha), alpha);
 }
 
 #else
@@ -392,7 +395,7 @@ bool IsSoftwareRenderer(std::string_view name) {
 
 int QuadProgramFor(const float shape[4]) {
   const auto kind = QuadKind(std::lround(shape[0]));
-  if (kind == QuadKind::Glyph || kind == QuadKind::SoftGlyph) return 0;
+  if (kind == QuadKind::Glyph || kind == QuadKind::ShadowedGlyph) return 0;
   const bool exotic = kind == QuadKind::Star || kind == QuadKind::Arrow || kind == QuadKind::Coin;
   const bool radial = std::lround(shape[1]) == 3;
   return exotic || radial ? 2 : 1;

@@ -42,8 +42,17 @@ enum class QuadKind {
   Coin = 6,
   Shadow = 7,
   Glyph = 10,
-  SoftGlyph = 11
+  ShadowedGlyph = 11  // a glyph over its own soft drop shadow, both shaded in the glyph's quad
 };
+
+/// The soft drop shadow of outlined text, down and to the right of it, in line heights. Its
+/// fragments read the glyph's field this far off the glyph's own; the atlas leaves that much
+/// empty around each cell (a line is about the baked size high), and the shadow's reach with its
+/// softness stays inside the cell's padding.
+constexpr float kShadowShift = 0.03f, kShadowDrop = 0.06f;
+static_assert(kShadowDrop * FontAtlas::kBakeSize + 0.5f < float(FontAtlas::kCellGap) &&
+                  kShadowShift * FontAtlas::kBakeSize + 0.5f < float(FontAtlas::kCellGap),
+              "the shadow's sample would read a neighbouring glyph");
 
 /// A stable sort that takes no buffer (std::stable_sort allocates one) and is quick on the short,
 /// nearly sorted lists of a frame: canvases by sort order, blended things by distance.
@@ -69,7 +78,8 @@ struct QuadVertex {
   float color[4];
   float shape[4];  // shapes: kind, fill method, fill amount, corner radius; glyphs: kind, outline
                    // width, outline shade, outline opacity (or softness)
-  float size[2];   // the quad's size in the units its shape is measured in
+  float size[2];   // shapes: the quad's size in the units its shape is measured in; glyphs:
+                   // how far off, in atlas coordinates, the glyph's shadow reads its field
 };
 
 /// Per-instance attributes of the lit shader: where a mesh is, how its normals turn, its look.
