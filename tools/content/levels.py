@@ -8,7 +8,7 @@ obstacles and hazards, and tighter bounds on what the good choice gives).
 
 import random
 
-from common import BOX, CYLINDER, SPHERE, obj, part, rgb, text_mesh, use
+from common import BOX, CYLINDER, PLANE, SPHERE, obj, part, rgb, text_mesh, use
 from track import LANE_X, TRACK_W
 
 SPEED = 14.0  # the runner's designed speed in world units per second
@@ -88,7 +88,9 @@ def ground(length):
 def scenery(length, rnd):
     items = [
         part("Road", BOX, (0, -0.25, length / 2), (TRACK_W, 0.5, length + 80), rgb("#cfd6e2")),
-        part("LaneLine", BOX, (0, 0.01, length / 2), (0.18, 0.02, length + 60), rgb("#ffffff")),
+        # Painted on: a flat strip on the road's top (the plane mesh is 10 units square). As a
+        # thin box its sides, thinner than a pixel, showed as a dotted grey line along the road.
+        part("LaneLine", PLANE, (0, 0.02, length / 2), (0.018, 1, (length + 60) / 10), rgb("#ffffff")),
         part("RailL", BOX, (-TRACK_W / 2 - 0.2, 0.25, length / 2), (0.4, 0.5, length + 80), rgb("#ff3f8e")),
         part("RailR", BOX, (TRACK_W / 2 + 0.2, 0.25, length / 2), (0.4, 0.5, length + 80), rgb("#ff3f8e")),
     ] + ground(length)
