@@ -303,11 +303,13 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glUseProgram(litProgram);
-  glUniformMatrix4fv(litViewProj, 1, GL_FALSE, &viewProj[0][0]);
-  glUniform3f(litLightDir, lightDir.x, lightDir.y, lightDir.z);
-  glUniform3f(litLightColor, lightColor.x, lightColor.y, lightColor.z);
-  glUniform1f(litAmbient, ambient);
+  for (const LitProgram& l : litPrograms) {
+    glUseProgram(l.program);
+    glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(l.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(l.lightColor, lightColor.x, lightColor.y, lightColor.z);
+    glUniform1f(l.ambient, ambient);
+  }
 
   // Opaque meshes go one instanced draw per group, in scene order within each; blended ones
   // follow farthest first, a draw per run of the same primitive. An opaque closed primitive
@@ -357,7 +359,12 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
     instances.push_back(MakeInstance(*m, model));
   }
   UploadInstances();
+  int program = -1;
   for (std::size_t i = 0; i < instanceRuns.size(); ++i) {
+    if (const int p = LitProgramFor(instanceRuns[i].mesh); p != program) {
+      glUseProgram(litPrograms[p].program);
+      program = p;
+    }
     if (i == opaqueRuns) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -35,7 +35,7 @@ uniform mat4 uViewProj;
 uniform vec3 uLightDir;    // the way the light travels, world space
 uniform vec3 uLightColor;  // colour times intensity
 uniform float uAmbient;
-out vec4 vColor;
+LIT_COLOR out vec4 vColor;
 void main() {
   vec3 n = normalize(aNormalMatrix * aNormal);
   float diffuse = max(dot(n, -uLightDir), 0.0);
@@ -47,8 +47,11 @@ void main() {
 }
 )";
 
+// Each face of a box, a plane or a quad is flat, so its vertices are lit alike: those take the
+// colour of a face's vertex (LIT_COLOR flat) instead of interpolating it with perspective at
+// every pixel, which is most of an opaque pixel's shading under llvmpipe (BM_RenderLevelFrame).
 constexpr const char* kLitFragment = R"(
-in vec4 vColor;
+LIT_COLOR in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
@@ -233,8 +236,8 @@ GLuint CompileShader(GLenum type, bool gles, const char* defines, const char* bo
 }
 
 GLuint LinkProgram(bool gles, const char* vertex, const char* fragment, std::string* error,
-                   const char* defines = "") {
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, gles, "", vertex, error);
+                   const char* defines = "", const char* vertexDefines = "") {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, gles, vertexDefines, vertex, error);
   if (!vs) return 0;
   GLuint fs = CompileShader(GL_FRAGMENT_SHADER, gles, defines, fragment, error);
   if (!fs) {
@@ -445,8 +448,16 @@ QuadKind ShapeForSprite(std::string_view sprite) {
 bool Renderer::Impl::Init(int requestedSamples, std::string* error) {
   const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   glRenderer = name ? name : "";
-  litProgram = LinkProgram(gles, kLitVertex, kLitFragment, error);
-  if (!litProgram) return false;
+  static constexpr const char* kLitDefines[2] = {"#define LIT_COLOR\n", "#define LIT_COLOR flat\n"};
+  for (int i = 0; i < 2; ++i) {
+    LitProgram& l = litPrograms[i];
+    l.program = LinkProgram(gles, kLitVertex, kLitFragment, error, kLitDefines[i], kLitDefines[i]);
+    if (!l.program) return false;
+    l.viewProj = glGetUniformLocation(l.program, "uViewProj");
+    l.lightDir = glGetUniformLocation(l.program, "uLightDir");
+    l.lightColor = glGetUniformLocation(l.program, "uLightColor");
+    l.ambient = glGetUniformLocation(l.program, "uAmbient");
+  }
   static constexpr const char* kQuadDefines[kQuadPrograms] = {
       "#define QUAD_PROGRAM 0\n", "#define QUAD_PROGRAM 1\n", "#define QUAD_PROGRAM 2\n"};
   for (int i = 0; i < kQuadPrograms; ++i) {
@@ -456,10 +467,6 @@ bool Renderer::Impl::Init(int requestedSamples, std::string* error) {
     q.viewProj = glGetUniformLocation(q.program, "uViewProj");
     q.atlas = glGetUniformLocation(q.program, "uAtlas");
   }
-  litViewProj = glGetUniformLocation(litProgram, "uViewProj");
-  litLightDir = glGetUniformLocation(litProgram, "uLightDir");
-  litLightColor = glGetUniformLocation(litProgram, "uLightColor");
-  litAmbient = glGetUniformLocation(litProgram, "uAmbient");
 
   meshes[kBoxMesh] = Upload(MakeBox());
   meshes[kSphereMesh] = Upload(MakeSphere());
@@ -636,6 +643,10 @@ void Renderer::Impl::UploadInstances() {
                GL_STREAM_DRAW);
 }
 
+int Renderer::Impl::LitProgramFor(int mesh) {
+  return mesh == kBoxMesh || mesh == kPlaneMesh || mesh == kQuadMesh ? 1 : 0;
+}
+
 void Renderer::Impl::DrawInstances(const InstanceRun& run) {
   const GpuMesh& g = meshes[run.mesh];
   glBindVertexArray(g.vao);
@@ -677,7 +688,10 @@ void Renderer::Impl::Destroy() {
   if (quadVao) glDeleteVertexArrays(1, &quadVao);
   if (quadVbo) glDeleteBuffers(1, &quadVbo);
   if (fontTexture) glDeleteTextures(1, &fontTexture);
-  if (litProgram) glDeleteProgram(litProgram);
+  for (LitProgram& l : litPrograms) {
+    if (l.program) glDeleteProgram(l.program);
+    l = LitProgram();
+  }
   for (QuadProgram& q : quadPrograms) {
     if (q.program) glDeleteProgram(q.program);
     q = QuadProgram();
@@ -686,7 +700,7 @@ void Renderer::Impl::Destroy() {
     if (*fb) glDeleteFramebuffers(1, fb);
   for (GLuint* rb : {&msColor, &msDepth, &color, &depth})
     if (*rb) glDeleteRenderbuffers(1, rb);
-  quadVao = quadVbo = fontTexture = litProgram = 0;
+  quadVao = quadVbo = fontTexture = 0;
   msFbo = fbo = msColor = msDepth = color = depth = 0;
 }
 

@@ -160,8 +160,13 @@ struct CachedText {
 struct Renderer::Impl {
   bool gles = false;
   std::string glRenderer;
-  GLuint litProgram = 0;
-  GLint litViewProj = -1, litLightDir = -1, litLightColor = -1, litAmbient = -1;
+  /// The lit shader: its colour interpolated across faces (round meshes), or taken flat from a
+  /// face's vertex (boxes, planes and quads, whose faces are flat and so evenly lit).
+  struct LitProgram {
+    GLuint program = 0;
+    GLint viewProj = -1, lightDir = -1, lightColor = -1, ambient = -1;
+  };
+  LitProgram litPrograms[2];
   QuadProgram quadPrograms[kQuadPrograms];
   GpuMesh meshes[kMeshCount];
   GLuint instanceVbo = 0;
@@ -215,6 +220,8 @@ struct Renderer::Impl {
   /// Sends `instances` to the GPU, for the runs of this frame.
   void UploadInstances();
   void DrawInstances(const InstanceRun& run);
+  /// The lit program that draws `mesh`: 1 (flat colour) for meshes of flat faces, else 0.
+  static int LitProgramFor(int mesh);
 
   /// The layout of `text` for `owner`, laid out again only when something it depends on changed.
   const TextBlock& LayoutText(const void* owner, std::string_view text, bool bold, float size,
