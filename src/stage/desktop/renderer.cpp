@@ -447,10 +447,9 @@ void Renderer::Impl::EmitText(const TextBlock& block, int align, const Vec2& cen
                                  : centre.x - 0.5f * line.width;
     for (int g = line.first; g < line.first + line.count; ++g) {
       const GlyphQuad& q = block.glyphs[std::size_t(g)];
-      const Vec3 corners[4] = {Vec3(xf * Vec4(x + q.x0, baseline + q.y0, 0, 1)),
-                               Vec3(xf * Vec4(x + q.x1, baseline + q.y0, 0, 1)),
-                               Vec3(xf * Vec4(x + q.x1, baseline + q.y1, 0, 1)),
-                               Vec3(xf * Vec4(x + q.x0, baseline + q.y1, 0, 1))};
+      const Vec3 corners[4] = {
+          Vec3(xf * Vec4(x + q.x0, baseline + q.y0, 0, 1)), Vec3(xf * Vec4(x + q.x1, baseline + q.y0, 0, 1)),
+          Vec3(xf * Vec4(x + q.x1, baseline + q.y1, 0, 1)), Vec3(xf * Vec4(x + q.x0, baseline + q.y1, 0, 1))};
       // The shadow's offset in atlas coordinates; v runs down the atlas while y runs up.
       const float w = q.x1 - q.x0, h = q.y1 - q.y0;
       const Vec2 shadowUv(w > 0 ? shadowOffset.x * (q.u1 - q.u0) / w : 0,
