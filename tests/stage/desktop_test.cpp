@@ -659,6 +659,92 @@ TEST_P(DesktopRender, TextScalesWithItsRect) {
   EXPECT_EQ(ink().pixels, 0);
 }
 
+// An outlined text's soft shadow lies down and to the right of its letters, and nowhere up or
+// left of them: the shadow reads the letter's field a few pixels off inside the letter's quad,
+// and must not read its neighbours in the atlas.
+TEST_P(DesktopRender, OutlinedTextCastsItsSoftShadowDownAndRight) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  box_->SetActive(false);
+  engine.scene().Find("Canvas/Panel")->SetActive(false);
+  stage::Object* title = engine.scene().Find("Canvas/Title");
+  auto* rect = title->GetBehaviour<stage::UiRect>();
+  rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 0.5f};
+  rect->sizeDelta = {1000, 600};
+  auto* text = title->GetBehaviour<stage::Text>();
+  text->text = "I";
+  text->fontSize = 300;
+  text->outline = true;
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  const Pixel sky = At(5, height_ - 5);
+  int x0 = width_, x1 = -1, y0 = height_, y1 = -1;
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x)
+      if (const Pixel p = At(x, y); p.r > 200 && p.g > 200 && p.b > 200)
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  ASSERT_GT(x1 - x0, 8) << "no white letter drawn";
+  ASSERT_GT(y1 - y0, 40);
+  // At this size the outline reaches about 8 pixels past the letter, the shadow about 17 below
+  // it and 12 to its right.
+  const int midX = (x0 + x1) / 2, midY = (y0 + y1) / 2, gap = 12;
+  const Pixel below = At(midX, y0 - gap), right = At(x1 + gap - 2, midY);
+  const Pixel above = At(midX, y1 + gap), left = At(x0 - gap, midY);
+  EXPECT_LT(below.g, sky.g - 20) << "no shadow under the letter";
+  EXPECT_LT(right.g, sky.g - 6) << "no shadow right of the letter";
+  for (const Pixel& p : {above, left}) {
+    EXPECT_NEAR(p.r, sky.r, 2);
+    EXPECT_NEAR(p.g, sky.g, 2);
+    EXPECT_NEAR(p.b, sky.b, 2);
+  }
+}
+
+// A sphere's light changes smoothly across it, where a box's faces are each one colour: the two
+// are shaded by different programs, and a sphere drawn flat would show its facets as steps.
+TEST_P(DesktopRender, RoundMeshesAreShadedSmoothlyAndBoxFacesEvenly) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  engine.scene().Find("Canvas")->SetActive(false);
+  box_->GetBehaviour<stage::MeshRenderer>()->material.emission = 0;
+  box_->transform().SetPosition({0.8f, -1.2f, 0});
+  box_->transform().SetLocalEulerAngles({30, 40, 0});
+  stage::Object* ball = engine.scene().CreateObject("Ball");
+  auto* mesh = ball->AddBehaviour<stage::MeshRenderer>();
+  mesh->mesh = stage::Primitive::Sphere;
+  mesh->material.color = stage::Color(0.5f, 0.5f, 0.5f, 1);
+  ball->transform().SetPosition({-0.6f, 0.8f, 0});
+  ball->transform().SetLocalScale({1.4f, 1.4f, 1.4f});
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+
+  // Across the sphere's middle: many shades, none more than a few levels from its neighbour.
+  const stage::Vec3 centre = camera_->WorldToScreenPoint({-0.6f, 0.8f, 0});
+  const int radius = int(centre.x - camera_->WorldToScreenPoint({-1.3f, 0.8f, 0}).x);
+  ASSERT_GT(radius, 40);
+  int shades = 0, largestStep = 0;
+  for (int x = int(centre.x) - radius / 2, last = -1; x <= int(centre.x) + radius / 2; ++x) {
+    const int g = At(x, int(centre.y)).g;
+    if (last >= 0) {
+      shades += g != last;
+      largestStep = std::max(largestStep, std::abs(g - last));
+    }
+    last = g;
+  }
+  EXPECT_GT(shades, radius / 8);
+  EXPECT_LE(largestStep, 3);
+
+  // The box's faces: pixels well inside the box's outline take few distinct colours.
+  const stage::Vec3 boxCentre = camera_->WorldToScreenPoint({0.8f, -1.2f, 0});
+  std::vector<int> reds;
+  for (int dy = -20; dy <= 20; dy += 2)
+    for (int dx = -20; dx <= 20; dx += 2) reds.push_back(At(int(boxCentre.x) + dx, int(boxCentre.y) + dy).r);
+  std::sort(reds.begin(), reds.end());
+  reds.erase(std::unique(reds.begin(), reds.end()), reds.end());
+  EXPECT_LE(reds.size(), 6u) << "a box face shaded unevenly";
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, DesktopRender, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Gles30" : "Gl33";

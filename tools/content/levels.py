@@ -8,7 +8,7 @@ obstacles and hazards, and tighter bounds on what the good choice gives).
 
 import random
 
-from common import BOX, CYLINDER, SPHERE, obj, part, rgb, text_mesh, use
+from common import BOX, CYLINDER, PLANE, SPHERE, obj, part, rgb, text_mesh, use
 from track import LANE_X, TRACK_W
 
 SPEED = 14.0  # the runner's designed speed in world units per second
@@ -62,14 +62,38 @@ class Level:
              it["template"].startswith("templates/track/gate_mi") else self.props).append(it)
 
 
+GROUND_W = 120.0
+GROUND_COLOUR = "#9ad27a"
+
+
+def ground(length):
+    """The grass: a strip either side of the road and a piece beyond each of its ends, so none of
+    it lies under the road, where a software renderer would fill it only for the depth test to
+    throw it away. Together they cover what one box of GROUND_W x (length + 200) did."""
+    road_half, road_start, road_end = TRACK_W / 2, -40.0, length + 40.0
+    side_w = GROUND_W / 2 - road_half
+    side_x = road_half + side_w / 2
+    far_start, far_end = -100.0, length + 100.0
+    y, depth = -0.8, 0.5
+    return [
+        part("GroundL", BOX, (-side_x, y, length / 2), (side_w, depth, far_end - far_start), rgb(GROUND_COLOUR)),
+        part("GroundR", BOX, (side_x, y, length / 2), (side_w, depth, far_end - far_start), rgb(GROUND_COLOUR)),
+        part("GroundBehind", BOX, (0, y, (far_start + road_start) / 2), (TRACK_W, depth, road_start - far_start),
+             rgb(GROUND_COLOUR)),
+        part("GroundAhead", BOX, (0, y, (road_end + far_end) / 2), (TRACK_W, depth, far_end - road_end),
+             rgb(GROUND_COLOUR)),
+    ]
+
+
 def scenery(length, rnd):
     items = [
         part("Road", BOX, (0, -0.25, length / 2), (TRACK_W, 0.5, length + 80), rgb("#cfd6e2")),
-        part("LaneLine", BOX, (0, 0.01, length / 2), (0.18, 0.02, length + 60), rgb("#ffffff")),
+        # Painted on: a flat strip on the road's top (the plane mesh is 10 units square). As a
+        # thin box its sides, thinner than a pixel, showed as a dotted grey line along the road.
+        part("LaneLine", PLANE, (0, 0.02, length / 2), (0.018, 1, (length + 60) / 10), rgb("#ffffff")),
         part("RailL", BOX, (-TRACK_W / 2 - 0.2, 0.25, length / 2), (0.4, 0.5, length + 80), rgb("#ff3f8e")),
         part("RailR", BOX, (TRACK_W / 2 + 0.2, 0.25, length / 2), (0.4, 0.5, length + 80), rgb("#ff3f8e")),
-        part("Ground", BOX, (0, -0.8, length / 2), (120, 0.5, length + 200), rgb("#9ad27a")),
-    ]
+    ] + ground(length)
     colours = ["#ffb347", "#77c3ec", "#f47c7c", "#b39ddb", "#ffd54f", "#80cbc4"]
     z = -10.0
     k = 0

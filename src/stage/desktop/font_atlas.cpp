@@ -57,15 +57,15 @@ std::unique_ptr<FontAtlas> FontAtlas::Load(const std::string& regularPath, const
 FontAtlas::~FontAtlas() = default;
 
 bool FontAtlas::Allocate(int w, int h, int& x, int& y) {
-  if (shelfX_ + w + 1 > kAtlasSize) {
-    shelfY_ += shelfHeight_ + 1;
-    shelfX_ = 1;
+  if (shelfX_ + w + kCellGap > kAtlasSize) {
+    shelfY_ += shelfHeight_ + kCellGap;
+    shelfX_ = kCellGap;
     shelfHeight_ = 0;
   }
-  if (shelfY_ + h + 1 > kAtlasSize || w + 2 > kAtlasSize) return false;
+  if (shelfY_ + h + kCellGap > kAtlasSize || w + 2 * kCellGap > kAtlasSize) return false;
   x = shelfX_;
   y = shelfY_;
-  shelfX_ += w + 1;
+  shelfX_ += w + kCellGap;
   shelfHeight_ = std::max(shelfHeight_, h);
   return true;
 }

@@ -38,6 +38,9 @@ class FontAtlas {
   static constexpr int kPadding = 6;      // field reach around each glyph, in baked pixels
   /// Distance-field units (0..1) per baked pixel; 0.5 is the glyph's edge.
   static constexpr float kUnitsPerPixel = 0.5f / kPadding;
+  /// Empty atlas pixels left around each glyph's cell: a sample that far past a cell's edge
+  /// (the soft shadow's, taken a few pixels off in the glyph's own quad) reads nothing.
+  static constexpr int kCellGap = 4;
 
   /// Loads the regular and the bold face; nullptr with `error` when a file cannot be read.
   static std::unique_ptr<FontAtlas> Load(const std::string& regularPath, const std::string& boldPath,
@@ -72,7 +75,7 @@ class FontAtlas {
   std::vector<std::unique_ptr<Face>> faces_;
   std::map<std::uint64_t, Glyph> glyphs_;
   std::vector<std::uint8_t> pixels_;
-  int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
+  int shelfX_ = kCellGap, shelfY_ = kCellGap, shelfHeight_ = 0;
   int dirtyMin_ = 0, dirtyMax_ = kAtlasSize;
 };
 

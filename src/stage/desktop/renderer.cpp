@@ -303,11 +303,13 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glUseProgram(litProgram);
-  glUniformMatrix4fv(litViewProj, 1, GL_FALSE, &viewProj[0][0]);
-  glUniform3f(litLightDir, lightDir.x, lightDir.y, lightDir.z);
-  glUniform3f(litLightColor, lightColor.x, lightColor.y, lightColor.z);
-  glUniform1f(litAmbient, ambient);
+  for (const LitProgram& l : litPrograms) {
+    glUseProgram(l.program);
+    glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(l.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(l.lightColor, lightColor.x, lightColor.y, lightColor.z);
+    glUniform1f(l.ambient, ambient);
+  }
 
   // Opaque meshes go one instanced draw per group, in scene order within each; blended ones
   // follow farthest first, a draw per run of the same primitive. An opaque closed primitive
@@ -357,7 +359,12 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
     instances.push_back(MakeInstance(*m, model));
   }
   UploadInstances();
+  int program = -1;
   for (std::size_t i = 0; i < instanceRuns.size(); ++i) {
+    if (const int p = LitProgramFor(instanceRuns[i].mesh); p != program) {
+      glUseProgram(litPrograms[p].program);
+      program = p;
+    }
     if (i == opaqueRuns) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -427,32 +434,29 @@ void Renderer::Impl::EmitText(const TextBlock& block, int align, const Vec2& cen
   if (block.glyphs.empty()) return;
   const float blockHeight = float(block.lines.size() - 1) * block.lineHeight + block.ascent + block.descent;
   const float top = centre.y + 0.5f * blockHeight;
-  auto emit = [&](const Vec2& offset, const Color& color, const float shape[4]) {
-    for (std::size_t i = 0; i < block.lines.size(); ++i) {
-      const TextBlock::Line& line = block.lines[i];
-      const float baseline = top - block.ascent - float(i) * block.lineHeight + offset.y;
-      float x = align == 0   ? centre.x - 0.5f * boxWidth
-                : align == 2 ? centre.x + 0.5f * boxWidth - line.width
-                             : centre.x - 0.5f * line.width;
-      x += offset.x;
-      for (int g = line.first; g < line.first + line.count; ++g) {
-        const GlyphQuad& q = block.glyphs[std::size_t(g)];
-        Vec3 corners[4] = {Vec3(xf * Vec4(x + q.x0, baseline + q.y0, 0, 1)),
-                           Vec3(xf * Vec4(x + q.x1, baseline + q.y0, 0, 1)),
-                           Vec3(xf * Vec4(x + q.x1, baseline + q.y1, 0, 1)),
-                           Vec3(xf * Vec4(x + q.x0, baseline + q.y1, 0, 1))};
-        AddQuad(corners, q.u0, q.v1, q.u1, q.v0, color, shape, Vec2(q.x1 - q.x0, q.y1 - q.y0));
-      }
-    }
-  };
-  if (shadow) {
-    const float shape[4] = {float(QuadKind::SoftGlyph), 0, 0, 0.22f};
-    emit(Vec2(0.03f, -0.06f) * block.lineHeight, Color(0, 0, 0, 0.35f * c.a), shape);
-  }
   const float luminance = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
   const float shade = luminance > 0.45f ? 0.08f : 1.0f;
-  const float shape[4] = {float(QuadKind::Glyph), std::clamp(outline, 0.0f, 0.45f), shade, 0.9f};
-  emit(Vec2(0, 0), c, shape);
+  const QuadKind kind = shadow ? QuadKind::ShadowedGlyph : QuadKind::Glyph;
+  const float shape[4] = {float(kind), std::clamp(outline, 0.0f, 0.45f), shade, 0.9f};
+  const Vec2 shadowOffset = shadow ? Vec2(kShadowShift, -kShadowDrop) * block.lineHeight : Vec2(0);
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const TextBlock::Line& line = block.lines[i];
+    const float baseline = top - block.ascent - float(i) * block.lineHeight;
+    const float x = align == 0   ? centre.x - 0.5f * boxWidth
+                    : align == 2 ? centre.x + 0.5f * boxWidth - line.width
+                                 : centre.x - 0.5f * line.width;
+    for (int g = line.first; g < line.first + line.count; ++g) {
+      const GlyphQuad& q = block.glyphs[std::size_t(g)];
+      const Vec3 corners[4] = {
+          Vec3(xf * Vec4(x + q.x0, baseline + q.y0, 0, 1)), Vec3(xf * Vec4(x + q.x1, baseline + q.y0, 0, 1)),
+          Vec3(xf * Vec4(x + q.x1, baseline + q.y1, 0, 1)), Vec3(xf * Vec4(x + q.x0, baseline + q.y1, 0, 1))};
+      // The shadow's offset in atlas coordinates; v runs down the atlas while y runs up.
+      const float w = q.x1 - q.x0, h = q.y1 - q.y0;
+      const Vec2 shadowUv(w > 0 ? shadowOffset.x * (q.u1 - q.u0) / w : 0,
+                          h > 0 ? -shadowOffset.y * (q.v1 - q.v0) / h : 0);
+      AddQuad(corners, q.u0, q.v1, q.u1, q.v0, c, shape, shadowUv);
+    }
+  }
 }
 
 }  // namespace stage

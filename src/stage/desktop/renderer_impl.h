@@ -42,8 +42,17 @@ enum class QuadKind {
   Coin = 6,
   Shadow = 7,
   Glyph = 10,
-  SoftGlyph = 11
+  ShadowedGlyph = 11  // a glyph over its own soft drop shadow, both shaded in the glyph's quad
 };
+
+/// The soft drop shadow of outlined text, down and to the right of it, in line heights. Its
+/// fragments read the glyph's field this far off the glyph's own; the atlas leaves that much
+/// empty around each cell (a line is about the baked size high), and the shadow's reach with its
+/// softness stays inside the cell's padding.
+constexpr float kShadowShift = 0.03f, kShadowDrop = 0.06f;
+static_assert(kShadowDrop * FontAtlas::kBakeSize + 0.5f < float(FontAtlas::kCellGap) &&
+                  kShadowShift * FontAtlas::kBakeSize + 0.5f < float(FontAtlas::kCellGap),
+              "the shadow's sample would read a neighbouring glyph");
 
 /// A stable sort that takes no buffer (std::stable_sort allocates one) and is quick on the short,
 /// nearly sorted lists of a frame: canvases by sort order, blended things by distance.
@@ -69,7 +78,8 @@ struct QuadVertex {
   float color[4];
   float shape[4];  // shapes: kind, fill method, fill amount, corner radius; glyphs: kind, outline
                    // width, outline shade, outline opacity (or softness)
-  float size[2];   // the quad's size in the units its shape is measured in
+  float size[2];   // shapes: the quad's size in the units its shape is measured in; glyphs:
+                   // how far off, in atlas coordinates, the glyph's shadow reads its field
 };
 
 /// Per-instance attributes of the lit shader: where a mesh is, how its normals turn, its look.
@@ -150,8 +160,13 @@ struct CachedText {
 struct Renderer::Impl {
   bool gles = false;
   std::string glRenderer;
-  GLuint litProgram = 0;
-  GLint litViewProj = -1, litLightDir = -1, litLightColor = -1, litAmbient = -1;
+  /// The lit shader: its colour interpolated across faces (round meshes), or taken flat from a
+  /// face's vertex (boxes, planes and quads, whose faces are flat and so evenly lit).
+  struct LitProgram {
+    GLuint program = 0;
+    GLint viewProj = -1, lightDir = -1, lightColor = -1, ambient = -1;
+  };
+  LitProgram litPrograms[2];
   QuadProgram quadPrograms[kQuadPrograms];
   GpuMesh meshes[kMeshCount];
   GLuint instanceVbo = 0;
@@ -205,6 +220,8 @@ struct Renderer::Impl {
   /// Sends `instances` to the GPU, for the runs of this frame.
   void UploadInstances();
   void DrawInstances(const InstanceRun& run);
+  /// The lit program that draws `mesh`: 1 (flat colour) for meshes of flat faces, else 0.
+  static int LitProgramFor(int mesh);
 
   /// The layout of `text` for `owner`, laid out again only when something it depends on changed.
   const TextBlock& LayoutText(const void* owner, std::string_view text, bool bold, float size,
