@@ -76,9 +76,9 @@ class Behaviour {
   bool isActiveAndEnabled() const;
 
   Object& object() const { return *object_; }
-  Transform& transform() const { return object_->transform(); }
+  Transform& transform() const { return *transform_; }
   Engine& engine() const;
-  Time& time() const;
+  Time& time() const { return *time_; }
 
   template <class T>
   T* GetBehaviour() const {
@@ -108,6 +108,10 @@ class Behaviour {
   friend class Scene;
   friend class Scheduler;
   Object* object_ = nullptr;
+  // Kept from the object when attached: a tick reaches its transform and the frame's time
+  // without a visit to the object.
+  Transform* transform_ = nullptr;
+  Time* time_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

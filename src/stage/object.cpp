@@ -1,10 +1,11 @@
-// Objects and their placement. World values are cached per transform and recomputed on the
-// first read after a local setter or a re-parent marked the subtree stale.
+// Objects and their placement. World values are cached per object and recomputed on the first
+// read after a local setter or a re-parent marked the subtree stale.
 #include "stage/object.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -20,15 +21,15 @@ namespace stage {
 // Transform
 
 Transform* Transform::parent() const {
-  Object* p = owner_.parent();
+  Object* p = owner_->parent();
   return p ? &p->transform() : nullptr;
 }
 
 void Transform::MarkStale() {
   dirty_ = true;
   inverseDirty_ = true;
-  if (owner_.listedVolumes_ > 0) owner_.scene_.engine().physics().Moved(owner_);
-  for (Object* c : owner_.children_) c->transform_.MarkDirty();
+  if (owner_->listedVolumes_ > 0) owner_->scene_.engine().physics().Moved(*owner_);
+  for (Object* c : owner_->children_) c->transform_->MarkDirty();
 }
 
 void Transform::Refresh() const {
@@ -36,15 +37,17 @@ void Transform::Refresh() const {
   // Same products in the same order as walking the chain each time, so values are unchanged.
   Mat4 m = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_);
   m = glm::scale(m, localScale_);
+  Object::World& w = owner_->world_;
   if (const Transform* p = parent()) {
     p->Refresh();
-    world_ = p->world_ * m;
-    worldRotation_ = p->worldRotation_ * localRotation_;
-    worldScale_ = p->worldScale_ * localScale_;
+    const Object::World& pw = p->owner_->world_;
+    w.matrix = pw.matrix * m;
+    w.rotation = pw.rotation * localRotation_;
+    w.scale = pw.scale * localScale_;
   } else {
-    world_ = m;
-    worldRotation_ = localRotation_;
-    worldScale_ = localScale_;
+    w.matrix = m;
+    w.rotation = localRotation_;
+    w.scale = localScale_;
   }
   dirty_ = false;
 }
@@ -58,17 +61,17 @@ Vec3 Transform::position() const {
   const Transform* p = parent();
   if (!p) return localPosition_;
   p->Refresh();
-  return Vec3(p->world_ * Vec4(localPosition_, 1));
+  return Vec3(p->owner_->world_.matrix * Vec4(localPosition_, 1));
 }
 
 Quat Transform::rotation() const {
   Refresh();
-  return worldRotation_;
+  return owner_->world_.rotation;
 }
 
 Vec3 Transform::lossyScale() const {
   Refresh();
-  return worldScale_;
+  return owner_->world_.scale;
 }
 
 void Transform::SetPosition(const Vec3& p) {
@@ -83,26 +86,27 @@ void Transform::SetRotation(const Quat& q) {
 
 Mat4 Transform::localToWorld() const {
   Refresh();
-  return world_;
+  return owner_->world_.matrix;
 }
 
 Mat4 Transform::worldToLocal() const {
   Refresh();
+  Object::World& w = owner_->world_;
   if (inverseDirty_) {
-    inverse_ = glm::inverse(world_);
+    w.inverse = glm::inverse(w.matrix);
     inverseDirty_ = false;
   }
-  return inverse_;
+  return w.inverse;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
   Refresh();
-  return Vec3(world_ * Vec4(local, 1));
+  return Vec3(owner_->world_.matrix * Vec4(local, 1));
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
   worldToLocal();
-  return Vec3(inverse_ * Vec4(world, 1));
+  return Vec3(owner_->world_.inverse * Vec4(world, 1));
 }
 
 void Transform::Translate(const Vec3& delta, bool local) {
@@ -167,21 +171,21 @@ void Transform::LookAt(const Vec3& point, const Vec3& up) {
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
   Object* newParent = parent ? &parent->object() : nullptr;
-  if (newParent == owner_.parent()) return;
+  if (newParent == owner_->parent()) return;
   for (Object* a = newParent; a; a = a->parent())
-    if (a == &owner_) {
-      Debug::LogError("SetParent: '" + owner_.name() + "' cannot become a child of its own subtree");
+    if (a == owner_) {
+      Debug::LogError("SetParent: '" + owner_->name() + "' cannot become a child of its own subtree");
       return;
     }
-  if (newParent && &newParent->scene() != &owner_.scene()) {
-    Debug::LogError("SetParent: '" + owner_.name() + "' and its new parent live in different scenes");
+  if (newParent && &newParent->scene() != &owner_->scene()) {
+    Debug::LogError("SetParent: '" + owner_->name() + "' and its new parent live in different scenes");
     return;
   }
   if (keepWorld) {
     const Vec3 pos = position();
     const Quat rot = rotation();
     const Vec3 scale = lossyScale();
-    owner_.SetParentInternal(newParent);
+    owner_->SetParentInternal(newParent);
     SetPosition(pos);
     SetRotation(rot);
     const Vec3 ps = parent ? parent->lossyScale() : Vec3(1);
@@ -189,23 +193,48 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     for (int i = 0; i < 3; ++i) local[i] = std::abs(ps[i]) > 1e-8f ? scale[i] / ps[i] : scale[i];
     SetLocalScale(local);
   } else {
-    owner_.SetParentInternal(newParent);
+    owner_->SetParentInternal(newParent);
   }
 }
 
-int Transform::childCount() const { return int(owner_.children().size()); }
+int Transform::childCount() const { return int(owner_->children().size()); }
 
 Transform* Transform::GetChild(int index) const {
-  Object* c = owner_.child(index);
+  Object* c = owner_->child(index);
   return c ? &c->transform() : nullptr;
+}
+
+// =============================================================================================
+// The transform store
+
+TransformStore::~TransformStore() = default;  // every object, and so every transform, went first
+
+Transform* TransformStore::Take(Object& owner) {
+  void* place;
+  if (freed_) {
+    place = freed_;
+    freed_ = freed_->next;
+  } else {
+    if (made_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Block>());
+    place = blocks_.back()->bytes + (made_ % kBlock) * sizeof(Transform);
+    ++made_;
+  }
+  return new (place) Transform(owner);
+}
+
+void TransformStore::Give(Transform* t) noexcept {
+  if (!t) return;
+  t->~Transform();
+  freed_ = new (static_cast<void*>(t)) Freed{freed_};
 }
 
 // =============================================================================================
 // Object
 
-Object::Object(Scene& scene, std::string name) : scene_(scene), transform_(*this), name_(std::move(name)) {}
+Object::Object(Scene& scene, std::string name)
+    : scene_(scene), transform_(scene.transformStore().Take(*this)), name_(std::move(name)) {}
 
-Object::~Object() = default;
+Object::~Object() { scene_.transformStore().Give(transform_); }
 
 bool Object::isPrototype() const { return scene_.isPrototypeScene(); }
 
@@ -258,6 +287,8 @@ std::string Object::path() const {
 Behaviour* Object::Attach(std::unique_ptr<Behaviour> b) {
   Behaviour* raw = b.get();
   raw->object_ = this;
+  raw->transform_ = transform_;
+  raw->time_ = &scene_.engine().time();
   behaviours_.push_back(std::move(b));
   scene_.OnBehaviourAdded(*raw);
   return raw;
@@ -281,7 +312,7 @@ void Object::SetParentInternal(Object* parent, int index) {
     scene_.OnRootChanged(*this, false);
   }
   parent_ = parent;
-  transform_.MarkDirty();
+  transform_->MarkDirty();
   if (parent_) {
     auto& siblings = parent_->children_;
     if (index < 0 || index > int(siblings.size()))

@@ -96,7 +96,8 @@ struct alignas(64) Tweens::Data {
   Ease ease = Ease::OutQuad;
   std::uint8_t kind = 0;  // 0: through `capture` and `apply`; else the Axis it writes
   std::uint8_t axis = 0;
-  int loops = 1;  // -1 endless
+  bool hasUpdate = false;  // onUpdate is set: the step asks this byte, not the function far below
+  int loops = 1;           // -1 endless
   Object* target = nullptr;
   float duration = 0;
   float delay = 0;        // still to wait before the start
@@ -183,7 +184,10 @@ Tween& Tween::SetUpdate(bool realTime) {
 }
 
 Tween& Tween::OnUpdate(std::function<void()> fn) {
-  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->onUpdate = std::move(fn);
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
+    d->onUpdate = std::move(fn);
+    d->hasUpdate = bool(d->onUpdate);
+  }
   return *this;
 }
 
@@ -379,7 +383,7 @@ void Tweens::Capture(Data& d) {
   if (d.loopType == LoopType::Yoyo && (d.loop & 1)) f = 1 - f;
   // f is in [0, 1] here, where the linear ease is f itself: no call for the common case.
   Apply(d, d.ease == Ease::Linear ? f : Evaluate(d.ease, f));
-  if (d.alive && d.onUpdate) d.onUpdate();
+  if (d.alive && d.hasUpdate) d.onUpdate();
 }
 
 // A big pool's entries and the transforms they write lie far apart in memory: the tick asks
@@ -394,7 +398,7 @@ void Tweens::Capture(Data& d) {
     if (d.kind != 0)
       d.state.get<AxisState>().transform->Prefetch();
     else if (d.target)
-      d.target->transform_.Prefetch();
+      d.target->transform_->Prefetch();
   }
 }
 
@@ -464,6 +468,7 @@ void Tweens::Collect() {
     d.capture = nullptr;
     d.apply = nullptr;
     d.onUpdate = nullptr;
+    d.hasUpdate = false;
     d.onComplete = nullptr;
     d.target = nullptr;
   }
