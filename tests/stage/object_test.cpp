@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "stage/behaviour.h"
 #include "stage/engine.h"
@@ -144,6 +145,25 @@ TEST_F(TransformTest, RepeatedTurnsStayUnitAndOnTheirAngle) {
     }
     ExpectSameRotation(s.t->localRotation(), Quat(expected));
   }
+}
+
+// A local turn is the very product of the rotation and the turn, bit for bit, however the
+// rotation and the turn's angles are signed.
+TEST_F(TransformTest, LocalTurnIsTheExactProduct) {
+  stage::Transform& t = engine.scene().CreateObject("Turned")->transform();
+  const Vec3 starts[] = {{0, 0, 0}, {10, 20, 30}, {-75, 140, -5}, {89, -179, 45}, {0.001f, 0, -0.002f}};
+  const Vec3 turns[] = {{0, 1.5f, 0}, {-3, 0.25f, 7}, {90, -90, 180}, {0, 0, -0.001f}};
+  for (const Vec3& start : starts)
+    for (const Vec3& turn : turns) {
+      t.SetLocalEulerAngles(start);
+      Quat expected = t.localRotation() * Euler(turn);
+      if (std::abs(glm::dot(expected, expected) - 1) > 1e-6f) expected = glm::normalize(expected);
+      t.Rotate(turn);
+      const Quat got = t.localRotation();
+      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+          << "from " << start.x << "," << start.y << "," << start.z << " by " << turn.x << "," << turn.y
+          << "," << turn.z;
+    }
 }
 
 }  // namespace
