@@ -240,8 +240,22 @@ Transform* Transform::GetChild(int index) const {
 // =============================================================================================
 // The transform store
 
+// Under AddressSanitizer each transform is its own allocation, so a read of a destroyed
+// object's transform is still caught (as the object pools do).
+#if defined(__SANITIZE_ADDRESS__)
+#define STAGE_TRANSFORMS_APART 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STAGE_TRANSFORMS_APART 1
+#endif
+#endif
+
 TransformStore::~TransformStore() = default;  // every object, and so every transform, went first
 
+#ifdef STAGE_TRANSFORMS_APART
+Transform* TransformStore::Take(Object& owner) { return new Transform(owner); }
+void TransformStore::Give(Transform* t) noexcept { delete t; }
+#else
 Transform* TransformStore::Take(Object& owner) {
   void* place;
   if (freed_) {
@@ -260,6 +274,7 @@ void TransformStore::Give(Transform* t) noexcept {
   t->~Transform();
   freed_ = new (static_cast<void*>(t)) Freed{freed_};
 }
+#endif
 
 // =============================================================================================
 // Object
