@@ -268,7 +268,7 @@ Tween Tweens::Start(Data& d, Object* target, float duration) {
   d.duration = std::max(0.0f, duration);
   d.serial = nextSerial_++;
   d.liveAt = static_cast<std::uint32_t>(live_.size());
-  live_.push_back(d.slot);
+  live_.push_back(&d);
   Link(d.slot);
   ++activeCount_;
   const Tween handle(this, d.slot, d.generation);
@@ -392,9 +392,9 @@ void Tweens::Capture(Data& d) {
 // reads nothing.
 [[gnu::always_inline]] inline void Tweens::Prefetch(std::size_t i) const {
   constexpr std::size_t kFar = 32, kNear = 16;
-  if (i + kFar < live_.size() && live_[i + kFar] != kGone) __builtin_prefetch(slots_[live_[i + kFar]]);
-  if (i + kNear < live_.size() && live_[i + kNear] != kGone) {
-    const Data& d = *slots_[live_[i + kNear]];
+  if (i + kFar < live_.size() && live_[i + kFar]) __builtin_prefetch(live_[i + kFar]);
+  if (i + kNear < live_.size() && live_[i + kNear]) {
+    const Data& d = *live_[i + kNear];
     if (d.kind != 0)
       d.state.get<AxisState>().transform->Prefetch();
     else if (d.target)
@@ -409,8 +409,8 @@ void Tweens::Tick(const Time& time) {
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Prefetch(i);
-    if (live_[i] == kGone) continue;
-    Data& d = *slots_[live_[i]];
+    if (!live_[i]) continue;
+    Data& d = *live_[i];
     // A destroy kills its target's tweens there and then, so a live tween's target is live.
     if (!d.alive) continue;
     Advance(d, d.realTime ? time.unscaledDeltaTime : time.deltaTime);
@@ -446,17 +446,17 @@ void Tweens::Collect() {
   for (std::uint32_t slot : dead_) {
     Data& d = *slots_[slot];
     Unlink(slot);
-    live_[d.liveAt] = kGone;
+    live_[d.liveAt] = nullptr;
     ++gaps_;
     free_.push_back(slot);
   }
   dead_.clear();
   if (gaps_ * 2 > live_.size()) {
     std::size_t kept = 0;
-    for (std::uint32_t slot : live_) {
-      if (slot == kGone) continue;
-      slots_[slot]->liveAt = static_cast<std::uint32_t>(kept);
-      live_[kept++] = slot;
+    for (Data* d : live_) {
+      if (!d) continue;
+      d->liveAt = static_cast<std::uint32_t>(kept);
+      live_[kept++] = d;
     }
     live_.resize(kept);
     gaps_ = 0;
@@ -481,8 +481,8 @@ int Tweens::KillWhere(Match match, bool complete) {
   ++busy_;
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (live_[i] == kGone) continue;
-    Data& d = *slots_[live_[i]];
+    if (!live_[i]) continue;
+    Data& d = *live_[i];
     if (d.alive && match(d)) {
       Finish(d, complete);
       ++count;
@@ -530,7 +530,7 @@ void Tweens::KillAll(bool complete) {
   ++busy_;
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i)
-    if (live_[i] != kGone) Finish(*slots_[live_[i]], complete);
+    if (live_[i]) Finish(*live_[i], complete);
   --busy_;
   Collect();
 }
@@ -539,8 +539,8 @@ void Tweens::KillAll(bool complete) {
 // took the tweens along), so it is compared, never read.
 bool Tweens::IsTweening(const Object* target) const {
   if (!target) return false;
-  for (std::uint32_t slot : live_)
-    if (slot != kGone && slots_[slot]->alive && slots_[slot]->target == target) return true;
+  for (const Data* d : live_)
+    if (d && d->alive && d->target == target) return true;
   return false;
 }
 
