@@ -21,8 +21,6 @@ bool Behaviour::isActiveAndEnabled() const { return enabled_ && object_ && objec
 
 Engine& Behaviour::engine() const { return object_->scene().engine(); }
 
-Time& Behaviour::time() const { return engine().time(); }
-
 // ---- routines ----
 
 void Behaviour::StartRoutine(const std::string& name, Routine r) {

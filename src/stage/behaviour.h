@@ -76,9 +76,9 @@ class Behaviour {
   bool isActiveAndEnabled() const;
 
   Object& object() const { return *object_; }
-  Transform& transform() const { return object_->transform(); }
+  Transform& transform() const { return *transform_; }
   Engine& engine() const;
-  Time& time() const;
+  Time& time() const { return *time_; }
 
   template <class T>
   T* GetBehaviour() const {
@@ -108,15 +108,21 @@ class Behaviour {
   friend class Scene;
   friend class Scheduler;
   Object* object_ = nullptr;
-  bool enabled_ = true;
-  bool awoken_ = false;
-  bool started_ = false;
-  bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
-  bool destroyed_ = false;
-  static constexpr unsigned char kIdleUpdate = 1, kIdleLateUpdate = 2, kIdleFixedUpdate = 4;
-  unsigned char idle_ = 0;        // the ticks whose base (empty) version ran: not called again
+  // Kept from the object when attached: a tick reaches its transform and the frame's time
+  // without a visit to the object.
+  Transform* transform_ = nullptr;
+  Time* time_ = nullptr;
   int tickAt_[3] = {-1, -1, -1};  // its entry in each of the scene's tick lists, or -1
-  bool scheduled_ = false;        // has owned a routine or a delayed call: the scheduler knows it
+  // The flags in bits, so a behaviour with no members of its own is 48 bytes: a scene's
+  // thousands of spinners are a cache line each (BM_BusyFrame/100 keeps this).
+  bool enabled_ : 1 = true;
+  bool awoken_ : 1 = false;
+  bool started_ : 1 = false;
+  bool enabledCalled_ : 1 = false;  // OnEnable delivered and OnDisable not yet
+  bool destroyed_ : 1 = false;
+  bool scheduled_ : 1 = false;  // has owned a routine or a delayed call: the scheduler knows it
+  static constexpr unsigned char kIdleUpdate = 1, kIdleLateUpdate = 2, kIdleFixedUpdate = 4;
+  unsigned char idle_ = 0;  // the ticks whose base (empty) version ran: not called again
 };
 
 }  // namespace stage

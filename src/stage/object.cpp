@@ -1,10 +1,12 @@
-// Objects and their placement. World values are cached per transform and recomputed on the
-// first read after a local setter or a re-parent marked the subtree stale.
+// Objects and their placement. World values are cached per object and recomputed on the first
+// read after a local setter or a re-parent marked the subtree stale.
 #include "stage/object.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -20,15 +22,15 @@ namespace stage {
 // Transform
 
 Transform* Transform::parent() const {
-  Object* p = owner_.parent();
+  Object* p = owner_->parent();
   return p ? &p->transform() : nullptr;
 }
 
 void Transform::MarkStale() {
   dirty_ = true;
   inverseDirty_ = true;
-  if (owner_.listedVolumes_ > 0) owner_.scene_.engine().physics().Moved(owner_);
-  for (Object* c : owner_.children_) c->transform_.MarkDirty();
+  if (owner_->listedVolumes_ > 0) owner_->scene_.engine().physics().Moved(*owner_);
+  for (Object* c : owner_->children_) c->transform_->MarkDirty();
 }
 
 void Transform::Refresh() const {
@@ -36,15 +38,17 @@ void Transform::Refresh() const {
   // Same products in the same order as walking the chain each time, so values are unchanged.
   Mat4 m = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_);
   m = glm::scale(m, localScale_);
+  Object::World& w = owner_->world_;
   if (const Transform* p = parent()) {
     p->Refresh();
-    world_ = p->world_ * m;
-    worldRotation_ = p->worldRotation_ * localRotation_;
-    worldScale_ = p->worldScale_ * localScale_;
+    const Object::World& pw = p->owner_->world_;
+    w.matrix = pw.matrix * m;
+    w.rotation = pw.rotation * localRotation_;
+    w.scale = pw.scale * localScale_;
   } else {
-    world_ = m;
-    worldRotation_ = localRotation_;
-    worldScale_ = localScale_;
+    w.matrix = m;
+    w.rotation = localRotation_;
+    w.scale = localScale_;
   }
   dirty_ = false;
 }
@@ -58,17 +62,17 @@ Vec3 Transform::position() const {
   const Transform* p = parent();
   if (!p) return localPosition_;
   p->Refresh();
-  return Vec3(p->world_ * Vec4(localPosition_, 1));
+  return Vec3(p->owner_->world_.matrix * Vec4(localPosition_, 1));
 }
 
 Quat Transform::rotation() const {
   Refresh();
-  return worldRotation_;
+  return owner_->world_.rotation;
 }
 
 Vec3 Transform::lossyScale() const {
   Refresh();
-  return worldScale_;
+  return owner_->world_.scale;
 }
 
 void Transform::SetPosition(const Vec3& p) {
@@ -83,26 +87,27 @@ void Transform::SetRotation(const Quat& q) {
 
 Mat4 Transform::localToWorld() const {
   Refresh();
-  return world_;
+  return owner_->world_.matrix;
 }
 
 Mat4 Transform::worldToLocal() const {
   Refresh();
+  Object::World& w = owner_->world_;
   if (inverseDirty_) {
-    inverse_ = glm::inverse(world_);
+    w.inverse = glm::inverse(w.matrix);
     inverseDirty_ = false;
   }
-  return inverse_;
+  return w.inverse;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
   Refresh();
-  return Vec3(world_ * Vec4(local, 1));
+  return Vec3(owner_->world_.matrix * Vec4(local, 1));
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
   worldToLocal();
-  return Vec3(inverse_ * Vec4(world, 1));
+  return Vec3(owner_->world_.inverse * Vec4(world, 1));
 }
 
 void Transform::Translate(const Vec3& delta, bool local) {
@@ -111,17 +116,35 @@ void Transform::Translate(const Vec3& delta, bool local) {
 
 namespace {
 
+// Quaternions as four lanes x, y, z, w, as a Quat is laid out: a spinner's turn is worked out
+// on them in registers (glm's scalar form gathered the lanes through memory, and was half of
+// what a spinner costs; BM_BusyFrame and BM_Step keep this).
+using Lanes = float __attribute__((vector_size(16)));
+static_assert(sizeof(Quat) == sizeof(Lanes) && offsetof(Quat, x) == 0 && offsetof(Quat, w) == 12);
+
+Lanes LanesOf(const Quat& q) {
+  Lanes l;
+  std::memcpy(&l, &q, sizeof l);
+  return l;
+}
+
+Quat QuatOf(const Lanes& l) {
+  Quat q;
+  std::memcpy(&q, &l, sizeof q);
+  return q;
+}
+
 // The last turn asked for: a scene's spinners mostly turn by the same angles each frame (one
 // speed, one step), so its sine and cosine are worked out once a frame, not once an object.
 struct LastTurn {
+  Lanes turn = {0, 0, 0, 1};
   Vec3 degrees{0, 0, 0};
-  Quat turn{1, 0, 0, 0};
 };
 thread_local LastTurn lastTurn;
 
-[[gnu::noinline]] Quat NewTurn(const Vec3& degrees) {
+[[gnu::noinline]] const Lanes& NewTurn(const Vec3& degrees) {
   lastTurn.degrees = degrees;
-  lastTurn.turn = Euler(degrees);
+  lastTurn.turn = LanesOf(Euler(degrees));
   return lastTurn.turn;
 }
 
@@ -134,35 +157,49 @@ std::uint32_t Bits(float f) {
   return u;
 }
 
-Quat TurnOf(const Vec3& degrees) {
+const Lanes& TurnOf(const Vec3& degrees) {
   const Vec3& last = lastTurn.degrees;
   const bool same =
       Bits(degrees.x) == Bits(last.x) && Bits(degrees.y) == Bits(last.y) && Bits(degrees.z) == Bits(last.z);
   return same ? lastTurn.turn : NewTurn(degrees);
 }
 
+// The product p·q: glm's own products and sums, in its order and with its signs, so the same
+// bits (x·(−1) and a + (−b) are exact).
+Lanes Product(const Lanes& p, const Lanes& q) {
+  const Lanes lastNegative = {1, 1, 1, -1};
+  const Lanes first = __builtin_shufflevector(p, p, 3, 3, 3, 3) * q;
+  const Lanes second = __builtin_shufflevector(p, p, 0, 1, 2, 0) * __builtin_shufflevector(q, q, 3, 3, 3, 0);
+  const Lanes third = __builtin_shufflevector(p, p, 1, 2, 0, 1) * __builtin_shufflevector(q, q, 2, 0, 1, 1);
+  const Lanes fourth = __builtin_shufflevector(p, p, 2, 0, 1, 2) * __builtin_shufflevector(q, q, 1, 2, 0, 2);
+  return first + second * lastNegative + third * lastNegative - fourth;
+}
+
+// glm::dot(q, q), summed as glm sums it.
+float SquaredLength(const Lanes& q) { return (q[3] * q[3] + q[0] * q[0]) + (q[1] * q[1] + q[2] * q[2]); }
+
 // A product of unit rotations is unit to within a few parts in ten million: it is scaled back
 // only once its squared length has drifted past this. Scaling back costs a square root and a
 // division, which every frame were about a third of what a spinner costs.
 constexpr float kTurnDrift = 1e-6f;
 
-[[gnu::noinline]] Quat ScaledBack(const Quat& q) { return glm::normalize(q); }
+[[gnu::noinline]] Quat ScaledBack(const Lanes& q) { return glm::normalize(QuatOf(q)); }
 
 }  // namespace
 
 void Transform::Rotate(const Vec3& degrees, bool world) {
-  if (world) return SetRotation(TurnOf(degrees) * rotation());
+  if (world) return SetRotation(QuatOf(TurnOf(degrees)) * rotation());
   // A turn every frame is the common case: the product stays in registers and is scaled back
   // only when it has drifted.
-  const Quat r = localRotation_ * TurnOf(degrees);
-  localRotation_ = std::abs(glm::dot(r, r) - 1) > kTurnDrift ? ScaledBack(r) : r;
+  const Lanes r = Product(LanesOf(localRotation_), TurnOf(degrees));
+  localRotation_ = std::abs(SquaredLength(r) - 1) > kTurnDrift ? ScaledBack(r) : QuatOf(r);
   MarkDirty();
 }
 
 void Transform::Turn(const Quat& turn, bool world) {
   if (world) return SetRotation(turn * rotation());
-  const Quat r = localRotation_ * turn;
-  localRotation_ = std::abs(glm::dot(r, r) - 1) > kTurnDrift ? ScaledBack(r) : r;
+  const Lanes r = Product(LanesOf(localRotation_), LanesOf(turn));
+  localRotation_ = std::abs(SquaredLength(r) - 1) > kTurnDrift ? ScaledBack(r) : QuatOf(r);
   MarkDirty();
 }
 
@@ -174,21 +211,21 @@ void Transform::LookAt(const Vec3& point, const Vec3& up) {
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
   Object* newParent = parent ? &parent->object() : nullptr;
-  if (newParent == owner_.parent()) return;
+  if (newParent == owner_->parent()) return;
   for (Object* a = newParent; a; a = a->parent())
-    if (a == &owner_) {
-      Debug::LogError("SetParent: '" + owner_.name() + "' cannot become a child of its own subtree");
+    if (a == owner_) {
+      Debug::LogError("SetParent: '" + owner_->name() + "' cannot become a child of its own subtree");
       return;
     }
-  if (newParent && &newParent->scene() != &owner_.scene()) {
-    Debug::LogError("SetParent: '" + owner_.name() + "' and its new parent live in different scenes");
+  if (newParent && &newParent->scene() != &owner_->scene()) {
+    Debug::LogError("SetParent: '" + owner_->name() + "' and its new parent live in different scenes");
     return;
   }
   if (keepWorld) {
     const Vec3 pos = position();
     const Quat rot = rotation();
     const Vec3 scale = lossyScale();
-    owner_.SetParentInternal(newParent);
+    owner_->SetParentInternal(newParent);
     SetPosition(pos);
     SetRotation(rot);
     const Vec3 ps = parent ? parent->lossyScale() : Vec3(1);
@@ -196,23 +233,63 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     for (int i = 0; i < 3; ++i) local[i] = std::abs(ps[i]) > 1e-8f ? scale[i] / ps[i] : scale[i];
     SetLocalScale(local);
   } else {
-    owner_.SetParentInternal(newParent);
+    owner_->SetParentInternal(newParent);
   }
 }
 
-int Transform::childCount() const { return int(owner_.children().size()); }
+int Transform::childCount() const { return int(owner_->children().size()); }
 
 Transform* Transform::GetChild(int index) const {
-  Object* c = owner_.child(index);
+  Object* c = owner_->child(index);
   return c ? &c->transform() : nullptr;
 }
 
 // =============================================================================================
+// The transform store
+
+// Under AddressSanitizer each transform is its own allocation, so a read of a destroyed
+// object's transform is still caught (as the object pools do).
+#if defined(__SANITIZE_ADDRESS__)
+#define STAGE_TRANSFORMS_APART 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STAGE_TRANSFORMS_APART 1
+#endif
+#endif
+
+TransformStore::~TransformStore() = default;  // every object, and so every transform, went first
+
+#ifdef STAGE_TRANSFORMS_APART
+Transform* TransformStore::Take(Object& owner) { return new Transform(owner); }
+void TransformStore::Give(Transform* t) noexcept { delete t; }
+#else
+Transform* TransformStore::Take(Object& owner) {
+  void* place;
+  if (freed_) {
+    place = freed_;
+    freed_ = freed_->next;
+  } else {
+    if (made_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Block>());
+    place = blocks_.back()->bytes + (made_ % kBlock) * sizeof(Transform);
+    ++made_;
+  }
+  return new (place) Transform(owner);
+}
+
+void TransformStore::Give(Transform* t) noexcept {
+  if (!t) return;
+  t->~Transform();
+  freed_ = new (static_cast<void*>(t)) Freed{freed_};
+}
+#endif
+
+// =============================================================================================
 // Object
 
-Object::Object(Scene& scene, const std::string& name) : scene_(scene), transform_(*this), name_(name) {}
+Object::Object(Scene& scene, const std::string& name)
+    : scene_(scene), transform_(scene.transformStore().Take(*this)), name_(name) {}
 
-Object::~Object() = default;
+Object::~Object() { scene_.transformStore().Give(transform_); }
 
 bool Object::isPrototype() const { return scene_.isPrototypeScene(); }
 
@@ -265,6 +342,8 @@ std::string Object::path() const {
 Behaviour* Object::Attach(std::unique_ptr<Behaviour> b) {
   Behaviour* raw = b.get();
   raw->object_ = this;
+  raw->transform_ = transform_;
+  raw->time_ = &scene_.engine().time();
   behaviours_.push_back(std::move(b));
   scene_.OnBehaviourAdded(*raw);
   return raw;
@@ -288,7 +367,7 @@ void Object::SetParentInternal(Object* parent, int index) {
     scene_.OnRootChanged(*this, false);
   }
   parent_ = parent;
-  transform_.MarkDirty();
+  transform_->MarkDirty();
   if (parent_) {
     auto& siblings = parent_->children_;
     if (index < 0 || index > int(siblings.size()))

@@ -22,11 +22,16 @@ class Scene;
 using BehaviourList = std::vector<std::unique_ptr<Behaviour>, pool::Allocator<std::unique_ptr<Behaviour>>>;
 
 /// Placement of an object: local position, rotation and scale relative to its parent.
-class Transform {
+///
+/// A transform lives in its scene's `TransformStore`, beside the transforms made before and
+/// after it, not inside its object: what a frame's moves and turns write (the local placement
+/// and the stale flags) is one cache line a transform, in creation order. The world values
+/// cached from it sit with the object's cold members.
+class alignas(64) Transform {
  public:
-  explicit Transform(Object& owner) : owner_(owner) {}
+  explicit Transform(Object& owner) : owner_(&owner) {}
 
-  Object& object() const { return owner_; }
+  Object& object() const { return *owner_; }
   Transform* parent() const;
 
   // Local placement.
@@ -81,12 +86,9 @@ class Transform {
   /// Turns +z towards `point`.
   void LookAt(const Vec3& point, const Vec3& up = kUp);
 
-  /// Asks the cache for what a per-frame setter touches (the local placement and the stale
-  /// flag, which may straddle two lines): a loop over many objects calls it a few ahead.
-  void Prefetch() const {
-    __builtin_prefetch(&localPosition_);
-    __builtin_prefetch(&dirty_);
-  }
+  /// Asks the cache for what a per-frame setter touches (the transform is one line): a loop
+  /// over many objects calls it a few ahead.
+  void Prefetch() const { __builtin_prefetch(this); }
 
   /// Re-parents the object; with `keepWorld` the world placement is kept.
   void SetParent(Transform* parent, bool keepWorld = true);
@@ -103,18 +105,40 @@ class Transform {
   void MarkStale();
   void Refresh() const;
 
-  // What a per-frame setter touches comes first, so a move or a turn reads one cache line.
-  Object& owner_;
+  // What a per-frame setter touches, then the owner (read by world reads and by marking).
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
   mutable bool dirty_ = true;
   mutable bool inverseDirty_ = true;
-  // World placement, cached until something above or at this transform changes.
-  mutable Quat worldRotation_{1, 0, 0, 0};
-  mutable Vec3 worldScale_{1, 1, 1};
-  mutable Mat4 world_{1};
-  mutable Mat4 inverse_{1};
+  Object* owner_;
+};
+static_assert(sizeof(Transform) == 64, "a transform is one cache line");
+
+/// The transforms of one scene's objects, side by side in blocks in the order they were made
+/// (a freed one's place is reused by the next). A block never moves, so a transform's address
+/// holds for its object's life. Taking and giving back are constant time.
+class TransformStore {
+ public:
+  TransformStore() = default;
+  ~TransformStore();
+  TransformStore(const TransformStore&) = delete;
+  TransformStore& operator=(const TransformStore&) = delete;
+
+  Transform* Take(Object& owner);
+  void Give(Transform* t) noexcept;
+
+ private:
+  static constexpr std::size_t kBlock = 64;
+  struct alignas(Transform) Block {
+    unsigned char bytes[kBlock * sizeof(Transform)];
+  };
+  struct Freed {
+    Freed* next;
+  };
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::size_t made_ = 0;    // places handed out of the blocks, freed ones included
+  Freed* freed_ = nullptr;  // given back, the last first
 };
 
 class Object {
@@ -136,8 +160,8 @@ class Object {
   /// Shows or hides the object and its subtree; enable/disable callbacks run at once.
   void SetActive(bool active);
 
-  Transform& transform() { return transform_; }
-  const Transform& transform() const { return transform_; }
+  Transform& transform() { return *transform_; }
+  const Transform& transform() const { return *transform_; }
   Scene& scene() const { return scene_; }
 
   Object* parent() const { return parent_; }
@@ -206,14 +230,14 @@ class Object {
   void SetParentInternal(Object* parent, int index = -1);
   void RefreshActive(bool parentActive);
 
-  // The members a moving transform reads (the scene, its volumes, its children) sit beside its
-  // local placement; names and the rest of the bookkeeping follow the world matrices.
+  // The members a transform's marking reads (the scene, its volumes, its children) come first;
+  // the world values cached from the transform last, as a frame's writes do not touch them.
   Scene& scene_;
+  Transform* transform_;             // in the scene's TransformStore
   std::uint32_t listedVolumes_ = 0;  // volumes of this object in the physics world: moves are told
   std::uint32_t tweens_ = kNoTween;  // first tween slot targeting this object (Tweens' own list)
   std::size_t slot_ = 0;             // index in the scene's list of the objects it owns
   std::vector<Object*> children_;
-  Transform transform_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
@@ -222,6 +246,14 @@ class Object {
   BehaviourList behaviours_;
   std::string name_;
   std::string tag_ = "Untagged";
+  // World placement, cached until something above or at the transform changes.
+  struct World {
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1, 1, 1};
+    Mat4 matrix{1};
+    Mat4 inverse{1};
+  };
+  mutable World world_;
   static constexpr std::uint32_t kNoTween = 0xffffffffu;
 };
 

@@ -404,14 +404,12 @@ void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
       while (i + 8 < list.size() && (std::memcpy(&next8, &callable[i + 1], 8), next8 == 0)) i += 8;
       continue;
     }
-    // A big scene's behaviours and objects lie far apart in memory: ask for the ones a few
-    // calls ahead while this one runs (BM_BusyFrame/100 keeps this).
+    // A big scene's behaviours and transforms lie far apart in memory: ask for the ones a few
+    // calls ahead while this one runs (BM_BusyFrame/100 keeps this). The object itself is not
+    // asked for: a tick reaches its transform and the time through the behaviour.
     if (i + kPrefetchFar < list.size()) __builtin_prefetch(list[i + kPrefetchFar]);
     if (i + kPrefetchNear < list.size())
-      if (const Behaviour* ahead = list[i + kPrefetchNear]) {
-        __builtin_prefetch(ahead->object_);
-        ahead->object_->transform_.Prefetch();
-      }
+      if (const Behaviour* ahead = list[i + kPrefetchNear]) ahead->transform_->Prefetch();
     Behaviour* b = list[i];
     Call<Fn>(*b, what);
     // Its type has nothing to do at this tick: it leaves the list (a destroy in the call may

@@ -66,6 +66,8 @@ class Scene {
   std::size_t objectCount() const { return objects_.size(); }
 
   // ---- engine internals ----
+  /// Where this scene's objects keep their transforms.
+  TransformStore& transformStore() { return transforms_; }
   void KeepAcrossLoads(Object* obj);
   bool IsKeptAcrossLoads(const Object* obj) const;
   /// Destroys every object not kept across loads, at once (callbacks run).
@@ -131,6 +133,7 @@ class Scene {
 
   Engine& engine_;
   bool prototypes_;
+  TransformStore transforms_;  // before every list of objects: it outlives them
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Object*> roots_;
   std::vector<Object*> kept_;

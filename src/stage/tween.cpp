@@ -96,7 +96,8 @@ struct alignas(64) Tweens::Data {
   Ease ease = Ease::OutQuad;
   std::uint8_t kind = 0;  // 0: through `capture` and `apply`; else the Axis it writes
   std::uint8_t axis = 0;
-  int loops = 1;  // -1 endless
+  bool hasUpdate = false;  // onUpdate is set: the step asks this byte, not the function far below
+  int loops = 1;           // -1 endless
   Object* target = nullptr;
   float duration = 0;
   float delay = 0;        // still to wait before the start
@@ -183,7 +184,10 @@ Tween& Tween::SetUpdate(bool realTime) {
 }
 
 Tween& Tween::OnUpdate(std::function<void()> fn) {
-  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->onUpdate = std::move(fn);
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
+    d->onUpdate = std::move(fn);
+    d->hasUpdate = bool(d->onUpdate);
+  }
   return *this;
 }
 
@@ -264,7 +268,7 @@ Tween Tweens::Start(Data& d, Object* target, float duration) {
   d.duration = std::max(0.0f, duration);
   d.serial = nextSerial_++;
   d.liveAt = static_cast<std::uint32_t>(live_.size());
-  live_.push_back(d.slot);
+  live_.push_back(&d);
   Link(d.slot);
   ++activeCount_;
   const Tween handle(this, d.slot, d.generation);
@@ -379,7 +383,7 @@ void Tweens::Capture(Data& d) {
   if (d.loopType == LoopType::Yoyo && (d.loop & 1)) f = 1 - f;
   // f is in [0, 1] here, where the linear ease is f itself: no call for the common case.
   Apply(d, d.ease == Ease::Linear ? f : Evaluate(d.ease, f));
-  if (d.alive && d.onUpdate) d.onUpdate();
+  if (d.alive && d.hasUpdate) d.onUpdate();
 }
 
 // A big pool's entries and the transforms they write lie far apart in memory: the tick asks
@@ -388,13 +392,13 @@ void Tweens::Capture(Data& d) {
 // reads nothing.
 [[gnu::always_inline]] inline void Tweens::Prefetch(std::size_t i) const {
   constexpr std::size_t kFar = 32, kNear = 16;
-  if (i + kFar < live_.size() && live_[i + kFar] != kGone) __builtin_prefetch(slots_[live_[i + kFar]]);
-  if (i + kNear < live_.size() && live_[i + kNear] != kGone) {
-    const Data& d = *slots_[live_[i + kNear]];
+  if (i + kFar < live_.size() && live_[i + kFar]) __builtin_prefetch(live_[i + kFar]);
+  if (i + kNear < live_.size() && live_[i + kNear]) {
+    const Data& d = *live_[i + kNear];
     if (d.kind != 0)
       d.state.get<AxisState>().transform->Prefetch();
     else if (d.target)
-      d.target->transform_.Prefetch();
+      d.target->transform_->Prefetch();
   }
 }
 
@@ -405,8 +409,8 @@ void Tweens::Tick(const Time& time) {
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Prefetch(i);
-    if (live_[i] == kGone) continue;
-    Data& d = *slots_[live_[i]];
+    if (!live_[i]) continue;
+    Data& d = *live_[i];
     // A destroy kills its target's tweens there and then, so a live tween's target is live.
     if (!d.alive) continue;
     Advance(d, d.realTime ? time.unscaledDeltaTime : time.deltaTime);
@@ -442,17 +446,17 @@ void Tweens::Collect() {
   for (std::uint32_t slot : dead_) {
     Data& d = *slots_[slot];
     Unlink(slot);
-    live_[d.liveAt] = kGone;
+    live_[d.liveAt] = nullptr;
     ++gaps_;
     free_.push_back(slot);
   }
   dead_.clear();
   if (gaps_ * 2 > live_.size()) {
     std::size_t kept = 0;
-    for (std::uint32_t slot : live_) {
-      if (slot == kGone) continue;
-      slots_[slot]->liveAt = static_cast<std::uint32_t>(kept);
-      live_[kept++] = slot;
+    for (Data* d : live_) {
+      if (!d) continue;
+      d->liveAt = static_cast<std::uint32_t>(kept);
+      live_[kept++] = d;
     }
     live_.resize(kept);
     gaps_ = 0;
@@ -464,6 +468,7 @@ void Tweens::Collect() {
     d.capture = nullptr;
     d.apply = nullptr;
     d.onUpdate = nullptr;
+    d.hasUpdate = false;
     d.onComplete = nullptr;
     d.target = nullptr;
   }
@@ -476,8 +481,8 @@ int Tweens::KillWhere(Match match, bool complete) {
   ++busy_;
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (live_[i] == kGone) continue;
-    Data& d = *slots_[live_[i]];
+    if (!live_[i]) continue;
+    Data& d = *live_[i];
     if (d.alive && match(d)) {
       Finish(d, complete);
       ++count;
@@ -525,7 +530,7 @@ void Tweens::KillAll(bool complete) {
   ++busy_;
   const std::size_t n = live_.size();
   for (std::size_t i = 0; i < n; ++i)
-    if (live_[i] != kGone) Finish(*slots_[live_[i]], complete);
+    if (live_[i]) Finish(*live_[i], complete);
   --busy_;
   Collect();
 }
@@ -534,8 +539,8 @@ void Tweens::KillAll(bool complete) {
 // took the tweens along), so it is compared, never read.
 bool Tweens::IsTweening(const Object* target) const {
   if (!target) return false;
-  for (std::uint32_t slot : live_)
-    if (slot != kGone && slots_[slot]->alive && slots_[slot]->target == target) return true;
+  for (const Data* d : live_)
+    if (d && d->alive && d->target == target) return true;
   return false;
 }
 

@@ -149,7 +149,6 @@ class Tweens {
   void Collect();
   void Link(std::uint32_t slot);
   void Unlink(std::uint32_t slot);
-  static constexpr std::uint32_t kGone = 0xffffffffu;  // a live_ entry whose tween was collected
   Engine& engine_;
   // Entries sit side by side in blocks, so a tick walks memory in order; a block never moves,
   // so an entry's address holds while callbacks create tweens.
@@ -157,10 +156,10 @@ class Tweens {
   std::vector<std::unique_ptr<Data[]>> blocks_;
   std::vector<Data*> slots_;
   std::vector<std::uint32_t> free_;
-  std::vector<std::uint32_t> live_;  // in creation order; kGone where a tween was collected
+  std::vector<Data*> live_;          // in creation order; nullptr where a tween was collected
   std::vector<std::uint32_t> dead_;  // finished, waiting for Collect
   std::vector<std::uint32_t> ring_;  // scratch of Kill(target)
-  std::size_t gaps_ = 0;             // kGone entries in live_
+  std::size_t gaps_ = 0;             // nullptr entries in live_
   std::uint64_t nextSerial_ = 0;
   int killDepth_ = 0;
   int busy_ = 0;  // ticks and callbacks in progress; slots are only reused outside them

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "stage/behaviour.h"
 #include "stage/engine.h"
@@ -144,6 +146,59 @@ TEST_F(TransformTest, RepeatedTurnsStayUnitAndOnTheirAngle) {
     }
     ExpectSameRotation(s.t->localRotation(), Quat(expected));
   }
+}
+
+// A local turn is the very product of the rotation and the turn, bit for bit, however the
+// rotation and the turn's angles are signed.
+TEST_F(TransformTest, LocalTurnIsTheExactProduct) {
+  stage::Transform& t = engine.scene().CreateObject("Turned")->transform();
+  const Vec3 starts[] = {{0, 0, 0}, {10, 20, 30}, {-75, 140, -5}, {89, -179, 45}, {0.001f, 0, -0.002f}};
+  const Vec3 turns[] = {{0, 1.5f, 0}, {-3, 0.25f, 7}, {90, -90, 180}, {0, 0, -0.001f}};
+  for (const Vec3& start : starts)
+    for (const Vec3& turn : turns) {
+      t.SetLocalEulerAngles(start);
+      Quat expected = t.localRotation() * Euler(turn);
+      if (std::abs(glm::dot(expected, expected) - 1) > 1e-6f) expected = glm::normalize(expected);
+      t.Rotate(turn);
+      const Quat got = t.localRotation();
+      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+          << "from " << start.x << "," << start.y << "," << start.z << " by " << turn.x << "," << turn.y
+          << "," << turn.z;
+    }
+}
+
+// Transforms of a scene share blocks, and a destroyed object's place goes to the next one made:
+// however objects come and go, each keeps its own placement, and its parent's world moves it.
+TEST_F(TransformTest, ObjectsMadeAndDestroyedKeepTheirOwnPlacement) {
+  stage::Scene& scene = engine.scene();
+  stage::Object* root = scene.CreateObject("Root");
+  std::vector<stage::Object*> live;
+  auto make = [&](int n) {
+    stage::Object* o = scene.CreateObject("Part", root);
+    o->transform().SetLocalPosition({float(n), 0, 0});
+    live.push_back(o);
+  };
+  for (int n = 0; n < 300; ++n) make(n);  // several blocks
+  std::vector<stage::Object*> kept;
+  for (std::size_t i = 0; i < live.size(); ++i)
+    if (i % 3 == 0)
+      stage::Destroy(live[i]);
+    else
+      kept.push_back(live[i]);
+  live.swap(kept);
+  engine.Step(1.0f / 60);
+  for (int n = 300; n < 500; ++n) make(n);  // the freed places first, then new blocks
+  root->transform().SetLocalPosition({0, 0, 5});
+  for (stage::Object* o : live) {
+    EXPECT_EQ(&o->transform().object(), o);
+    const float x = o->transform().localPosition().x;
+    ExpectNear(o->transform().position(), {x, 0, 5});
+  }
+  std::vector<const stage::Transform*> places;
+  for (stage::Object* o : live) places.push_back(&o->transform());
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end())
+      << "two objects share a transform";
 }
 
 }  // namespace
