@@ -1,7 +1,5 @@
 #include "runner/Rotate.h"
 
-#include <bit>
-
 #include "stage/fields.h"
 #include "stage/time.h"
 
@@ -21,7 +19,7 @@ void Rotate::Start() { initRot = transform().rotation(); }
 // The same turn as Transform::Rotate by the step's angles: a step with the same bits is the same
 // turn.
 const stage::Quat& Rotate::TurnAbout(int axis, float step) {
-  const auto bits = std::bit_cast<std::uint32_t>(step);
+  const auto bits = stage::FloatBits(step);
   if (bits != turnsStep_) {
     turnsStep_ = bits;
     turnsKnown_ = 0;

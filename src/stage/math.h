@@ -3,6 +3,9 @@
 // then y, so the numbers match the game's design tools.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -29,6 +32,14 @@ Vec3 ToEuler(const Quat& q);
 Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 /// Shortest signed difference b - a of two angles in degrees, in [-180, 180].
 float DeltaAngle(float a, float b);
+
+/// A float's bits, for "the very same value" tests (std::bit_cast is missing from the browser
+/// build's library).
+inline std::uint32_t FloatBits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
 
 inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kRight{1, 0, 0};

@@ -151,16 +151,10 @@ thread_local LastTurn lastTurn;
 // The same bits are the same turn. Compared a float's four bytes at a time: the angles were
 // usually just written one by one, and a wider read of them would wait for those writes.
 // BM_Step (a thousand spinners) keeps this: undo it only with that benchmark beside it.
-std::uint32_t Bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
 const Lanes& TurnOf(const Vec3& degrees) {
   const Vec3& last = lastTurn.degrees;
-  const bool same =
-      Bits(degrees.x) == Bits(last.x) && Bits(degrees.y) == Bits(last.y) && Bits(degrees.z) == Bits(last.z);
+  const bool same = FloatBits(degrees.x) == FloatBits(last.x) && FloatBits(degrees.y) == FloatBits(last.y) &&
+                    FloatBits(degrees.z) == FloatBits(last.z);
   return same ? lastTurn.turn : NewTurn(degrees);
 }
 

@@ -3,7 +3,6 @@
 #include "stage/render.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -155,10 +154,8 @@ Mat4 Camera::projectionMatrix(float aspect) const {
 }
 
 const Mat4& Camera::ProjectionFor(float aspect) const {
-  const std::uint32_t inputs[5] = {
-      std::bit_cast<std::uint32_t>(fieldOfView), std::bit_cast<std::uint32_t>(minAspect),
-      std::bit_cast<std::uint32_t>(nearClip), std::bit_cast<std::uint32_t>(farClip),
-      std::bit_cast<std::uint32_t>(aspect)};
+  const std::uint32_t inputs[5] = {FloatBits(fieldOfView), FloatBits(minAspect), FloatBits(nearClip),
+                                   FloatBits(farClip), FloatBits(aspect)};
   if (!kept_.made || !std::equal(std::begin(inputs), std::end(inputs), std::begin(kept_.inputs))) {
     std::copy(std::begin(inputs), std::end(inputs), std::begin(kept_.inputs));
     kept_.matrix = projectionMatrix(aspect);
