@@ -36,9 +36,12 @@ void RunProgress::Update() {
     for (stage::Object* part : object().children()) part->SetActive(atTrack);
   }
   if (!fillImage || !player) return;
-  if (!GameManager::instance || !GameManager::instance->isGameOn) return;
+  const bool gameOn = GameManager::instance && GameManager::instance->isGameOn;
+  // The finish is looked up while the start panel is up, so the run's first frame does not
+  // walk the scene for it.
+  if (!gameOn && !atTrack) return;
   stage::Object* end = FinishObject();
-  if (!end) return;
+  if (!end || !gameOn) return;
   fillImage->fillAmount = Fraction(startZ, end->transform().position().z, player->transform().position().z);
 }
 
