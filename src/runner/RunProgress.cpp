@@ -36,12 +36,9 @@ void RunProgress::Update() {
     for (stage::Object* part : object().children()) part->SetActive(atTrack);
   }
   if (!fillImage || !player) return;
-  const bool gameOn = GameManager::instance && GameManager::instance->isGameOn;
-  // The finish is looked up while the start panel is up, so the run's first frame does not
-  // walk the scene for it.
-  if (!gameOn && !atTrack) return;
+  if (!GameManager::instance || !GameManager::instance->isGameOn) return;
   stage::Object* end = FinishObject();
-  if (!end || !gameOn) return;
+  if (!end) return;
   fillImage->fillAmount = Fraction(startZ, end->transform().position().z, player->transform().position().z);
 }
 

@@ -84,14 +84,6 @@ TEST_F(RunProgressTest, HoldsStillWhileNoRunIsOn) {
   EXPECT_FLOAT_EQ(FillAt(70), 0.25f);
 }
 
-// The lookup is done while the start panel is up, not on the run's first frame; the bar holds.
-TEST_F(RunProgressTest, FindsTheFinishBeforeTheRunStarts) {
-  gameManager->isGameOn = false;
-  fill->fillAmount = 0.3f;
-  EXPECT_FLOAT_EQ(FillAt(130), 0.3f);
-  EXPECT_EQ(progress->finish, finishLine);
-}
-
 TEST_F(RunProgressTest, LeavesTheBarAloneWithoutAFinish) {
   finishLine->SetTag("Untagged");
   fill->fillAmount = 0.3f;
