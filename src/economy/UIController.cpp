@@ -115,6 +115,7 @@ void UIController::OnDestroy() { ClearSingleton(this); }
 // ======== set-up ========
 
 void UIController::Start() {
+  scoreFrame_ = time().frameCount;
   const int level = StoredLevel();
   DVR::EnsureLoaded();
 
@@ -166,6 +167,18 @@ void UIController::Update() {
     StartTheGame();
     isFirstTap = false;
   }
+  PrepareScoreText();
+}
+
+// A few frames after a score shows (its gate's frame and the shoe swap's follow-up are busy),
+// the next one is copied and hidden. It is the canvas's last child, where a copy made at the
+// gate would go: scores that overlap still draw in the order they showed.
+void UIController::PrepareScoreText() {
+  constexpr int kQuietFrames = 8;
+  if (nextScore_ || !scoreHolder || !scoreCanvas || time().frameCount - scoreFrame_ < kQuietFrames) return;
+  nextScore_ =
+      engine().scene().Instantiate(scoreHolder, stage::Vec3(0, 0, 0), stage::Quat(1, 0, 0, 0), scoreCanvas);
+  if (nextScore_) nextScore_->SetActive(false);
 }
 
 void UIController::StartTheGame() { StartRoutine("StartGameCoroutine", StartGameCoroutine()); }
@@ -369,8 +382,14 @@ stage::Text* UIController::SpawnScoreText(const stage::Vec3& Position) {
   if (!scoreHolder) return nullptr;
   stage::Camera* camera = engine().mainCamera();
   const stage::Vec3 screen = camera ? camera->WorldToScreenPoint(Position) : Position;
-  stage::Object* copy =
-      engine().scene().Instantiate(scoreHolder, stage::Vec3(0, 0, 0), stage::Quat(1, 0, 0, 0), scoreCanvas);
+  scoreFrame_ = time().frameCount;
+  stage::Object* copy = nextScore_;
+  nextScore_ = nullptr;
+  if (copy)
+    copy->SetActive(true);
+  else
+    copy =
+        engine().scene().Instantiate(scoreHolder, stage::Vec3(0, 0, 0), stage::Quat(1, 0, 0, 0), scoreCanvas);
   if (!copy) return nullptr;
   if (auto* rect = copy->GetBehaviour<stage::UiRect>())
     rect->SetScreenPosition(stage::Vec2(screen.x, screen.y));

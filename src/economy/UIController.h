@@ -210,6 +210,11 @@ class UIController : public stage::Behaviour {
   bool IncomeSellingAffordable() const;
   void SetCoinTexts();
   stage::Text* SpawnScoreText(const stage::Vec3& Position);
+  void PrepareScoreText();
+  // The next floating score, copied ahead on a quiet frame and hidden, so that the frame of a
+  // gate only switches it on.
+  stage::Object* nextScore_ = nullptr;
+  int scoreFrame_ = 0;  // the frame the last score showed (or the scene started)
 };
 
 }  // namespace kicks

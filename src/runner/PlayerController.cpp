@@ -111,8 +111,14 @@ void PlayerController::Update() {
   // keeps a finger that stays on the screen from throwing the runner sideways on the first
   // running frame.
   if (input.GetPointerDown()) lastPosX = input.pointerPosition().x;
-  if (!GameManager::instance || !GameManager::instance->isGameOn || isGamePaused) return;
   if (isShowRoom || isCollectionView) return;
+  if (!GameManager::instance || !GameManager::instance->isGameOn || isGamePaused) {
+    // While the start panel is up the first row's shoes are made, so the tap that starts the
+    // run (which also shows the in-run panel) does not make them as well.
+    if (!runBegun_ && GameManager::instance && !isGamePaused) PrepareNextShoes();
+    return;
+  }
+  runBegun_ = true;
 
   if (input.GetPointer()) {
     const float x = input.pointerPosition().x;

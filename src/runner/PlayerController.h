@@ -203,6 +203,7 @@ class PlayerController : public stage::Behaviour {
   bool isOffWhite = false;
   bool loadFirstWatch = true;
   bool isShacking = false;
+  bool runBegun_ = false;  // the run has had a frame (the start panel is gone)
   float oldWatchesValue = 0;
   float screenWidth = 0;
   float lastPosX = 0;

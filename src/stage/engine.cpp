@@ -273,23 +273,41 @@ Camera* Engine::mainCamera() {
   // Asked many times a frame (billboards, score texts, presses): the answer is kept until the
   // scene's shape changes, and found among the few cameras, not by walking the scene.
   if (cameraShape_ == scene_->shapeVersion() && cameraScene_ == scene_.get()) return camera_;
-  Camera* best[2] = {nullptr, nullptr};          // tagged "MainCamera", any
+  // Tree order only matters when two cameras compete: with one tagged candidate, or none
+  // tagged and one in all (the usual scene), the answer needs no walk up to the roots.
+  Camera* only[2] = {nullptr, nullptr};  // tagged "MainCamera", any
+  int count[2] = {0, 0};
+  for (Camera* c : cameras_) {
+    const Object& o = c->object();
+    if (&o.scene() != scene_.get() || !c->enabled() || !o.activeInHierarchy()) continue;
+    const bool tagged = o.tag() == "MainCamera";
+    for (int k : {0, 1}) {
+      if (k == 0 && !tagged) continue;
+      if (count[k]++ == 0) only[k] = c;
+    }
+  }
+  const int k = count[0] > 0 ? 0 : 1;
+  if (count[k] <= 1) {
+    camera_ = only[k];
+    cameraShape_ = scene_->shapeVersion();
+    cameraScene_ = scene_.get();
+    return camera_;
+  }
+  Camera* best[2] = {nullptr, nullptr};
   std::vector<std::size_t>* bestAt = cameraAt_;  // kept buffers: a steady frame allocates nothing
   std::vector<std::size_t>& at = cameraAt_[2];
   for (Camera* c : cameras_) {
     const Object& o = c->object();
     if (&o.scene() != scene_.get() || !c->enabled() || !o.activeInHierarchy()) continue;
+    if (k == 0 && o.tag() != "MainCamera") continue;
     TreePosition(*scene_, o, at);
     at.push_back(BehaviourIndex(*c));
-    for (int k : {0, 1}) {
-      if (k == 0 && o.tag() != "MainCamera") continue;
-      if (!best[k] || at < bestAt[k]) {
-        best[k] = c;
-        bestAt[k] = at;
-      }
+    if (!best[k] || at < bestAt[k]) {
+      best[k] = c;
+      bestAt[k] = at;
     }
   }
-  camera_ = best[0] ? best[0] : best[1];
+  camera_ = best[k];
   cameraShape_ = scene_->shapeVersion();
   cameraScene_ = scene_.get();
   return camera_;

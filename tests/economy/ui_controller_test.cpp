@@ -314,6 +314,41 @@ TEST_F(UIControllerTest, FloatingScoreTexts) {
   EXPECT_EQ(ui->scoreCanvas->children().size(), 5u);
 }
 
+// A quiet moment copies the next score ahead, hidden at the canvas's end; the next score shows
+// that copy, and scores still stack in the order they showed.
+TEST_F(UIControllerTest, FloatingScoreIsCopiedAheadAndShownInOrder) {
+  stage::ContentError error;
+  ui->scoreHolder =
+      engine.content().LoadTemplateFromText("score.json",
+                                            R"({"name": "Score", "components": [{"type": "UiRect"}],
+          "children": [{"name": "Label", "components": [{"type": "Text"}]}]})",
+                                            &error);
+  ASSERT_TRUE(ui->scoreHolder) << error.ToString();
+  ui->scoreCanvas = Obj("Scores");
+  Start(0, 0);
+  for (int i = 0; i < 10; ++i) engine.Step(kDt);
+  const auto& scores = ui->scoreCanvas->children();
+  ASSERT_EQ(scores.size(), 1u);
+  stage::Object* ahead = scores[0];
+  EXPECT_FALSE(ahead->activeSelf());
+  ui->ShowScore(20, {0, 0, 5});
+  ASSERT_EQ(scores.size(), 1u);
+  EXPECT_TRUE(ahead->activeSelf());
+  EXPECT_EQ(ahead->child(0)->GetBehaviour<stage::Text>()->text, "+20$");
+  // Right after a score nothing is copied; the one that shows at once is made then.
+  engine.Step(kDt);
+  ASSERT_EQ(scores.size(), 1u);
+  ui->ShowScore(30, {0, 0, 5});
+  ASSERT_EQ(scores.size(), 2u);
+  EXPECT_TRUE(scores[1]->activeSelf());
+  for (int i = 0; i < 10; ++i) engine.Step(kDt);
+  ASSERT_EQ(scores.size(), 3u);
+  EXPECT_FALSE(scores[2]->activeSelf());
+  ui->ShowMultScore(2, {0, 0, 5});
+  EXPECT_TRUE(scores[2]->activeSelf());
+  EXPECT_EQ(scores[2]->child(0)->GetBehaviour<stage::Text>()->text, "X2$");
+}
+
 TEST_F(UIControllerTest, LeavingTheForcedLevelSchedulesTheShowroomAndAdvances) {
   Start(3, 0);
   ui->watchValuesParent->SetActive(true);
