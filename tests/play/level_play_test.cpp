@@ -85,6 +85,13 @@ class LevelPlay : public ::testing::Test {
   }
 
   float RunnerZ() const { return player->transform().position().z; }
+  /// The shoe models made ahead: hidden copies at the scene's root.
+  std::vector<stage::Object*> HiddenModels() const {
+    std::vector<stage::Object*> out;
+    for (stage::Object* root : engine->scene().roots())
+      if (!root->activeSelf() && !root->destroyed() && root->GetBehaviour<WatchInfo>()) out.push_back(root);
+    return out;
+  }
   float RunnerX() const { return player->transform().position().x; }
 
   /// Steps until the runner's origin has passed world z `z` (the track object's row is behind it).
@@ -328,16 +335,37 @@ TEST_F(LevelPlay, BotReachesTheFinish) {
   }
 }
 
+// While the start panel is up the runner makes the models the first row of gates can bring, and
+// waits where it stands; the tap that starts the run then copies none.
+TEST_F(LevelPlay, FirstRowModelsAreMadeWhileTheStartPanelIsUp) {
+  GamePreferences::SetLevel(2);  // its first row of gates can bring another model
+  ASSERT_TRUE(engine->LoadSceneNow("level"));
+  Step();
+  player = PlayerController::instance;
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(GameManager::instance, nullptr);
+  ASSERT_FALSE(GameManager::instance->isGameOn);
+  const float z = RunnerZ();
+  Step(10);
+  const std::vector<stage::Object*> made = HiddenModels();
+  EXPECT_FALSE(made.empty());
+  EXPECT_LE(made.size(), 3u) << "one copy for each gate of the first row at most";
+  EXPECT_EQ(RunnerZ(), z);
+
+  app::Bot bot(*engine);
+  bot.BeginLevel(app::Bot::Choice::Auto);
+  for (int i = 0; i < 60 && !GameManager::instance->isGameOn; ++i) {
+    bot.BeforeStep();
+    Step();
+  }
+  ASSERT_TRUE(GameManager::instance->isGameOn) << "the bot's tap started the run";
+  EXPECT_EQ(HiddenModels(), made) << "the tap's frame made no model";
+}
+
 // Every shoe that comes at a gate in the bot's runs of five levels was made ahead: a hidden copy at the
 // scene's root until then, never in the box before, and untouched, so it shows exactly what a fresh copy of
 // its model shows, in its model's anchor.
 TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
-  auto hiddenModels = [&] {
-    std::vector<stage::Object*> out;
-    for (stage::Object* root : engine->scene().roots())
-      if (!root->activeSelf() && !root->destroyed() && root->GetBehaviour<WatchInfo>()) out.push_back(root);
-    return out;
-  };
   // The same objects, switches, tags and places below the root as a fresh copy `b`.
   std::function<void(stage::Object&, stage::Object&, bool)> same = [&](stage::Object& a, stage::Object& b,
                                                                        bool root) {
@@ -368,7 +396,7 @@ TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
     }
     app::Bot bot(*engine);
     bot.BeginLevel(app::Bot::Choice::Auto);
-    std::vector<stage::Object*> hidden = hiddenModels();
+    std::vector<stage::Object*> hidden = HiddenModels();
     for (int i = 0; i < 60 * 25 && !bot.LevelDone() && !player->IsGamePaused(); ++i) {
       stage::Object* before = player->newShoe;
       if (before && !before->GetBehaviour<GoneFlag>()) before->AddBehaviour<GoneFlag>()->gone = &gone;
@@ -392,7 +420,7 @@ TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
         stage::Destroy(fresh);
         EXPECT_NE(std::find(gone.begin(), gone.end(), before), gone.end()) << "the old model goes";
       }
-      hidden = hiddenModels();
+      hidden = HiddenModels();
       EXPECT_LE(hidden.size(), 3u) << "one copy for each gate of the next row at most";
       for (stage::Object* o : hidden) EXPECT_NE(o, player->newShoe);
     }
