@@ -79,6 +79,17 @@ class UIControllerTest : public kicks::test::FlowTest {
     ui->rewardedInComeEnd = Obj("RewardedInComeEnd", ui->incomeAtSellWatchTransform);
   }
 
+  /// A floating score of a rect and its text label, shown on a canvas of its own.
+  void UseScoreTemplate() {
+    stage::ContentError error;
+    ui->scoreHolder =
+        engine.content().LoadTemplateFromText("score.json",
+                                              R"({"name": "Score", "components": [{"type": "UiRect"}],
+          "children": [{"name": "Label", "components": [{"type": "Text"}]}]})",
+                                              &error);
+    ASSERT_TRUE(ui->scoreHolder) << error.ToString();
+    ui->scoreCanvas = Obj("Scores");
+  }
   stage::Object* Obj(const std::string& name, stage::Object* parent = nullptr) {
     return engine.scene().CreateObject(name, parent ? parent : canvas);
   }
@@ -283,14 +294,7 @@ TEST_F(UIControllerTest, TheShoeSizePanelHoldsTheFirstTap) {
 }
 
 TEST_F(UIControllerTest, FloatingScoreTexts) {
-  stage::ContentError error;
-  ui->scoreHolder =
-      engine.content().LoadTemplateFromText("score.json",
-                                            R"({"name": "Score", "components": [{"type": "UiRect"}],
-          "children": [{"name": "Label", "components": [{"type": "Text"}]}]})",
-                                            &error);
-  ASSERT_TRUE(ui->scoreHolder) << error.ToString();
-  ui->scoreCanvas = Obj("Scores");
+  ASSERT_NO_FATAL_FAILURE(UseScoreTemplate());
   ui->positiveColor = stage::Color(0, 1, 0, 1);
   ui->negativeColor = stage::Color(1, 0, 0, 1);
   Start(0, 0);
@@ -317,14 +321,7 @@ TEST_F(UIControllerTest, FloatingScoreTexts) {
 // A quiet moment copies the next score ahead, hidden at the canvas's end; the next score shows
 // that copy, and scores still stack in the order they showed.
 TEST_F(UIControllerTest, FloatingScoreIsCopiedAheadAndShownInOrder) {
-  stage::ContentError error;
-  ui->scoreHolder =
-      engine.content().LoadTemplateFromText("score.json",
-                                            R"({"name": "Score", "components": [{"type": "UiRect"}],
-          "children": [{"name": "Label", "components": [{"type": "Text"}]}]})",
-                                            &error);
-  ASSERT_TRUE(ui->scoreHolder) << error.ToString();
-  ui->scoreCanvas = Obj("Scores");
+  ASSERT_NO_FATAL_FAILURE(UseScoreTemplate());
   Start(0, 0);
   for (int i = 0; i < 10; ++i) engine.Step(kDt);
   const auto& scores = ui->scoreCanvas->children();
