@@ -537,7 +537,8 @@ void PhysicsWorld::Flush() {
 
 bool PhysicsWorld::Take(Volume* v) {
   if (v->slot_ < 0) return false;
-  Unplace(proxies_[std::size_t(v->slot_)], v);
+  // A copy destroyed before any step never reached the grid: nothing to take it out of.
+  if (Proxy& p = proxies_[std::size_t(v->slot_)]; p.inGrid || p.largeAt >= 0) Unplace(p, v);
   if (v->queuedAt_ >= 0) {
     moved_[std::size_t(v->queuedAt_)] = nullptr;
     v->queuedAt_ = -1;

@@ -519,7 +519,8 @@ void Scene::FlushDestroys(float scaledDt) {
   ReleaseGone();
 }
 
-void Scene::Cancel(Object& o) {
+// Inlined in the two walks of a destroy: it runs twice for every object that goes.
+inline void Scene::Cancel(Object& o) {
   // Most objects of a copy have no tweens and no routines: asked here, without the calls.
   if (o.tweens_ != Object::kNoTween) engine_.tweens().Kill(&o, false);
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
