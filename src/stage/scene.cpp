@@ -166,6 +166,7 @@ struct Scene::CopyPlan {
     Behaviour* src;
     const BehaviourRegistry::Factory* make;  // nullptr: not registered, left out with an error
     const FieldLayout* layout;
+    bool noTicks;  // its type has no per-frame callbacks (asked once here, not for every copy)
   };
   // Field layouts are the thread's own (fields.cpp): a scene copies on the thread of its engine.
   const Scene* from = nullptr;  // the prototype scene of the template
@@ -180,7 +181,7 @@ struct Scene::CopyPlan {
       const BehaviourRegistry::Factory* make = BehaviourRegistry::Get().FactoryOf(*b);
       const FieldLayout& layout = FieldLayoutOf(*b);
       readsMap = readsMap || CopyReadsMap(layout);
-      made.push_back({b.get(), make, &layout});
+      made.push_back({b.get(), make, &layout, b->HasNoTicks()});
     }
     for (Object* c : o.children_) Take(*c, at);
   }
@@ -242,9 +243,14 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
                         "': the type is not registered (STAGE_REGISTER)");
         continue;
       }
-      std::unique_ptr<Behaviour> b = (*next->make)();
-      b->enabled_ = next->src->enabled_;
-      o->Attach(std::move(b));
+      // As Object::Attach and OnBehaviourAdded have it, while building: nothing wakes yet.
+      Behaviour& b = *o->behaviours_.emplace_back((*next->make)());
+      b.enabled_ = next->src->enabled_;
+      b.object_ = o;
+      b.transform_ = o->transform_;
+      b.time_ = &engine_.time();
+      ShapeChanged();
+      if (!prototypes_ && !next->noTicks) ListTicks(b);
     }
   }
   --building_;
@@ -303,17 +309,20 @@ Object* Scene::Clone(Object& original, Object* parent) {
 // =============================================================================================
 // Activity and the lifecycle callbacks
 
+void Scene::ListTicks(Behaviour& b) {
+  for (int tick = 0; tick < kTickCount; ++tick) {
+    b.tickAt_[tick] = int(ticks_[tick].size());
+    ticks_[tick].push_back(&b);
+    callable_[tick].push_back(b.started_ && b.enabledCalled_);
+  }
+}
+
 void Scene::OnBehaviourAdded(Behaviour& b) {
   ShapeChanged();
   if (prototypes_) return;
   // Plain volumes have no per-frame callbacks: a scene of thousands of them would otherwise pay
   // three empty calls each a frame. A type derived from them may have some, so it is listed.
-  if (!b.HasNoTicks())
-    for (int tick = 0; tick < kTickCount; ++tick) {
-      b.tickAt_[tick] = int(ticks_[tick].size());
-      ticks_[tick].push_back(&b);
-      callable_[tick].push_back(b.started_ && b.enabledCalled_);
-    }
+  if (!b.HasNoTicks()) ListTicks(b);
   if (building_ > 0) return;
   ++busy_;
   SyncBehaviour(b);

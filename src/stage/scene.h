@@ -100,6 +100,7 @@ class Scene {
   /// Destroys the trees of `rootsToGo` at once, with their callbacks; memory goes later.
   void DestroyBatch(const std::vector<Object*>& rootsToGo);
   void Cancel(Object& o);
+  void ListTicks(Behaviour& b);  // enters it in every tick list
   void ReleaseGone();
   void Compact();
   /// Takes `b` out of one tick list in constant time (its entry becomes a hole).
