@@ -155,7 +155,7 @@ class Tweens {
   // Entries sit side by side in blocks, so a tick walks memory in order; a block never moves,
   // so an entry's address holds while callbacks create tweens. A slot's two records sit at
   // the same index of their blocks.
-  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kBlock = 256;
   std::vector<std::unique_ptr<Data[]>> blocks_;
   std::vector<std::unique_ptr<Cold[]>> coldBlocks_;
   std::vector<Data*> slots_;
