@@ -86,8 +86,11 @@ float Evaluate(Ease ease, float t) {
 
 // ---- pool entries -----------------------------------------------------------------------
 
+// A tween is two records under one slot: what a step reads and writes, packed into one cache
+// line and laid side by side with the other tweens' (so a tick over a big pool walks a dense
+// array), and the rest (callbacks, target, bookkeeping) in blocks of their own, read when a
+// tween starts, ends, calls through a function object or is looked up.
 struct alignas(64) Tweens::Data {
-  // What every step reads comes first, so a running tween touches one or two cache lines.
   std::uint32_t generation = 1;
   bool alive = false;
   bool started = false;  // capture has run
@@ -96,19 +99,22 @@ struct alignas(64) Tweens::Data {
   Ease ease = Ease::OutQuad;
   std::uint8_t kind = 0;  // 0: through `capture` and `apply`; else the Axis it writes
   std::uint8_t axis = 0;
-  bool hasUpdate = false;  // onUpdate is set: the step asks this byte, not the function far below
+  bool hasUpdate = false;  // onUpdate is set: the step asks this byte, not the function elsewhere
   int loops = 1;           // -1 endless
-  Object* target = nullptr;
+  std::uint32_t slot = 0;  // its own index in slots_ and cold_
   float duration = 0;
   float delay = 0;        // still to wait before the start
   float local = 0;        // seconds into the current loop
   float elapsed = 0;      // seconds since the start, all loops
   std::int64_t loop = 0;  // index of the current one-way play
   TweenState state;
+};
+
+struct Tweens::Cold {
+  Object* target = nullptr;
   std::function<void(TweenState&, float)> apply;
   std::function<void()> onUpdate;
   int id = -1;
-  std::uint32_t slot = 0;    // its own index in slots_
   std::uint64_t serial = 0;  // creation order
   std::uint32_t liveAt = 0;  // index in live_
   // Neighbours in the target's ring of tweens, in creation order (Object::tweens_ is the first).
@@ -117,6 +123,8 @@ struct alignas(64) Tweens::Data {
   std::function<void(TweenState&)> capture;
   std::function<void()> onComplete;
 };
+
+inline Tweens::Cold& Tweens::cold(const Data& d) const { return *cold_[d.slot]; }
 
 namespace {
 
@@ -164,14 +172,14 @@ Tween& Tween::SetLoops(int count, LoopType type) {
 }
 
 Tween& Tween::SetId(int id) {
-  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->id = id;
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) owner_->cold(*d).id = id;
   return *this;
 }
 
 Tween& Tween::SetTarget(Object* target) {
   if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
     owner_->Unlink(slot_);
-    d->target = target;
+    owner_->cold(*d).target = target;
     owner_->Link(slot_);
     if (TargetGone(target)) owner_->Finish(*d, false);  // as its destroy would have
   }
@@ -185,14 +193,15 @@ Tween& Tween::SetUpdate(bool realTime) {
 
 Tween& Tween::OnUpdate(std::function<void()> fn) {
   if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
-    d->onUpdate = std::move(fn);
-    d->hasUpdate = bool(d->onUpdate);
+    owner_->cold(*d).onUpdate = std::move(fn);
+    d->hasUpdate = bool(owner_->cold(*d).onUpdate);
   }
   return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> fn) {
-  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->onComplete = std::move(fn);
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr)
+    owner_->cold(*d).onComplete = std::move(fn);
   return *this;
 }
 
@@ -212,6 +221,7 @@ float Tween::elapsed() const {
 // ---- facility -----------------------------------------------------------------------------
 
 Tweens::Tweens(Engine& engine) : engine_(engine) {
+  static_assert(sizeof(Data) == 64, "a step's record is one cache line");
   slots_.reserve(256);
   free_.reserve(256);
   live_.reserve(256);
@@ -231,7 +241,11 @@ Tweens::Data& Tweens::Allot(std::uint32_t& slot) {
     free_.pop_back();
   } else {
     slot = static_cast<std::uint32_t>(slots_.size());
-    if (slots_.size() % kBlock == 0) blocks_.push_back(std::make_unique<Data[]>(kBlock));
+    if (slots_.size() % kBlock == 0) {
+      blocks_.push_back(std::make_unique<Data[]>(kBlock));
+      coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
+    }
+    cold_.push_back(&coldBlocks_.back()[slots_.size() % kBlock]);
     slots_.push_back(&blocks_.back()[slots_.size() % kBlock]);
   }
   Data& d = *slots_[slot];
@@ -239,6 +253,7 @@ Tweens::Data& Tweens::Allot(std::uint32_t& slot) {
   d = Data{};
   d.generation = generation;
   d.slot = slot;
+  *cold_[slot] = Cold{};
   return d;
 }
 
@@ -247,8 +262,8 @@ Tween Tweens::Create(Object* target, float duration, std::function<void(TweenSta
   assert(apply && "a tween needs something to apply");
   std::uint32_t slot = 0;
   Data& d = Allot(slot);
-  d.capture = std::move(capture);
-  d.apply = std::move(apply);
+  cold(d).capture = std::move(capture);
+  cold(d).apply = std::move(apply);
   return Start(d, target, duration);
 }
 
@@ -264,10 +279,10 @@ Tween Tweens::CreateAxis(Transform& t, Axis property, int axis, float end, float
 
 Tween Tweens::Start(Data& d, Object* target, float duration) {
   d.alive = true;
-  d.target = target;
+  cold(d).target = target;
   d.duration = std::max(0.0f, duration);
-  d.serial = nextSerial_++;
-  d.liveAt = static_cast<std::uint32_t>(live_.size());
+  cold(d).serial = nextSerial_++;
+  cold(d).liveAt = static_cast<std::uint32_t>(live_.size());
   live_.push_back(&d);
   Link(d.slot);
   ++activeCount_;
@@ -281,43 +296,43 @@ Tween Tweens::Start(Data& d, Object* target, float duration) {
 // target costs what that target has, not what the whole pool holds.
 void Tweens::Link(std::uint32_t slot) {
   Data& d = *slots_[slot];
-  if (!d.target) return;
-  std::uint32_t& head = d.target->tweens_;
-  d.linked = true;
+  if (!cold(d).target) return;
+  std::uint32_t& head = cold(d).target->tweens_;
+  cold(d).linked = true;
   if (head == Object::kNoTween) {
-    head = d.prevOfTarget = d.nextOfTarget = slot;
+    head = cold(d).prevOfTarget = cold(d).nextOfTarget = slot;
     return;
   }
   // Usually the newest: walk back from the last while the neighbour is younger.
-  std::uint32_t after = slots_[head]->prevOfTarget;
-  while (slots_[after]->serial > d.serial && after != head) after = slots_[after]->prevOfTarget;
-  const bool first = slots_[after]->serial > d.serial;  // younger than everything: a new head
-  if (first) after = slots_[head]->prevOfTarget;
-  const std::uint32_t before = slots_[after]->nextOfTarget;
-  d.prevOfTarget = after;
-  d.nextOfTarget = before;
-  slots_[after]->nextOfTarget = slot;
-  slots_[before]->prevOfTarget = slot;
+  std::uint32_t after = cold_[head]->prevOfTarget;
+  while (cold_[after]->serial > cold(d).serial && after != head) after = cold_[after]->prevOfTarget;
+  const bool first = cold_[after]->serial > cold(d).serial;  // younger than everything: a new head
+  if (first) after = cold_[head]->prevOfTarget;
+  const std::uint32_t before = cold_[after]->nextOfTarget;
+  cold(d).prevOfTarget = after;
+  cold(d).nextOfTarget = before;
+  cold_[after]->nextOfTarget = slot;
+  cold_[before]->prevOfTarget = slot;
   if (first) head = slot;
 }
 
 void Tweens::Unlink(std::uint32_t slot) {
   Data& d = *slots_[slot];
-  if (!d.linked) return;
-  d.linked = false;
-  std::uint32_t& head = d.target->tweens_;
-  if (d.nextOfTarget == slot) {
+  if (!cold(d).linked) return;
+  cold(d).linked = false;
+  std::uint32_t& head = cold(d).target->tweens_;
+  if (cold(d).nextOfTarget == slot) {
     head = Object::kNoTween;
     return;
   }
-  slots_[d.prevOfTarget]->nextOfTarget = d.nextOfTarget;
-  slots_[d.nextOfTarget]->prevOfTarget = d.prevOfTarget;
-  if (head == slot) head = d.nextOfTarget;
+  cold_[cold(d).prevOfTarget]->nextOfTarget = cold(d).nextOfTarget;
+  cold_[cold(d).nextOfTarget]->prevOfTarget = cold(d).prevOfTarget;
+  if (head == slot) head = cold(d).nextOfTarget;
 }
 
 void Tweens::Capture(Data& d) {
   if (d.kind == 0) {
-    if (d.capture) d.capture(d.state);
+    if (cold(d).capture) cold(d).capture(d.state);
     return;
   }
   auto s = d.state.get<AxisState>();
@@ -328,7 +343,7 @@ void Tweens::Capture(Data& d) {
 }
 
 [[gnu::always_inline]] inline void Tweens::Apply(Data& d, float u) {
-  if (d.kind == 0) return d.apply(d.state, u);
+  if (d.kind == 0) return cold(d).apply(d.state, u);
   const auto s = d.state.get<AxisState>();
   Transform& t = *s.transform;
   const bool position = d.kind == std::uint8_t(Axis::LocalPosition);
@@ -383,7 +398,7 @@ void Tweens::Capture(Data& d) {
   if (d.loopType == LoopType::Yoyo && (d.loop & 1)) f = 1 - f;
   // f is in [0, 1] here, where the linear ease is f itself: no call for the common case.
   Apply(d, d.ease == Ease::Linear ? f : Evaluate(d.ease, f));
-  if (d.alive && d.hasUpdate) d.onUpdate();
+  if (d.alive && d.hasUpdate) cold(d).onUpdate();
 }
 
 // A big pool's entries and the transforms they write lie far apart in memory: the tick asks
@@ -397,8 +412,8 @@ void Tweens::Capture(Data& d) {
     const Data& d = *live_[i + kNear];
     if (d.kind != 0)
       d.state.get<AxisState>().transform->Prefetch();
-    else if (d.target)
-      d.target->transform_->Prefetch();
+    else if (cold(d).target)
+      cold(d).target->transform_->Prefetch();
   }
 }
 
@@ -424,7 +439,7 @@ void Tweens::Finish(Data& d, bool complete) {
   d.alive = false;
   --activeCount_;
   dead_.push_back(d.slot);
-  if (complete && !TargetGone(d.target)) {
+  if (complete && !TargetGone(cold(d).target)) {
     ++busy_;
     if (!d.started) {
       d.started = true;
@@ -432,8 +447,8 @@ void Tweens::Finish(Data& d, bool complete) {
     }
     if (d.loops > 0) d.loop = d.loops - 1;
     Apply(d, Evaluate(d.ease, EndProgress(d.loopType, d.loop)));
-    if (d.onUpdate) d.onUpdate();
-    if (d.onComplete) d.onComplete();
+    if (cold(d).onUpdate) cold(d).onUpdate();
+    if (cold(d).onComplete) cold(d).onComplete();
     --busy_;
   }
   Collect();
@@ -446,7 +461,7 @@ void Tweens::Collect() {
   for (std::uint32_t slot : dead_) {
     Data& d = *slots_[slot];
     Unlink(slot);
-    live_[d.liveAt] = nullptr;
+    live_[cold(d).liveAt] = nullptr;
     ++gaps_;
     free_.push_back(slot);
   }
@@ -455,7 +470,7 @@ void Tweens::Collect() {
     std::size_t kept = 0;
     for (Data* d : live_) {
       if (!d) continue;
-      d->liveAt = static_cast<std::uint32_t>(kept);
+      cold(*d).liveAt = static_cast<std::uint32_t>(kept);
       live_[kept++] = d;
     }
     live_.resize(kept);
@@ -465,12 +480,12 @@ void Tweens::Collect() {
   for (std::size_t i = firstFree; i < free_.size(); ++i) {
     Data& d = *slots_[free_[i]];
     ++d.generation;
-    d.capture = nullptr;
-    d.apply = nullptr;
-    d.onUpdate = nullptr;
+    cold(d).capture = nullptr;
+    cold(d).apply = nullptr;
+    cold(d).onUpdate = nullptr;
     d.hasUpdate = false;
-    d.onComplete = nullptr;
-    d.target = nullptr;
+    cold(d).onComplete = nullptr;
+    cold(d).target = nullptr;
   }
   collecting_ = false;
 }
@@ -503,14 +518,14 @@ int Tweens::Kill(const Object* target, bool complete) {
   std::uint32_t slot = target->tweens_;
   do {
     ring.push_back(slot);
-    slot = slots_[slot]->nextOfTarget;
+    slot = cold_[slot]->nextOfTarget;
   } while (slot != target->tweens_);
   int count = 0;
   ++busy_;
   ++killDepth_;
   for (std::uint32_t s : ring) {
     Data& d = *slots_[s];
-    if (d.alive && d.target == target) {
+    if (d.alive && cold(d).target == target) {
       Finish(d, complete);
       ++count;
     }
@@ -523,7 +538,7 @@ int Tweens::Kill(const Object* target, bool complete) {
 
 int Tweens::Kill(int id, bool complete) {
   if (id == -1) return 0;
-  return KillWhere([id](const Data& d) { return d.id == id; }, complete);
+  return KillWhere([this, id](const Data& d) { return cold(d).id == id; }, complete);
 }
 
 void Tweens::KillAll(bool complete) {
@@ -540,7 +555,7 @@ void Tweens::KillAll(bool complete) {
 bool Tweens::IsTweening(const Object* target) const {
   if (!target) return false;
   for (const Data* d : live_)
-    if (d && d->alive && d->target == target) return true;
+    if (d && d->alive && cold(*d).target == target) return true;
   return false;
 }
 

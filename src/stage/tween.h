@@ -134,7 +134,9 @@ class Tweens {
 
  private:
   friend class Tween;
-  struct Data;
+  struct Data;  // what a step reads and writes
+  struct Cold;  // the rest of a tween
+  Cold& cold(const Data& d) const;
   Data* Get(std::uint32_t slot, std::uint32_t generation) const;
   void Finish(Data& d, bool complete);
   template <class Match>
@@ -151,10 +153,13 @@ class Tweens {
   void Unlink(std::uint32_t slot);
   Engine& engine_;
   // Entries sit side by side in blocks, so a tick walks memory in order; a block never moves,
-  // so an entry's address holds while callbacks create tweens.
-  static constexpr std::size_t kBlock = 64;
+  // so an entry's address holds while callbacks create tweens. A slot's two records sit at
+  // the same index of their blocks.
+  static constexpr std::size_t kBlock = 256;
   std::vector<std::unique_ptr<Data[]>> blocks_;
+  std::vector<std::unique_ptr<Cold[]>> coldBlocks_;
   std::vector<Data*> slots_;
+  std::vector<Cold*> cold_;  // by slot, as slots_
   std::vector<std::uint32_t> free_;
   std::vector<Data*> live_;          // in creation order; nullptr where a tween was collected
   std::vector<std::uint32_t> dead_;  // finished, waiting for Collect
