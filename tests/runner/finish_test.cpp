@@ -137,6 +137,24 @@ TEST_F(FinishTest, FullBoxWithLockedClosetsThenAClosetBoughtByAdvertisement) {
   EXPECT_EQ(prefs().GetInt("1_boxID_0_2_shapeType", -1), 0);
 }
 
+// The closet an advertisement pays for is bought in the store even in a scene whose save manager
+// is gone: the box in use never names a closet that was not bought.
+TEST_F(FinishTest, AClosetPaidByAdvertisementIsBoughtWithoutASaveManager) {
+  Build(3);
+  Fill(0);
+  StartWith(130);
+  ASSERT_TRUE(player().moreClosetExist);
+  stage::Destroy(&save->object());
+  rig.Step();
+  ASSERT_EQ(SaveManager::instance, nullptr);
+
+  player().SetNewClosetByAds();
+  EXPECT_EQ(GamePreferences::GetBoxIDToUseInLevel(), 1);
+  EXPECT_EQ(prefs().GetInt("1_BoxUnlockValue", 0), 1);
+  EXPECT_EQ(prefs().GetInt("2_BoxUnlockValue", 0), 0);
+  EXPECT_FALSE(player().noMoreSpace);
+}
+
 TEST_F(FinishTest, FinishLinePutsTheShoeOnTheTurningStand) {
   Build(1);
   rig.engine->scene().CreateObject("Analytics")->AddBehaviour<Analytics>();
