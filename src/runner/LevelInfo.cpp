@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "economy/UIController.h"
+#include "runner/BonusGateController.h"
 #include "runner/GateController.h"
 #include "runner/GateMultController.h"
 #include "runner/LevelGenerator.h"
@@ -40,14 +41,15 @@ void LevelInfo::Start() {
   }
 
   CollectGates();
-  CollectMultGates(object());
+  CollectMultGatesAndPools(object());
   RollGateValues();
 }
 
-void LevelInfo::CollectMultGates(stage::Object& under) {
+void LevelInfo::CollectMultGatesAndPools(stage::Object& under) {
   for (stage::Object* child : under.children()) {
     if (auto* gate = child->GetBehaviour<GateMultController>()) multGatesList.push_back(gate);
-    CollectMultGates(*child);
+    if (auto* pool = child->GetBehaviour<BonusGateController>()) poolsList.push_back(pool);
+    CollectMultGatesAndPools(*child);
   }
 }
 

@@ -9,6 +9,7 @@
 
 namespace kicks {
 
+class BonusGateController;
 class GateController;
 class GateMultController;
 
@@ -22,6 +23,7 @@ class LevelInfo : public stage::Behaviour {
   stage::Object* ParentGates = nullptr;  // direct children carrying a gate are collected
   std::vector<GateController*> allGatesList;
   std::vector<GateMultController*> multGatesList;  // run-time: every multiply/divide gate of the level
+  std::vector<BonusGateController*> poolsList;     // run-time: every colour pool of the level
   bool isUnlockAvailable = true;
   float perStartValue = 0;  // unlock progress before this level, 0..1
   float perEndValue = 0;    // and after it
@@ -31,8 +33,9 @@ class LevelInfo : public stage::Behaviour {
 
   /// Appends the gates among the direct children of ParentGates, in child order.
   void CollectGates();
-  /// Appends the multiply/divide gates anywhere below the level, in scene order.
-  void CollectMultGates(stage::Object& under);
+  /// Appends the multiply/divide gates and the colour pools anywhere below the level, in scene
+  /// order.
+  void CollectMultGatesAndPools(stage::Object& under);
   /// Rolls and fixes every gate of allGatesList, in list order.
   void RollGateValues();
   /// The shown form of a rolled value: hundreds from 1000, tens from 101, never below 1.

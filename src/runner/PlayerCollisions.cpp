@@ -54,12 +54,8 @@ void PlayerController::OnTriggerEnter(stage::Volume& other) {
     OnGate(obj);
   } else if (tag == "MultGate") {
     OnMultGate(obj);
-  } else if (tag == "Yellow") {
-    OnPool(obj, 3, 3.4f);
-  } else if (tag == "Red") {
-    OnPool(obj, 2, 3.29f);
-  } else if (tag == "Pink") {
-    OnPool(obj, 1, 3.29f);
+  } else if (const int colour = PoolColour(tag); colour > 0) {
+    OnPool(obj, colour, colour == 3 ? 3.4f : 3.29f);  // the yellow pool is a little deeper
   } else if (tag == "Obstacle") {
     if (auto* obstacle = obj.GetBehaviour<ObstacleController>()) PlayerTriggerWithObstacle(obstacle->value);
     VibrateHeavy();
@@ -111,8 +107,16 @@ void PlayerController::OnMultGate(stage::Object& obj) {
   if (starsPart) starsPart->Play();
 }
 
+int PlayerController::PoolColour(const std::string& tag) {
+  if (tag == "Yellow") return 3;
+  if (tag == "Red") return 2;
+  if (tag == "Pink") return 1;
+  return 0;
+}
+
 void PlayerController::OnPool(stage::Object& obj, int colour, float depth) {
   VibrateHeavy();
+  poolRowZ_ = obj.transform().position().z;
   if (WatchComponent* entry = CatalogueEntry(currentWatchID)) entry->shapeValue = colour;
   PlaySound("Pool");
   CheckBonusWatch(1, colour);

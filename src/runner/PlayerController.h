@@ -4,6 +4,7 @@
 // line, the storage boxes, keeping, repairing and selling).
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,8 @@ class PlayerController : public stage::Behaviour {
 
   /// Every object below `root` (itself excluded, hidden ones included) tagged `tag`.
   static void FindTagged(stage::Object* root, const std::string& tag, std::vector<stage::Object*>& out);
+  /// The shoe variant a colour pool tagged `tag` paints (1 pink, 2 red, 3 yellow); 0 for any other tag.
+  static int PoolColour(const std::string& tag);
 
  private:
   // Trigger reactions by tag (PlayerCollisions.cpp).
@@ -164,16 +167,16 @@ class PlayerController : public stage::Behaviour {
   /// -1 when it pays for none.
   int ChooseModel(int price) const;
 
-  // A swap at a gate shows a model made ahead rather than copying one there and then: on quiet
-  // running frames the models the next row of gates can swap to are made and kept hidden at the
-  // scene's root, one piece of work a frame.
+  // A swap at a gate or a pool shows a model made ahead rather than copying one there and then:
+  // on quiet running frames the models the next row of gates or pools can swap to are made and
+  // kept hidden at the scene's root, one piece of work a frame.
   struct PreparedShoe {
     stage::Template shoe;
     stage::Object* model = nullptr;
   };
   void PrepareNextShoes();
   /// Works out wantedShoes_: the models the nearest row of gates ahead would swap to at the
-  /// present price.
+  /// present price, or the colours of the shown model its row of pools would paint.
   void WantShoesForNextRow();
   /// The hidden copy of `shoe`, shown and handed over; nullptr when none was made.
   stage::Object* TakePreparedShoe(const stage::Template& shoe);
@@ -184,7 +187,9 @@ class PlayerController : public stage::Behaviour {
   const stage::Object* preparedFor_ = nullptr;
   int preparedPrice_ = 0;
   float nextRowZ_ = 0;
-  int busyFrame_ = -1;                  // the last frame the runner met something or a shoe came into the box
+  float poolRowZ_ = -std::numeric_limits<float>::infinity();  // where the pool entered last stands
+  int busyFrame_ =
+      -1;  // the last frame with work of its own (the runner met something, a shoe came, a track)
   std::vector<stage::Volume*> nearby_;  // SwitchOffNearby's query, its storage kept
 
   // (id, variant) to template, read once from allShoesPrefabs.

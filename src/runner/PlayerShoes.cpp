@@ -8,6 +8,7 @@
 #include "core/Instance.h"
 
 #include "core/GamePreferences.h"
+#include "runner/BonusGateController.h"
 #include "runner/GateController.h"
 #include "runner/GateMultController.h"
 #include "runner/LevelGenerator.h"
@@ -40,6 +41,9 @@ void PlayerController::CheckToUpdateWatch(stage::Object* /*gate*/) {
   if (loadFirstWatch) {
     LoadNewWatch(false, shoeId, 0);
     loadFirstWatch = false;
+    // The level's track came in this frame: the next one places its triggers in the physics
+    // grid, so nothing is made ahead there either.
+    busyFrame_ = time().frameCount + 1;
   } else {
     const WatchInfo* shown = newShoe ? newShoe->GetBehaviour<WatchInfo>() : nullptr;
     if (!shown || shown->id != shoeId) {
@@ -52,7 +56,8 @@ void PlayerController::CheckToUpdateWatch(stage::Object* /*gate*/) {
       if (rotationSkin) {
         spin_.Kill();
         rotationSkin->transform().SetLocalRotation(stage::Quat(1, 0, 0, 0));
-        spin_ = stage::LocalRotateTo(rotationSkin->transform(), {0, 360, 0}, 0.75f, stage::RotateMode::LocalAxisAdd)
+        spin_ = stage::LocalRotateTo(rotationSkin->transform(), {0, 360, 0}, 0.75f,
+                                     stage::RotateMode::LocalAxisAdd)
                     .SetEase(stage::Ease::OutElastic);
       }
     }
@@ -130,19 +135,30 @@ void PlayerController::WantShoesForNextRow() {
     if (gate && open(*gate)) nextRowZ_ = std::min(nextRowZ_, gate->transform().position().z);
   for (GateMultController* gate : level->multGatesList)
     if (gate && open(*gate)) nextRowZ_ = std::min(nextRowZ_, gate->transform().position().z);
+  // A pool keeps its trigger on once entered, so the row of the pool entered last is behind.
+  auto poolAhead = [this, z](BonusGateController& pool) {
+    const float at = pool.transform().position().z;
+    return PoolColour(pool.object().tag()) > 0 && at > z && !(std::fabs(at - poolRowZ_) < 1);
+  };
+  for (BonusGateController* pool : level->poolsList)
+    if (pool && poolAhead(*pool)) nextRowZ_ = std::min(nextRowZ_, pool->transform().position().z);
   if (!std::isfinite(nextRowZ_)) return;
 
   // The row's gates stand side by side at one depth.
   auto inRow = [this](stage::Behaviour& gate) {
     return std::fabs(gate.transform().position().z - nextRowZ_) < 1;
   };
+  auto wantModel = [&](int id, int variant) {
+    const stage::Template shoe = FindShoeTemplate(id, variant);
+    if (shoe && std::find(wantedShoes_.begin(), wantedShoes_.end(), shoe) == wantedShoes_.end())
+      wantedShoes_.push_back(shoe);
+  };
+  // A gate leaves the shown model in the box when the price still picks it.
   auto want = [&](int price) {
     const int chosen = ChooseModel(price);
     if (chosen < 0) return;
     const int id = watcheComponentsList[static_cast<std::size_t>(chosen)].id;
-    const stage::Template shoe = id == shown->id ? stage::Template{} : FindShoeTemplate(id, 0);
-    if (shoe && std::find(wantedShoes_.begin(), wantedShoes_.end(), shoe) == wantedShoes_.end())
-      wantedShoes_.push_back(shoe);
+    if (id != shown->id) wantModel(id, 0);
   };
   for (GateController* gate : level->allGatesList)
     if (gate && open(*gate) && inRow(*gate))
@@ -152,10 +168,13 @@ void PlayerController::WantShoesForNextRow() {
       const float money = static_cast<float>(moneyInGame);
       want(ClampPrice(gate->multGate ? money * gate->gateValue : money / gate->gateValue));
     }
+  // A pool paints a fresh copy of the shown model in its colour, also in the colour it has.
+  for (BonusGateController* pool : level->poolsList)
+    if (pool && poolAhead(*pool) && inRow(*pool)) wantModel(shown->id, PoolColour(pool->object().tag()));
 }
 
 void PlayerController::PrepareNextShoes() {
-  if (!newShoe || time().frameCount == busyFrame_) return;
+  if (!newShoe || time().frameCount <= busyFrame_) return;
   if (preparedFor_ != newShoe || preparedPrice_ != moneyInGame || transform().position().z >= nextRowZ_) {
     preparedFor_ = newShoe;
     preparedPrice_ = moneyInGame;

@@ -362,9 +362,9 @@ TEST_F(LevelPlay, FirstRowModelsAreMadeWhileTheStartPanelIsUp) {
   EXPECT_EQ(HiddenModels(), made) << "the tap's frame made no model";
 }
 
-// Every shoe that comes at a gate in the bot's runs of five levels was made ahead: a hidden copy at the
-// scene's root until then, never in the box before, and untouched, so it shows exactly what a fresh copy of
-// its model shows, in its model's anchor.
+// Every shoe that comes at a gate or a pool in the bot's runs of five levels was made ahead: a hidden copy at
+// the scene's root until then, never in the box before, and untouched, so it shows exactly what a fresh copy
+// of its model shows, in its model's anchor.
 TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
   // The same objects, switches, tags and places below the root as a fresh copy `b`.
   std::function<void(stage::Object&, stage::Object&, bool)> same = [&](stage::Object& a, stage::Object& b,
@@ -383,7 +383,7 @@ TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
     for (std::size_t i = 0; i < a.children().size(); ++i) same(*a.children()[i], *b.children()[i], false);
   };
 
-  int swaps = 0, madeAhead = 0;
+  int swaps = 0, poolSwaps = 0, madeAhead = 0;
   static std::vector<const stage::Object*> gone;  // outlives the engine, whose end destroys the rest
   for (int level = 0; level < 5; ++level) {
     SCOPED_TRACE(level);
@@ -403,29 +403,32 @@ TEST_F(LevelPlay, GateSwapsShowModelsMadeAhead) {
       gone.clear();  // what this step destroys
       bot.BeforeStep();
       Step();
-      // A pool's colour variant is copied there and then; a gate brings the plain model.
-      if (player->newShoe != before && player->newShoe && !player->IsGamePaused() &&
-          ShownShoe().second == 0) {
+      // A gate brings the plain model, a pool its colour variant.
+      if (player->newShoe != before && player->newShoe && !player->IsGamePaused()) {
+        const auto [id, variant] = ShownShoe();
         ++swaps;
+        if (variant > 0) ++poolSwaps;
         stage::Object& shown = *player->newShoe;
         if (std::find(hidden.begin(), hidden.end(), &shown) != hidden.end()) ++madeAhead;
         EXPECT_TRUE(shown.activeInHierarchy());
-        const int id = ShownShoe().first;
-        EXPECT_EQ(shown.parent(), player->watcheComponentsList[std::size_t(id)].shapeObjectList[0]);
+        EXPECT_EQ(shown.parent(),
+                  player->watcheComponentsList[std::size_t(id)].shapeObjectList[std::size_t(variant)]);
         stage::Template shoe;
         for (const stage::Template& t : player->allShoesPrefabs)
-          if (t.GetBehaviour<WatchInfo>()->id == id && t.GetBehaviour<WatchInfo>()->shapeValue == 0) shoe = t;
+          if (t.GetBehaviour<WatchInfo>()->id == id && t.GetBehaviour<WatchInfo>()->shapeValue == variant)
+            shoe = t;
         stage::Object* fresh = engine->scene().Instantiate(shoe);
         same(shown, *fresh, true);
         stage::Destroy(fresh);
         EXPECT_NE(std::find(gone.begin(), gone.end(), before), gone.end()) << "the old model goes";
       }
       hidden = HiddenModels();
-      EXPECT_LE(hidden.size(), 3u) << "one copy for each gate of the next row at most";
+      EXPECT_LE(hidden.size(), 3u) << "one copy for each gate or pool of the next row at most";
       for (stage::Object* o : hidden) EXPECT_NE(o, player->newShoe);
     }
   }
   EXPECT_GE(swaps, 10) << "the bot's runs of the first five levels swap the shoe at gates";
+  EXPECT_GE(poolSwaps, 1) << "and paint it in a pool";
   EXPECT_EQ(madeAhead, swaps);
 }
 
