@@ -49,6 +49,7 @@ void LevelInfo::CollectMultGatesAndPools(stage::Object& under) {
   for (stage::Object* child : under.children()) {
     if (auto* gate = child->GetBehaviour<GateMultController>()) multGatesList.push_back(gate);
     if (auto* pool = child->GetBehaviour<BonusGateController>()) poolsList.push_back(pool);
+    if (!finishLine && child->CompareTag("Finish")) finishLine = child;
     CollectMultGatesAndPools(*child);
   }
 }

@@ -24,6 +24,7 @@ class LevelInfo : public stage::Behaviour {
   std::vector<GateController*> allGatesList;
   std::vector<GateMultController*> multGatesList;  // run-time: every multiply/divide gate of the level
   std::vector<BonusGateController*> poolsList;     // run-time: every colour pool of the level
+  stage::Object* finishLine = nullptr;             // run-time: the first object below tagged "Finish"
   bool isUnlockAvailable = true;
   float perStartValue = 0;  // unlock progress before this level, 0..1
   float perEndValue = 0;    // and after it
@@ -34,7 +35,7 @@ class LevelInfo : public stage::Behaviour {
   /// Appends the gates among the direct children of ParentGates, in child order.
   void CollectGates();
   /// Appends the multiply/divide gates and the colour pools anywhere below the level, in scene
-  /// order.
+  /// order, and notes the first finish line it meets.
   void CollectMultGatesAndPools(stage::Object& under);
   /// Rolls and fixes every gate of allGatesList, in list order.
   void RollGateValues();

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/GameManager.h"
+#include "runner/LevelGenerator.h"
+#include "runner/LevelInfo.h"
 #include "stage/engine.h"
 #include "stage/fields.h"
 #include "stage/object.h"
@@ -42,8 +44,19 @@ void RunProgress::Update() {
   fillImage->fillAmount = Fraction(startZ, end->transform().position().z, player->transform().position().z);
 }
 
+// The level notes its finish line when it starts, so the run's first frame need not walk the
+// scene for it; the walk is left for a finish that stands elsewhere.
 stage::Object* RunProgress::FinishObject() {
-  if (!finish) finish = engine().scene().FindWithTag("Finish");
+  if (finish) return finish;
+  const LevelGenerator* generator = LevelGenerator::instance;
+  const LevelInfo* level = generator && generator->currentLevel && !generator->currentLevel->destroyed()
+                               ? generator->currentLevel->GetBehaviour<LevelInfo>()
+                               : nullptr;
+  stage::Object* noted = level ? level->finishLine : nullptr;
+  if (noted && !noted->destroyed() && noted->activeInHierarchy() && noted->CompareTag("Finish"))
+    finish = noted;
+  else
+    finish = engine().scene().FindWithTag("Finish");
   return finish;
 }
 

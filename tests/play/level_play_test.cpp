@@ -23,6 +23,7 @@
 #include "runner/LevelGenerator.h"
 #include "runner/LevelInfo.h"
 #include "runner/PlayerController.h"
+#include "runner/RunProgress.h"
 #include "runner/WatchInfo.h"
 #include "services/SoundManager.h"
 #include "stage/audio.h"
@@ -360,6 +361,26 @@ TEST_F(LevelPlay, FirstRowModelsAreMadeWhileTheStartPanelIsUp) {
   }
   ASSERT_TRUE(GameManager::instance->isGameOn) << "the bot's tap started the run";
   EXPECT_EQ(HiddenModels(), made) << "the tap's frame made no model";
+}
+
+// The progress bar runs to the finish line the level noted when it started: the one a walk of
+// the scene for the finish tag finds.
+TEST_F(LevelPlay, ProgressBarRunsToTheLevelsFinish) {
+  auto* progress = engine->scene().FindBehaviour<RunProgress>(true);
+  ASSERT_NE(progress, nullptr);
+  const LevelInfo* level = LevelGenerator::instance->currentLevel->GetBehaviour<LevelInfo>();
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(level->finishLine, nullptr);
+  EXPECT_EQ(level->finishLine, engine->scene().FindWithTag("Finish"));
+  app::Bot bot(*engine);
+  bot.BeginLevel(app::Bot::Choice::Auto);
+  for (int i = 0; i < 60 && !GameManager::instance->isGameOn; ++i) {
+    bot.BeforeStep();
+    Step();
+  }
+  ASSERT_TRUE(GameManager::instance->isGameOn);
+  Step();
+  EXPECT_EQ(progress->finish, level->finishLine);
 }
 
 // Every shoe that comes at a gate or a pool in the bot's runs of five levels was made ahead: a hidden copy at
