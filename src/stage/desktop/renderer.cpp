@@ -201,6 +201,7 @@ MeshInstance MakeInstance(const MeshRenderer& m, const Mat4& model) {
   out.color[2] = c.b;
   out.color[3] = c.a;
   out.emission = std::clamp(m.material.emission, 0.0f, 1.0f);
+  out.bothFaces = 0;
   return out;
 }
 
@@ -348,15 +349,20 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   }
   for (const auto& [group, m] : opaqueList)
     instances[std::size_t(next[group]++)] = MakeInstance(*m, m->transform().localToWorld());
+  // A see-through box is drawn by its near faces only, each standing for the far face behind
+  // it as well (MeshInstance::bothFaces): the gates' glass filled its pixels twice, blended.
   const std::size_t opaqueRuns = instanceRuns.size();
   for (const auto& [distance, m] : transparent) {
     const Mat4 model = m->transform().localToWorld();
     const int mesh = detail(std::clamp(int(m->mesh), 0, 4), model);
-    if (instanceRuns.size() > opaqueRuns && instanceRuns.back().mesh == mesh)
+    const bool box = mesh == kBoxMesh;
+    const GLenum cull = box ? GroupRun(OpaqueGroup(mesh, model), 0, 0).cull : 0;
+    if (instanceRuns.size() > opaqueRuns && instanceRuns.back().mesh == mesh && instanceRuns.back().cull == cull)
       ++instanceRuns.back().count;
     else
-      instanceRuns.push_back({mesh, int(instances.size()), 1});
+      instanceRuns.push_back({mesh, int(instances.size()), 1, cull});
     instances.push_back(MakeInstance(*m, model));
+    instances.back().bothFaces = box ? 1.0f : 0.0f;
   }
   UploadInstances();
   int program = -1;

@@ -30,19 +30,30 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
 layout(location = 6) in mat3 aNormalMatrix;
 layout(location = 9) in vec4 aColor;
-layout(location = 10) in float aEmission;
+layout(location = 10) in vec2 aLook;  // emission, both faces in one
 uniform mat4 uViewProj;
 uniform vec3 uLightDir;    // the way the light travels, world space
 uniform vec3 uLightColor;  // colour times intensity
 uniform float uAmbient;
 LIT_COLOR out vec4 vColor;
-void main() {
-  vec3 n = normalize(aNormalMatrix * aNormal);
+vec3 Lit(vec3 n) {
   float diffuse = max(dot(n, -uLightDir), 0.0);
   // Sky-to-ground ambient keeps faces turned away from the light readable.
   float hemi = mix(0.7, 1.1, 0.5 + 0.5 * n.y);
-  vec3 lit = aColor.rgb * (uAmbient * hemi + diffuse * uLightColor);
-  vColor = vec4(mix(lit, aColor.rgb, aEmission), aColor.a);
+  return mix(aColor.rgb * (uAmbient * hemi + diffuse * uLightColor), aColor.rgb, aLook.x);
+}
+void main() {
+  vec3 n = normalize(aNormalMatrix * aNormal);
+  vec3 rgb = Lit(n);
+  float alpha = aColor.a;
+  if (aLook.y > 0.5) {
+    // The near face of a see-through box stands for itself and the far face behind it (lit as
+    // turned round): one blend of this colour and alpha gives what blending the far face and
+    // then the near one would.
+    rgb = (rgb + (1.0 - alpha) * Lit(-n)) / (2.0 - alpha);
+    alpha *= 2.0 - alpha;
+  }
+  vColor = vec4(rgb, alpha);
   gl_Position = uViewProj * (aModel * vec4(aPos, 1.0));
 }
 )";
@@ -387,7 +398,7 @@ GpuMesh Upload(const MeshData& data) {
 constexpr std::string_view kGreySuffix = "_grey";
 
 // The lit shader's per-instance attributes: the model matrix (2–5), the normal matrix (6–8),
-// the colour (9) and the emission (10).
+// the colour (9), the emission and whether it stands for both faces (10).
 constexpr GLuint kInstanceFirstAttribute = 2, kInstanceLastAttribute = 10;
 
 bool IsSoftwareRenderer(std::string_view name) {
@@ -662,7 +673,7 @@ void Renderer::Impl::DrawInstances(const InstanceRun& run) {
     glVertexAttribPointer(6 + column, 3, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(MeshInstance, normal) + std::size_t(column) * 3 * sizeof(float)));
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
-  glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, emission)));
+  glVertexAttribPointer(10, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, emission)));
   if (run.cull) {
     glEnable(GL_CULL_FACE);
     glCullFace(run.cull);

@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 #endif
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,7 +89,10 @@ struct MeshInstance {
   float normal[9];
   float color[4];
   float emission;
+  float bothFaces;  // 1: a see-through box drawn by its near faces, each showing the far one too
 };
+static_assert(offsetof(MeshInstance, bothFaces) == offsetof(MeshInstance, emission) + sizeof(float),
+              "the emission and the both-faces flag are read as one attribute");
 
 /// Consecutive instances of one primitive drawn with one call. `cull` is the face GL leaves
 /// out (GL_FRONT or GL_BACK; 0 draws both).
