@@ -74,10 +74,12 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;
 layout(location = 4) in vec2 aSize;
 uniform mat4 uViewProj;
+// A quad's corners share their colour, shape and size, so only the shape's coordinates are
+// interpolated: a software renderer works out every other interpolated value at every pixel.
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 flat out vec4 vShape;
-out vec2 vSize;
+flat out vec2 vSize;
 void main() {
   vUv = aUv;
   vColor = aColor;
@@ -95,9 +97,9 @@ void main() {
 // sixth of the level frame under llvmpipe; BM_RenderLevelFrame).
 constexpr const char* kQuadFragment = R"(
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 flat in vec4 vShape;
-in vec2 vSize;
+flat in vec2 vSize;
 out vec4 fragColor;
 
 #if QUAD_PROGRAM == 0
