@@ -89,12 +89,14 @@ void main() {
 }
 )";
 
-// The quad shader comes in three programs, chosen per run of quads (QuadProgramFor): glyphs
-// (the atlas's distance field), plain shapes (rects, rounded rects, circles, rings, shadow
-// blobs, filled along x or y) and the rest (stars, arrows, coins, radial fills). A software
+// The quad shader comes in four programs, chosen per run of quads (QuadProgramFor): glyphs
+// (the atlas's distance field), plain shapes (rects, rounded rects, circles, rings, filled
+// along x or y), the rest (stars, arrows, coins, radial fills) and shadow blobs. A software
 // renderer runs every branch of a shader for each pixel, masked, so one program for all of
 // them cost every glyph the coin's shading and every panel the atlas's texture fetch (about a
-// sixth of the level frame under llvmpipe; BM_RenderLevelFrame).
+// sixth of the level frame under llvmpipe; BM_RenderLevelFrame). For the same reason rounded
+// rects, circles and rings share one distance: a circle is a square of its radius rounded by
+// all of it, a ring a band about a circle's.
 constexpr const char* kQuadFragment = R"(
 in vec2 vUv;
 flat in vec4 vColor;
@@ -128,6 +130,18 @@ void main() {
   vec3 rgb = (vColor.rgb * fill + vec3(vShape.z) * outlineAlpha * (1.0 - fill)) / max(a, 1e-4);
   fragColor = vec4(rgb * (glyphAlpha / alpha), alpha);
 }
+
+#else
+// A blob shadow: dense in the middle, fading to nothing at the rim of its ellipse.
+void ShadowBlob(vec2 p, vec2 b) {
+  float r = length(p / b);
+  float a = 1.0 - smoothstep(0.15, 1.0, r);
+  if (a <= 0.0) discard;
+  fragColor = vec4(vColor.rgb, vColor.a * a * a);
+}
+
+#if QUAD_PROGRAM == 3
+void main() { ShadowBlob((vUv - 0.5) * vSize, 0.5 * vSize); }
 
 #else
 float sdRoundBox(vec2 p, vec2 b, float r) {
@@ -174,27 +188,20 @@ void main() {
 
   vec2 b = 0.5 * vSize;
   float R = min(b.x, b.y);
+#if QUAD_PROGRAM == 2
   if (kind == 7) {
-    // A blob shadow: dense in the middle, fading to nothing at the rim of its ellipse.
-    float r = length(p / b);
-    float a = 1.0 - smoothstep(0.15, 1.0, r);
-    if (a <= 0.0) discard;
-    fragColor = vec4(vColor.rgb, vColor.a * a * a);
+    ShadowBlob(p, b);
     return;
   }
+#endif
   vec3 rgb = vColor.rgb;
-  float d = -1.0;
-  if (kind == 1) {
-    d = sdRoundBox(p, b, vShape.w);
-    rgb *= mix(0.9, 1.04, vUv.y);
-  } else if (kind == 2) {
-    d = length(p) - R;
-    rgb *= mix(0.9, 1.04, vUv.y);
-  } else if (kind == 3) {
-    d = abs(length(p) - 0.84 * R) - 0.16 * R;
-  }
+  bool circular = kind == 2 || kind == 3;
+  float d = sdRoundBox(p, circular ? vec2(R) : b, circular ? R : vShape.w);
+  if (kind == 3) d = abs(d + 0.16 * R) - 0.16 * R;
+  if (kind == 1 || kind == 2) rgb *= mix(0.9, 1.04, vUv.y);
+  if (kind == 0) d = -1.0;
 #if QUAD_PROGRAM == 2
-  else if (kind == 4) {
+  if (kind == 4) {
     d = sdStar5(p, R, 0.5);
   } else if (kind == 5) {
     d = sdArrow(p, b);
@@ -224,6 +231,7 @@ void main() {
   if (alpha <= 0.0) discard;
   fragColor = vec4(clamp(rgb, 0.0, 1.0), vColor.a * alpha);
 }
+#endif
 #endif
 )";
 
@@ -414,7 +422,8 @@ int QuadProgramFor(const float shape[4]) {
   if (kind == QuadKind::Glyph || kind == QuadKind::ShadowedGlyph) return 0;
   const bool exotic = kind == QuadKind::Star || kind == QuadKind::Arrow || kind == QuadKind::Coin;
   const bool radial = std::lround(shape[1]) == 3;
-  return exotic || radial ? 2 : 1;
+  if (exotic || radial) return 2;
+  return kind == QuadKind::Shadow ? 3 : 1;
 }
 
 int DetailMesh(int primitive, float pixelRadius) {
@@ -472,7 +481,7 @@ bool Renderer::Impl::Init(int requestedSamples, std::string* error) {
     l.ambient = glGetUniformLocation(l.program, "uAmbient");
   }
   static constexpr const char* kQuadDefines[kQuadPrograms] = {
-      "#define QUAD_PROGRAM 0\n", "#define QUAD_PROGRAM 1\n", "#define QUAD_PROGRAM 2\n"};
+      "#define QUAD_PROGRAM 0\n", "#define QUAD_PROGRAM 1\n", "#define QUAD_PROGRAM 2\n", "#define QUAD_PROGRAM 3\n"};
   for (int i = 0; i < kQuadPrograms; ++i) {
     QuadProgram& q = quadPrograms[i];
     q.program = LinkProgram(gles, kQuadVertex, kQuadFragment, error, kQuadDefines[i]);

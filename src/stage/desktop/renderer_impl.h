@@ -123,9 +123,9 @@ enum MeshIndex {
 int DetailMesh(int primitive, float pixelRadius);
 
 /// The quad shader's program for a quad of `shape` (as QuadVertex::shape): 0 glyphs, 1 plain
-/// shapes (rect, rounded, circle, ring, shadow; filled along x or y), 2 the rest (star, arrow,
-/// coin, radial fills).
-constexpr int kQuadPrograms = 3;
+/// shapes (rect, rounded, circle, ring; filled along x or y), 2 the rest (star, arrow, coin,
+/// radial fills), 3 shadow blobs.
+constexpr int kQuadPrograms = 4;
 int QuadProgramFor(const float shape[4]);
 
 struct QuadProgram {
