@@ -377,6 +377,11 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
       glDepthMask(GL_FALSE);
     }
     DrawInstances(instanceRuns[i]);
+    // The first run holds the opaque boxes, the track and the ground among them: most of the
+    // frame's pixels. Handed to the driver now, a renderer that fills on worker threads
+    // (llvmpipe) fills them while this thread prepares the rest, instead of every pixel
+    // waiting for the swap (BM_RenderLevelFrame: about 0.3 ms of its wall time on 2 cores).
+    if (i == 0 && opaqueRuns > 1) glFlush();
   }
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
