@@ -49,8 +49,8 @@ void main() {
   if (aLook.y > 0.5) {
     // The near face of a see-through box stands for itself and the far face behind it (lit as
     // turned round): one blend of this colour and alpha gives what blending the far face and
-    // then the near one would.
-    rgb = (rgb + (1.0 - alpha) * Lit(-n)) / (2.0 - alpha);
+    // then the near one would, each clamped as the framebuffer clamps it.
+    rgb = (clamp(rgb, 0.0, 1.0) + (1.0 - alpha) * clamp(Lit(-n), 0.0, 1.0)) / (2.0 - alpha);
     alpha *= 2.0 - alpha;
   }
   vColor = vec4(rgb, alpha);
