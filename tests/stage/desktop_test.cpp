@@ -765,7 +765,7 @@ TEST_P(DesktopRender, SeeThroughBoxShowsItsFarFaceThroughItsNearOne) {
     o->transform().SetPosition({-1.5f, 1, z});
     o->transform().SetRotation(stage::Quat(stage::Vec3(0, turn, 0)));
   };
-  face(-0.5f, 0);           // the near face, turned to the camera
+  face(-0.5f, 0);          // the near face, turned to the camera
   face(0.5f, 3.1415927f);  // the far face, turned away
   engine.Step(1.0f / 60);
   renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());

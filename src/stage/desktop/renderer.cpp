@@ -357,7 +357,8 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
     const int mesh = detail(std::clamp(int(m->mesh), 0, 4), model);
     const bool box = mesh == kBoxMesh;
     const GLenum cull = box ? GroupRun(OpaqueGroup(mesh, model), 0, 0).cull : 0;
-    if (instanceRuns.size() > opaqueRuns && instanceRuns.back().mesh == mesh && instanceRuns.back().cull == cull)
+    if (instanceRuns.size() > opaqueRuns && instanceRuns.back().mesh == mesh &&
+        instanceRuns.back().cull == cull)
       ++instanceRuns.back().count;
     else
       instanceRuns.push_back({mesh, int(instances.size()), 1, cull});

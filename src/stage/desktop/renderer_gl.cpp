@@ -481,7 +481,8 @@ bool Renderer::Impl::Init(int requestedSamples, std::string* error) {
     l.ambient = glGetUniformLocation(l.program, "uAmbient");
   }
   static constexpr const char* kQuadDefines[kQuadPrograms] = {
-      "#define QUAD_PROGRAM 0\n", "#define QUAD_PROGRAM 1\n", "#define QUAD_PROGRAM 2\n", "#define QUAD_PROGRAM 3\n"};
+      "#define QUAD_PROGRAM 0\n", "#define QUAD_PROGRAM 1\n", "#define QUAD_PROGRAM 2\n",
+      "#define QUAD_PROGRAM 3\n"};
   for (int i = 0; i < kQuadPrograms; ++i) {
     QuadProgram& q = quadPrograms[i];
     q.program = LinkProgram(gles, kQuadVertex, kQuadFragment, error, kQuadDefines[i]);
