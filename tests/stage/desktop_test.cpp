@@ -745,6 +745,42 @@ TEST_P(DesktopRender, RoundMeshesAreShadedSmoothlyAndBoxFacesEvenly) {
   EXPECT_LE(reds.size(), 6u) << "a box face shaded unevenly";
 }
 
+// A see-through box is drawn by its near faces alone, each standing for the far face behind
+// it: through its middle it shows what a near and a far quad of its faces, blended far first,
+// show beside it (lit alike: the light has no view in it).
+TEST_P(DesktopRender, SeeThroughBoxShowsItsFarFaceThroughItsNearOne) {
+  stage::Engine engine(stage::EngineOptions::Headless());
+  BuildScene(engine);
+  engine.scene().Find("Canvas")->SetActive(false);
+  const stage::Color glass(0.9f, 0.3f, 0.1f, 0.5f);
+  auto* boxMesh = box_->GetBehaviour<stage::MeshRenderer>();
+  boxMesh->material.color = glass;
+  boxMesh->material.emission = 0.2f;
+  box_->transform().SetPosition({1.5f, 1, 0});
+  auto face = [&](float z, float turn) {
+    stage::Object* o = engine.scene().CreateObject("Face");
+    auto* mesh = o->AddBehaviour<stage::MeshRenderer>();
+    mesh->mesh = stage::Primitive::Quad;
+    mesh->material = boxMesh->material;
+    o->transform().SetPosition({-1.5f, 1, z});
+    o->transform().SetRotation(stage::Quat(stage::Vec3(0, turn, 0)));
+  };
+  face(-0.5f, 0);          // the near face, turned to the camera
+  face(0.5f, 3.1415927f);  // the far face, turned away
+  engine.Step(1.0f / 60);
+  renderer_->Render(engine, engine.screenWidth(), engine.screenHeight());
+  pixels_ = renderer_->ReadPixels(width_, height_);
+  const stage::Vec3 box = camera_->WorldToScreenPoint({1.5f, 1, 0});
+  const stage::Vec3 faces = camera_->WorldToScreenPoint({-1.5f, 1, 0});
+  const Pixel through = At(int(box.x), int(box.y)), expected = At(int(faces.x), int(faces.y));
+  EXPECT_NEAR(through.r, expected.r, 2);
+  EXPECT_NEAR(through.g, expected.g, 2);
+  EXPECT_NEAR(through.b, expected.b, 2);
+  // Both layers over the green background: far more red than green left of it.
+  EXPECT_GT(expected.r, 150);
+  EXPECT_LT(expected.g, 110);
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, DesktopRender, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Gles30" : "Gl33";

@@ -201,6 +201,7 @@ MeshInstance MakeInstance(const MeshRenderer& m, const Mat4& model) {
   out.color[2] = c.b;
   out.color[3] = c.a;
   out.emission = std::clamp(m.material.emission, 0.0f, 1.0f);
+  out.bothFaces = 0;
   return out;
 }
 
@@ -348,15 +349,21 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
   }
   for (const auto& [group, m] : opaqueList)
     instances[std::size_t(next[group]++)] = MakeInstance(*m, m->transform().localToWorld());
+  // A see-through box is drawn by its near faces only, each standing for the far face behind
+  // it as well (MeshInstance::bothFaces): the gates' glass filled its pixels twice, blended.
   const std::size_t opaqueRuns = instanceRuns.size();
   for (const auto& [distance, m] : transparent) {
     const Mat4 model = m->transform().localToWorld();
     const int mesh = detail(std::clamp(int(m->mesh), 0, 4), model);
-    if (instanceRuns.size() > opaqueRuns && instanceRuns.back().mesh == mesh)
+    const bool box = mesh == kBoxMesh;
+    const GLenum cull = box ? GroupRun(OpaqueGroup(mesh, model), 0, 0).cull : 0;
+    if (instanceRuns.size() > opaqueRuns && instanceRuns.back().mesh == mesh &&
+        instanceRuns.back().cull == cull)
       ++instanceRuns.back().count;
     else
-      instanceRuns.push_back({mesh, int(instances.size()), 1});
+      instanceRuns.push_back({mesh, int(instances.size()), 1, cull});
     instances.push_back(MakeInstance(*m, model));
+    instances.back().bothFaces = box ? 1.0f : 0.0f;
   }
   UploadInstances();
   int program = -1;
@@ -371,6 +378,11 @@ void Renderer::Impl::DrawWorld(Engine& engine, Camera& camera, int width, int he
       glDepthMask(GL_FALSE);
     }
     DrawInstances(instanceRuns[i]);
+    // The first run holds the opaque boxes, the track and the ground among them: most of the
+    // frame's pixels. Handed to the driver now, a renderer that fills on worker threads
+    // (llvmpipe) fills them while this thread prepares the rest, instead of every pixel
+    // waiting for the swap (BM_RenderLevelFrame: about 0.3 ms of its wall time on 2 cores).
+    if (i == 0 && opaqueRuns > 1) glFlush();
   }
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);

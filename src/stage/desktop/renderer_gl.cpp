@@ -30,19 +30,30 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
 layout(location = 6) in mat3 aNormalMatrix;
 layout(location = 9) in vec4 aColor;
-layout(location = 10) in float aEmission;
+layout(location = 10) in vec2 aLook;  // emission, both faces in one
 uniform mat4 uViewProj;
 uniform vec3 uLightDir;    // the way the light travels, world space
 uniform vec3 uLightColor;  // colour times intensity
 uniform float uAmbient;
 LIT_COLOR out vec4 vColor;
-void main() {
-  vec3 n = normalize(aNormalMatrix * aNormal);
+vec3 Lit(vec3 n) {
   float diffuse = max(dot(n, -uLightDir), 0.0);
   // Sky-to-ground ambient keeps faces turned away from the light readable.
   float hemi = mix(0.7, 1.1, 0.5 + 0.5 * n.y);
-  vec3 lit = aColor.rgb * (uAmbient * hemi + diffuse * uLightColor);
-  vColor = vec4(mix(lit, aColor.rgb, aEmission), aColor.a);
+  return mix(aColor.rgb * (uAmbient * hemi + diffuse * uLightColor), aColor.rgb, aLook.x);
+}
+void main() {
+  vec3 n = normalize(aNormalMatrix * aNormal);
+  vec3 rgb = Lit(n);
+  float alpha = aColor.a;
+  if (aLook.y > 0.5) {
+    // The near face of a see-through box stands for itself and the far face behind it (lit as
+    // turned round): one blend of this colour and alpha gives what blending the far face and
+    // then the near one would, each clamped as the framebuffer clamps it.
+    rgb = (clamp(rgb, 0.0, 1.0) + (1.0 - alpha) * clamp(Lit(-n), 0.0, 1.0)) / (2.0 - alpha);
+    alpha *= 2.0 - alpha;
+  }
+  vColor = vec4(rgb, alpha);
   gl_Position = uViewProj * (aModel * vec4(aPos, 1.0));
 }
 )";
@@ -63,10 +74,12 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;
 layout(location = 4) in vec2 aSize;
 uniform mat4 uViewProj;
+// A quad's corners share their colour, shape and size, so only the shape's coordinates are
+// interpolated: a software renderer works out every other interpolated value at every pixel.
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 flat out vec4 vShape;
-out vec2 vSize;
+flat out vec2 vSize;
 void main() {
   vUv = aUv;
   vColor = aColor;
@@ -76,17 +89,19 @@ void main() {
 }
 )";
 
-// The quad shader comes in three programs, chosen per run of quads (QuadProgramFor): glyphs
-// (the atlas's distance field), plain shapes (rects, rounded rects, circles, rings, shadow
-// blobs, filled along x or y) and the rest (stars, arrows, coins, radial fills). A software
+// The quad shader comes in four programs, chosen per run of quads (QuadProgramFor): glyphs
+// (the atlas's distance field), plain shapes (rects, rounded rects, circles, rings, filled
+// along x or y), the rest (stars, arrows, coins, radial fills) and shadow blobs. A software
 // renderer runs every branch of a shader for each pixel, masked, so one program for all of
 // them cost every glyph the coin's shading and every panel the atlas's texture fetch (about a
-// sixth of the level frame under llvmpipe; BM_RenderLevelFrame).
+// sixth of the level frame under llvmpipe; BM_RenderLevelFrame). For the same reason rounded
+// rects, circles and rings share one distance: a circle is a square of its radius rounded by
+// all of it, a ring a band about a circle's.
 constexpr const char* kQuadFragment = R"(
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 flat in vec4 vShape;
-in vec2 vSize;
+flat in vec2 vSize;
 out vec4 fragColor;
 
 #if QUAD_PROGRAM == 0
@@ -115,6 +130,18 @@ void main() {
   vec3 rgb = (vColor.rgb * fill + vec3(vShape.z) * outlineAlpha * (1.0 - fill)) / max(a, 1e-4);
   fragColor = vec4(rgb * (glyphAlpha / alpha), alpha);
 }
+
+#else
+// A blob shadow: dense in the middle, fading to nothing at the rim of its ellipse.
+void ShadowBlob(vec2 p, vec2 b) {
+  float r = length(p / b);
+  float a = 1.0 - smoothstep(0.15, 1.0, r);
+  if (a <= 0.0) discard;
+  fragColor = vec4(vColor.rgb, vColor.a * a * a);
+}
+
+#if QUAD_PROGRAM == 3
+void main() { ShadowBlob((vUv - 0.5) * vSize, 0.5 * vSize); }
 
 #else
 float sdRoundBox(vec2 p, vec2 b, float r) {
@@ -161,27 +188,20 @@ void main() {
 
   vec2 b = 0.5 * vSize;
   float R = min(b.x, b.y);
+#if QUAD_PROGRAM == 2
   if (kind == 7) {
-    // A blob shadow: dense in the middle, fading to nothing at the rim of its ellipse.
-    float r = length(p / b);
-    float a = 1.0 - smoothstep(0.15, 1.0, r);
-    if (a <= 0.0) discard;
-    fragColor = vec4(vColor.rgb, vColor.a * a * a);
+    ShadowBlob(p, b);
     return;
   }
+#endif
   vec3 rgb = vColor.rgb;
-  float d = -1.0;
-  if (kind == 1) {
-    d = sdRoundBox(p, b, vShape.w);
-    rgb *= mix(0.9, 1.04, vUv.y);
-  } else if (kind == 2) {
-    d = length(p) - R;
-    rgb *= mix(0.9, 1.04, vUv.y);
-  } else if (kind == 3) {
-    d = abs(length(p) - 0.84 * R) - 0.16 * R;
-  }
+  bool circular = kind == 2 || kind == 3;
+  float d = sdRoundBox(p, circular ? vec2(R) : b, circular ? R : vShape.w);
+  if (kind == 3) d = abs(d + 0.16 * R) - 0.16 * R;
+  if (kind == 1 || kind == 2) rgb *= mix(0.9, 1.04, vUv.y);
+  if (kind == 0) d = -1.0;
 #if QUAD_PROGRAM == 2
-  else if (kind == 4) {
+  if (kind == 4) {
     d = sdStar5(p, R, 0.5);
   } else if (kind == 5) {
     d = sdArrow(p, b);
@@ -211,6 +231,7 @@ void main() {
   if (alpha <= 0.0) discard;
   fragColor = vec4(clamp(rgb, 0.0, 1.0), vColor.a * alpha);
 }
+#endif
 #endif
 )";
 
@@ -387,7 +408,7 @@ GpuMesh Upload(const MeshData& data) {
 constexpr std::string_view kGreySuffix = "_grey";
 
 // The lit shader's per-instance attributes: the model matrix (2–5), the normal matrix (6–8),
-// the colour (9) and the emission (10).
+// the colour (9), the emission and whether it stands for both faces (10).
 constexpr GLuint kInstanceFirstAttribute = 2, kInstanceLastAttribute = 10;
 
 bool IsSoftwareRenderer(std::string_view name) {
@@ -401,7 +422,8 @@ int QuadProgramFor(const float shape[4]) {
   if (kind == QuadKind::Glyph || kind == QuadKind::ShadowedGlyph) return 0;
   const bool exotic = kind == QuadKind::Star || kind == QuadKind::Arrow || kind == QuadKind::Coin;
   const bool radial = std::lround(shape[1]) == 3;
-  return exotic || radial ? 2 : 1;
+  if (exotic || radial) return 2;
+  return kind == QuadKind::Shadow ? 3 : 1;
 }
 
 int DetailMesh(int primitive, float pixelRadius) {
@@ -459,7 +481,8 @@ bool Renderer::Impl::Init(int requestedSamples, std::string* error) {
     l.ambient = glGetUniformLocation(l.program, "uAmbient");
   }
   static constexpr const char* kQuadDefines[kQuadPrograms] = {
-      "#define QUAD_PROGRAM 0\n", "#define QUAD_PROGRAM 1\n", "#define QUAD_PROGRAM 2\n"};
+      "#define QUAD_PROGRAM 0\n", "#define QUAD_PROGRAM 1\n", "#define QUAD_PROGRAM 2\n",
+      "#define QUAD_PROGRAM 3\n"};
   for (int i = 0; i < kQuadPrograms; ++i) {
     QuadProgram& q = quadPrograms[i];
     q.program = LinkProgram(gles, kQuadVertex, kQuadFragment, error, kQuadDefines[i]);
@@ -662,7 +685,7 @@ void Renderer::Impl::DrawInstances(const InstanceRun& run) {
     glVertexAttribPointer(6 + column, 3, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(MeshInstance, normal) + std::size_t(column) * 3 * sizeof(float)));
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
-  glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, emission)));
+  glVertexAttribPointer(10, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, emission)));
   if (run.cull) {
     glEnable(GL_CULL_FACE);
     glCullFace(run.cull);

@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 #endif
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,7 +89,10 @@ struct MeshInstance {
   float normal[9];
   float color[4];
   float emission;
+  float bothFaces;  // 1: a see-through box drawn by its near faces, each showing the far one too
 };
+static_assert(offsetof(MeshInstance, bothFaces) == offsetof(MeshInstance, emission) + sizeof(float),
+              "the emission and the both-faces flag are read as one attribute");
 
 /// Consecutive instances of one primitive drawn with one call. `cull` is the face GL leaves
 /// out (GL_FRONT or GL_BACK; 0 draws both).
@@ -119,9 +123,9 @@ enum MeshIndex {
 int DetailMesh(int primitive, float pixelRadius);
 
 /// The quad shader's program for a quad of `shape` (as QuadVertex::shape): 0 glyphs, 1 plain
-/// shapes (rect, rounded, circle, ring, shadow; filled along x or y), 2 the rest (star, arrow,
-/// coin, radial fills).
-constexpr int kQuadPrograms = 3;
+/// shapes (rect, rounded, circle, ring; filled along x or y), 2 the rest (star, arrow, coin,
+/// radial fills), 3 shadow blobs.
+constexpr int kQuadPrograms = 4;
 int QuadProgramFor(const float shape[4]);
 
 struct QuadProgram {
