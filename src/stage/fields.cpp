@@ -262,6 +262,33 @@ void CopyFields(Behaviour& dst, Behaviour& src, const CloneMap& map) {
   CopyFields(dst, src, layout, map);
 }
 
+namespace {
+
+// Most runs of plain fields are a few bytes (a flag, a vector, a colour): copied here with two
+// overlapping fixed-size moves instead of a call into the C library, whose start costs more than
+// the copy (BM_InstantiateDestroy500 keeps this: hundreds of behaviours copy with one template).
+inline void CopySpan(char* to, const char* from, std::size_t bytes) {
+  if (bytes > 16) {
+    std::memcpy(to, from, bytes);
+  } else if (bytes >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + bytes - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + bytes - 8, &tail, 8);
+  } else if (bytes >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + bytes - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + bytes - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < bytes; ++i) to[i] = from[i];
+  }
+}
+
+}  // namespace
+
 void CopyFields(Behaviour& dst, Behaviour& src, const FieldLayout& layout, const CloneMap& map) {
   if (!layout.usable) {
     detail::CopyRecord(
@@ -282,7 +309,7 @@ void CopyFields(Behaviour& dst, Behaviour& src, const FieldLayout& layout, const
 #endif
   char* to = reinterpret_cast<char*>(&dst);
   const char* from = reinterpret_cast<const char*>(&src);
-  for (const auto& [offset, bytes] : layout.spans) std::memcpy(to + offset, from + offset, bytes);
+  for (const auto& [offset, bytes] : layout.spans) CopySpan(to + offset, from + offset, bytes);
   for (const auto& [offset, ops] : layout.others) ops->copy(to + offset, from + offset, map);
 }
 

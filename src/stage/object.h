@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -245,7 +246,8 @@ class Object {
   Object* parent_ = nullptr;
   BehaviourList behaviours_;
   std::string name_;
-  std::string tag_ = "Untagged";
+  static constexpr std::string_view kDefaultTag = "Untagged";
+  std::string tag_{kDefaultTag};
   // World placement, cached until something above or at the transform changes.
   struct World {
     Quat rotation{1, 0, 0, 0};

@@ -6,12 +6,70 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STAGE_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STAGE_POOL_OFF 1
+#endif
+#endif
 
 namespace stage::pool {
 
-/// A block of at least `bytes`; give it back with the same size.
-void* Take(std::size_t bytes);
-void Give(void* block, std::size_t bytes) noexcept;
+namespace detail {
+
+constexpr std::size_t kGrain = 16, kLargest = 1024, kClasses = kLargest / kGrain;
+
+struct Free {
+  Free* next;
+};
+
+/// The size class of a block; kClasses or more when it is not pooled (0 bytes, or above
+/// kLargest).
+constexpr std::size_t ClassOf(std::size_t bytes) { return (bytes + kGrain - 1) / kGrain - 1; }
+
+// The blocks a thread has given back, by size class. Trivially constructed and destructible,
+// so they stay usable to the thread's very end (pool.cpp's cleaner hands them back to the general
+// allocator then, and sets `closed`: from then on the thread uses the general allocator directly).
+inline thread_local Free* heads[kClasses];
+inline thread_local bool closed = false;
+
+void* TakeFresh(std::size_t bytes);
+void GiveBack(void* block) noexcept;
+
+}  // namespace detail
+
+/// A block of at least `bytes`; give it back with the same size. The taking and giving of a
+/// pooled block are inline: a copy of a template takes and gives three per object
+/// (BM_InstantiateDestroy500 keeps this).
+inline void* Take(std::size_t bytes) {
+#ifndef STAGE_POOL_OFF
+  const std::size_t c = detail::ClassOf(bytes);
+  if (c < detail::kClasses && !detail::closed)
+    if (detail::Free* f = detail::heads[c]) {
+      detail::heads[c] = f->next;
+      return f;
+    }
+#endif
+  return detail::TakeFresh(bytes);
+}
+
+inline void Give(void* block, std::size_t bytes) noexcept {
+#ifndef STAGE_POOL_OFF
+  const std::size_t c = detail::ClassOf(bytes);
+  if (block && c < detail::kClasses && !detail::closed) {
+    auto* f = static_cast<detail::Free*>(block);
+    f->next = detail::heads[c];
+    detail::heads[c] = f;
+    return;
+  }
+#else
+  (void)bytes;
+#endif
+  detail::GiveBack(block);
+}
 
 /// For the engine's small per-object lists (an object's behaviours): their room comes from the
 /// same free lists, so a copy of a template and its destroy do not go through the general

@@ -26,10 +26,15 @@ class BehaviourRegistry {
   /// another type throws std::logic_error, as content could no longer tell the two apart.
   template <class T>
   bool Add(const char* name) {
-    AddType(name, typeid(T), sizeof(T), [] { return std::unique_ptr<Behaviour>(new T()); });
+    AddType(
+        name, typeid(T), sizeof(T), [] { return std::unique_ptr<Behaviour>(new T()); }, &MakeOne<T>);
     return true;
   }
-  void AddType(const std::string& name, const std::type_info& type, std::size_t size, Factory f);
+  /// A plain function making one behaviour of a type registered with Add: a copy of a template
+  /// calls it for each behaviour without going through a std::function.
+  using Maker = Behaviour* (*)();
+  void AddType(const std::string& name, const std::type_info& type, std::size_t size, Factory f,
+               Maker maker = nullptr);
   /// nullptr when the name is unknown.
   std::unique_ptr<Behaviour> Create(const std::string& name) const;
   /// A fresh behaviour of the same dynamic type as `b`; nullptr when not registered.
@@ -37,6 +42,9 @@ class BehaviourRegistry {
   /// The factory of the dynamic type of `b`, kept as long as the registry; nullptr when not
   /// registered. A template's copy plan keeps it per behaviour instead of asking each time.
   const Factory* FactoryOf(const Behaviour& b) const;
+  /// The plain maker of the dynamic type of `b`; nullptr when not registered, or registered
+  /// with a factory of its own.
+  Maker MakerOf(const Behaviour& b) const;
   /// Registered name of the dynamic type of `b`; empty when not registered.
   const std::string& NameOf(const Behaviour& b) const;
   std::vector<std::string> Names() const;
@@ -44,6 +52,10 @@ class BehaviourRegistry {
   std::size_t SizeOf(const Behaviour& b) const;
 
  private:
+  template <class T>
+  static Behaviour* MakeOne() {
+    return new T();
+  }
   struct Entry {
     std::type_index type;
     Factory make;
@@ -57,6 +69,7 @@ class BehaviourRegistry {
     const std::string* name;
     const Factory* make;
     std::size_t size;
+    Maker maker;
   };
   std::unordered_map<const std::type_info*, Known> byTypeInfo_;
   const Known* Find(const std::type_info& type) const;

@@ -165,6 +165,7 @@ struct Scene::CopyPlan {
   struct Made {
     Behaviour* src;
     const BehaviourRegistry::Factory* make;  // nullptr: not registered, left out with an error
+    BehaviourRegistry::Maker maker;          // the same without a std::function, when there is one
     const FieldLayout* layout;
     bool noTicks;  // its type has no per-frame callbacks (asked once here, not for every copy)
   };
@@ -181,7 +182,7 @@ struct Scene::CopyPlan {
       const BehaviourRegistry::Factory* make = BehaviourRegistry::Get().FactoryOf(*b);
       const FieldLayout& layout = FieldLayoutOf(*b);
       readsMap = readsMap || CopyReadsMap(layout);
-      made.push_back({b.get(), make, &layout, b->HasNoTicks()});
+      made.push_back({b.get(), make, BehaviourRegistry::Get().MakerOf(*b), &layout, b->HasNoTicks()});
     }
     for (Object* c : o.children_) Take(*c, at);
   }
@@ -231,7 +232,11 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
     Object* o = CreateObject(src.name_, under);
     made.push_back(o);
     if (map) map->Add(&src, o);
-    o->tag_ = src.tag_;
+    // Most objects keep the default tag: one fixed-size compare instead of a copy through the C
+    // library (BM_InstantiateDestroy500 keeps this).
+    if (src.tag_.size() != Object::kDefaultTag.size() ||
+        std::memcmp(src.tag_.data(), Object::kDefaultTag.data(), Object::kDefaultTag.size()) != 0)
+      o->tag_ = src.tag_;
     o->activeSelf_ = src.activeSelf_;
     o->activeInHierarchy_ = (o->parent_ ? o->parent_->activeInHierarchy_ : true) && src.activeSelf_;
     o->transform().CopyLocal(src.transform());
@@ -244,7 +249,8 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
         continue;
       }
       // As Object::Attach and OnBehaviourAdded have it, while building: nothing wakes yet.
-      Behaviour& b = *o->behaviours_.emplace_back((*next->make)());
+      Behaviour& b = *o->behaviours_.emplace_back(next->maker ? std::unique_ptr<Behaviour>(next->maker())
+                                                              : (*next->make)());
       b.enabled_ = next->src->enabled_;
       b.object_ = o;
       b.transform_ = o->transform_;

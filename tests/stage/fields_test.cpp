@@ -299,6 +299,82 @@ TEST(CopyFields, PlainNeighboursTogetherAndNothingBetweenThem) {
   }
 }
 
+// Runs of plain fields of every length a copy meets (one to three bytes, four to seven, eight
+// to sixteen, longer), each between members that are no fields: every run arrives whole and
+// nothing beside it is written.
+class Runs : public stage::Behaviour {
+ public:
+  bool one = false;
+  bool gap1 = false;
+  bool two = false, three = false, four = false;
+  bool gap2 = false;
+  float five = 0;
+  bool six = false, seven = false;
+  int gap3 = 0;
+  stage::Vec3 eight{0};
+  int gap4 = 0;
+  stage::Vec3 nine{0};
+  float ten = 0;
+  int gap5 = 0;
+  stage::Vec3 eleven{0}, twelve{0};
+  int gap6 = 0;
+  void Fields(stage::FieldSet& f) override {
+    f("one", one);
+    f("two", two);
+    f("three", three);
+    f("four", four);
+    f("five", five);
+    f("six", six);
+    f("seven", seven);
+    f("eight", eight);
+    f("nine", nine);
+    f("ten", ten);
+    f("eleven", eleven);
+    f("twelve", twelve);
+  }
+};
+[[maybe_unused]] const bool kRunsRegistered = [] {
+  STAGE_REGISTER(Runs);
+  return true;
+}();
+
+TEST(CopyFields, RunsOfEveryLengthArriveWholeAndAlone) {
+  stage::Engine engine;
+  Object* from = engine.scene().CreateObject("From");
+  Object* to = engine.scene().CreateObject("To");
+  stage::CloneMap map;
+  for (int round = 0; round < 2; ++round) {
+    auto* a = from->AddBehaviour<Runs>();
+    auto* b = to->AddBehaviour<Runs>();
+    a->one = a->two = a->three = a->four = a->six = a->seven = true;
+    a->five = 5.5f;
+    a->eight = {8, 8.5f, 9};
+    a->nine = {9, 9.5f, 10};
+    a->ten = 10.5f;
+    a->eleven = {11, 11.5f, 12};
+    a->twelve = {12, 12.5f, 13};
+    a->gap1 = a->gap2 = true;
+    a->gap3 = a->gap4 = a->gap5 = a->gap6 = 1;
+    b->gap3 = 3;
+    b->gap4 = 4;
+    b->gap5 = 5;
+    b->gap6 = 6;
+    stage::CopyFields(*b, *a, map);
+    EXPECT_TRUE(b->one && b->two && b->three && b->four && b->six && b->seven);
+    EXPECT_EQ(b->five, 5.5f);
+    EXPECT_EQ(b->eight, stage::Vec3(8, 8.5f, 9));
+    EXPECT_EQ(b->nine, stage::Vec3(9, 9.5f, 10));
+    EXPECT_EQ(b->ten, 10.5f);
+    EXPECT_EQ(b->eleven, stage::Vec3(11, 11.5f, 12));
+    EXPECT_EQ(b->twelve, stage::Vec3(12, 12.5f, 13));
+    EXPECT_FALSE(b->gap1 || b->gap2);
+    EXPECT_EQ(b->gap3, 3);
+    EXPECT_EQ(b->gap4, 4);
+    EXPECT_EQ(b->gap5, 5);
+    EXPECT_EQ(b->gap6, 6);
+  }
+}
+
 TEST(CloneMap, ClearForgetsEveryPairAndTheRoomServesTheNextCopy) {
   stage::Engine engine;
   std::vector<Object*> objects(300);

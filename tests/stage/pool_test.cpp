@@ -30,6 +30,28 @@ TEST(Pool, ABlockGivenBackServesTheNextTakeOfItsSizeClass) {
   stage::pool::Give(a, 400);
 }
 
+// The edges of the pooled sizes: the largest class is pooled like the rest, a byte more and
+// nothing at all pass through to the general allocator.
+TEST(Pool, TheLargestClassIsPooledAndWhatLiesBeyondItPassesThrough) {
+  struct Case {
+    std::size_t bytes;
+    bool pooled;
+  };
+  for (const Case& c :
+       {Case{1, true}, Case{16, true}, Case{17, true}, Case{1024, true}, Case{1025, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.bytes);
+    void* a = stage::pool::Take(c.bytes);
+    ASSERT_NE(a, nullptr);
+    if (c.bytes > 0) static_cast<char*>(a)[c.bytes - 1] = 1;  // all of it is there
+    stage::pool::Give(a, c.bytes);
+    void* b = stage::pool::Take(c.bytes);
+    if (kPooled && c.pooled) {
+      EXPECT_EQ(b, a);
+    }
+    stage::pool::Give(b, c.bytes);
+  }
+}
+
 TEST(Pool, LargeBlocksAndOtherThreadsPassThrough) {
   void* big = stage::pool::Take(1 << 20);
   static_cast<char*>(big)[(1 << 20) - 1] = 1;  // all of it is there

@@ -2,11 +2,13 @@
 // registration call may run more than once; a name taken by something else is refused loudly.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "stage/actions.h"
 #include "stage/behaviour.h"
+#include "stage/content.h"
 #include "stage/engine.h"
 #include "stage/object.h"
 #include "stage/registry.h"
@@ -37,6 +39,43 @@ TEST(Registries, TheSameTypeTwiceIsOneEntryAndAnotherTypeUnderItsNameThrows) {
   EXPECT_TRUE(dynamic_cast<Twice*>(made.get()));
   EXPECT_EQ(registry.NameOf(*made), "Twice");
   EXPECT_EQ(registry.NameOf(Impostor()), "");
+}
+
+// A type registered with a factory of its own (no plain maker) is still made by a copy of a
+// template, through that factory, with its fields.
+class Crafted : public Behaviour {
+ public:
+  int made = 0;  // set by the factory, so a copy shows which way it was made
+  int number = 0;
+  void Fields(FieldSet& f) override { f("number", number); }
+};
+
+TEST(Registries, ACopyMakesATypeThroughItsOwnFactoryWhenItHasNoPlainMaker) {
+  BehaviourRegistry& registry = BehaviourRegistry::Get();
+  registry.AddType("Crafted", typeid(Crafted), sizeof(Crafted), [] {
+    auto b = std::make_unique<Crafted>();
+    b->made = 1;
+    return std::unique_ptr<Behaviour>(std::move(b));
+  });
+  registry.Add<Twice>("Twice");
+  EXPECT_EQ(registry.MakerOf(Crafted()), nullptr);
+  ASSERT_NE(registry.MakerOf(Twice()), nullptr);
+  const std::unique_ptr<Behaviour> plain(registry.MakerOf(Twice())());
+  EXPECT_TRUE(dynamic_cast<Twice*>(plain.get()));
+
+  Engine engine;
+  Object* root = engine.content().prototypes().CreateObject("Root");
+  root->AddBehaviour<Crafted>()->number = 5;
+  root->AddBehaviour<Twice>();
+  const Template t(root);
+  for (int round = 0; round < 2; ++round) {  // the first copy takes the plan, the second uses it
+    Object* copy = engine.scene().Instantiate(t);
+    auto* crafted = copy->GetBehaviour<Crafted>();
+    ASSERT_NE(crafted, nullptr);
+    EXPECT_EQ(crafted->made, 1);
+    EXPECT_EQ(crafted->number, 5);
+    EXPECT_NE(copy->GetBehaviour<Twice>(), nullptr);
+  }
 }
 
 TEST(Registries, TheSameMethodTwiceCallsOnceAndAnotherParameterUnderItsNameThrows) {

@@ -402,6 +402,12 @@ TEST_F(Lifecycle, ACopyShowsWhatChangedInTheTemplateSinceTheLastCopy) {
   EXPECT_EQ(copiedThird->tag(), "Deep");
   EXPECT_FALSE(copiedThird->activeSelf());
   EXPECT_EQ(reshaped->Find("Second")->GetBehaviour<Linker>()->inside, copiedThird);
+  // A tag as long as the default one but another, and one set back to the default.
+  second->SetTag("Obstacle");
+  third->SetTag("Untagged");
+  Object* retagged = scene.Instantiate(t);
+  EXPECT_EQ(retagged->Find("Second")->tag(), "Obstacle");
+  EXPECT_EQ(retagged->Find("Second/Third")->tag(), "Untagged");
   EXPECT_EQ(before->children().size(), 2u) << "earlier copies keep their own parts";
   EXPECT_EQ(before->child(0)->name(), "First");
 }
