@@ -26,11 +26,13 @@ target_include_directories(kicks_web_deps SYSTEM INTERFACE ${KICKS_WEB_INCLUDE} 
 target_compile_definitions(kicks_web_deps INTERFACE FMT_HEADER_ONLY SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL)
 
 # SQLite in one thread; exclusive locking keeps the write-ahead log's index in the heap, as a
-# browser has no shared memory between pages to offer it.
+# browser has no shared memory between pages to offer it. Optimised for size: at -O3 it takes
+# 140 KB more of the compressed download (a seventh of the code), for the few statements a
+# save runs.
 add_library(kicks_sqlite STATIC ${KICKS_SQLITE_DIR}/sqlite3.c)
 target_compile_definitions(kicks_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
                                                 SQLITE_DEFAULT_LOCKING_MODE=1 SQLITE_DQS=0)
-target_compile_options(kicks_sqlite PRIVATE -w)
+target_compile_options(kicks_sqlite PRIVATE -w -Os)
 
 set(KICKS_ASSET_DIR "/assets")
 
