@@ -26,11 +26,13 @@ target_include_directories(kicks_web_deps SYSTEM INTERFACE ${KICKS_WEB_INCLUDE} 
 target_compile_definitions(kicks_web_deps INTERFACE FMT_HEADER_ONLY SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL)
 
 # SQLite in one thread; exclusive locking keeps the write-ahead log's index in the heap, as a
-# browser has no shared memory between pages to offer it.
+# browser has no shared memory between pages to offer it. Optimised for size: at -O3 it takes
+# 140 KB more of the compressed download (a seventh of the code), for the few statements a
+# save runs.
 add_library(kicks_sqlite STATIC ${KICKS_SQLITE_DIR}/sqlite3.c)
 target_compile_definitions(kicks_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
                                                 SQLITE_DEFAULT_LOCKING_MODE=1 SQLITE_DQS=0)
-target_compile_options(kicks_sqlite PRIVATE -w)
+target_compile_options(kicks_sqlite PRIVATE -w -Os)
 
 set(KICKS_ASSET_DIR "/assets")
 
@@ -61,19 +63,35 @@ target_include_directories(kicks_app PUBLIC app)
 target_compile_definitions(kicks_app PRIVATE KICKS_VERSION="${PROJECT_VERSION}")
 target_link_libraries(kicks_app PUBLIC kicks stage_web)
 
-# The fonts are among the assets (assets/fonts), packed with them once.
+# The assets as the page downloads them (build/web/pack/assets): the same files, the JSON
+# without its whitespace and the fonts cut to the characters the game can draw (the fonts are
+# among the assets, assets/fonts). web/pack_assets.py reads the text of the content and of the
+# code for those; its font tables come from Debian's python3-fonttools (scripts/web installs it).
+set(KICKS_WEB_PYTHON /usr/bin/python3 CACHE FILEPATH "the Python with fontTools that packs the page's assets")
+file(GLOB_RECURSE KICKS_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
+set(KICKS_PACKED_ASSETS ${CMAKE_BINARY_DIR}/pack/assets)
+add_custom_command(OUTPUT ${KICKS_PACKED_ASSETS}.stamp
+                   COMMAND ${KICKS_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/web/pack_assets.py
+                           ${CMAKE_CURRENT_SOURCE_DIR}/assets ${KICKS_PACKED_ASSETS}
+                           --scan ${CMAKE_CURRENT_SOURCE_DIR}/src --scan ${CMAKE_CURRENT_SOURCE_DIR}/app
+                           --scan ${CMAKE_CURRENT_SOURCE_DIR}/web
+                   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/pack_assets.py ${KICKS_ASSET_FILES} ${STAGE_SOURCES}
+                           ${STAGE_WEB_SOURCES} ${KICKS_SOURCES} ${APP_SOURCES}
+                   VERBATIM)
+add_custom_target(web_assets DEPENDS ${KICKS_PACKED_ASSETS}.stamp)
+
 add_executable(flipkicks app/main.cpp)
 target_link_libraries(flipkicks PRIVATE kicks_app)
+add_dependencies(flipkicks web_assets)
 set(KICKS_WEB_LINK
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576
     -sMODULARIZE=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web,node
     "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']" "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
-    "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/assets@/assets")
+    "SHELL:--preload-file ${KICKS_PACKED_ASSETS}@/assets")
 target_link_options(flipkicks PRIVATE ${KICKS_WEB_LINK})
 set_target_properties(flipkicks PROPERTIES SUFFIX ".js")
 # New content is packed again (and so makes a new service worker version).
-file(GLOB_RECURSE KICKS_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
-set_property(TARGET flipkicks APPEND PROPERTY LINK_DEPENDS ${KICKS_ASSET_FILES})
+set_property(TARGET flipkicks APPEND PROPERTY LINK_DEPENDS ${KICKS_PACKED_ASSETS}.stamp)
 
 # The page is the project's own: emscripten's html output cannot be minified at -O2 here.
 # Around it: the web app manifest and its icons (packaging/icons), and the service worker that
