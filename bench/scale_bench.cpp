@@ -25,7 +25,8 @@ void BM_StepAmongStaticVolumes(benchmark::State& state) {
   stage::Object* field = engine.scene().CreateObject("Field");
   for (int i = 0; i < 20000; ++i) {
     stage::Object* o = engine.scene().CreateObject("Static", field);
-    o->transform().SetLocalPosition({float(i % 20) * 3 - 30, float(i / 20 % 5) * 3, float(i / 100) * 2});
+    const int column = i % 20, layer = i / 20 % 5, row = i / 100;  // 20 across, 5 high, 200 deep
+    o->transform().SetLocalPosition({float(column) * 3 - 30, float(layer) * 3, float(row) * 2});
     o->AddBehaviour<stage::BoxVolume>()->size = {1, 1, 1};
   }
   for (int i = 0; i < 120; ++i) engine.Step(kFrame);

@@ -49,7 +49,7 @@ Recorder* AddRecorder(Object* o, const std::string& id) {
   // The id is only known after Awake ran, so the Awake line is rewritten.
   auto* r = o->AddBehaviour<Recorder>();
   for (auto& e : gEvents)
-    if (e.rfind("?.", 0) == 0) e = id + e.substr(1);
+    if (e.rfind("?.", 0) == 0) e.replace(0, 1, id);
   r->id = id;
   return r;
 }
