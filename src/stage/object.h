@@ -97,6 +97,9 @@ class alignas(64) Transform {
 
  private:
   friend class Object;
+  friend class Tweens;  // an axis tween writes its one float in place
+  /// Component `axis` of the local position (or, not `position`, the local scale).
+  float* AxisOf(bool position, int axis) { return &(position ? localPosition_ : localScale_)[axis]; }
   // Every local setter marks the subtree stale. Invariant: a stale transform has only stale
   // descendants, so marking stops where it meets one and a clean one has clean ancestors.
   void MarkDirty() {

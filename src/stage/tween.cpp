@@ -345,22 +345,10 @@ void Tweens::Capture(Data& d) {
 [[gnu::always_inline]] inline void Tweens::Apply(Data& d, float u) {
   if (d.kind == 0) return cold(d).apply(d.state, u);
   const auto s = d.state.get<AxisState>();
-  Transform& t = *s.transform;
-  const bool position = d.kind == std::uint8_t(Axis::LocalPosition);
-  // Set by member, not through an index: the vector stays in registers instead of going
-  // through memory the setter then reads back (BM_Step's thousand axis tweens keep this).
-  Vec3 v = position ? t.localPosition() : t.localScale();
-  const float x = Lerp(s.start, s.end, u);
-  if (d.axis == 0)
-    v.x = x;
-  else if (d.axis == 1)
-    v.y = x;
-  else
-    v.z = x;
-  if (position)
-    t.SetLocalPosition(v);
-  else
-    t.SetLocalScale(v);
+  // One float of the transform written in place, then marked as its setter marks it: no
+  // vector read back, no branch on the property or the axis (BM_BusyFrame keeps this).
+  *s.transform->AxisOf(d.kind == std::uint8_t(Axis::LocalPosition), d.axis) = Lerp(s.start, s.end, u);
+  s.transform->MarkDirty();
 }
 
 // Inside the tick's loop: a step of a thousand tweens is mostly this.
@@ -422,8 +410,11 @@ void Tweens::Tick(const Time& time) {
   // Tweens created by callbacks of this tick land behind `n` (never in a slot still listed
   // here: slots return to the pool only after the tick) and start next tick.
   const std::size_t n = live_.size();
+  // A small pool and its transforms stay in the core's cache between frames: asking ahead would
+  // only cost the asking (BM_BusyFrame/1 keeps this).
+  const bool askAhead = n > kPrefetchFrom;
   for (std::size_t i = 0; i < n; ++i) {
-    Prefetch(i);
+    if (askAhead) Prefetch(i);
     if (!live_[i]) continue;
     Data& d = *live_[i];
     // A destroy kills its target's tweens there and then, so a live tween's target is live.

@@ -156,6 +156,7 @@ class Tweens {
   // so an entry's address holds while callbacks create tweens. A slot's two records sit at
   // the same index of their blocks.
   static constexpr std::size_t kBlock = 256;
+  static constexpr std::size_t kPrefetchFrom = 4096;  // live tweens from which a tick asks ahead
   std::vector<std::unique_ptr<Data[]>> blocks_;
   std::vector<std::unique_ptr<Cold[]>> coldBlocks_;
   std::vector<Data*> slots_;
