@@ -13,6 +13,7 @@
 #include "stage/behaviour.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
+#include "stage/pages.h"
 #include "stage/physics.h"
 #include "stage/scene.h"
 
@@ -193,7 +194,10 @@ Transform* Transform::GetChild(int index) const {
 #endif
 #endif
 
-TransformStore::~TransformStore() = default;  // every object, and so every transform, went first
+// Every object, and so every transform, went first.
+TransformStore::~TransformStore() {
+  for (void* run : runs_) pages::GiveRun(run);
+}
 
 #ifdef STAGE_TRANSFORMS_APART
 Transform* TransformStore::Take(Object& owner) { return new Transform(owner); }
@@ -205,9 +209,21 @@ Transform* TransformStore::Take(Object& owner) {
     place = freed_;
     freed_ = freed_->next;
   } else {
-    if (made_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Block>());
-    place = blocks_.back()->bytes + (made_ % kBlock) * sizeof(Transform);
-    ++made_;
+    if (room_ == 0) {
+      if (blocks_.size() < kSmallBlocks) {
+        blocks_.push_back(std::make_unique<Block>());
+        next_ = blocks_.back()->bytes;
+        room_ = kBlock;
+      } else {
+        runs_.reserve(runs_.size() + 1);
+        next_ = static_cast<unsigned char*>(pages::TakeRun());
+        runs_.push_back(next_);
+        room_ = pages::kRun / sizeof(Transform);
+      }
+    }
+    place = next_;
+    next_ += sizeof(Transform);
+    --room_;
   }
   return new (place) Transform(owner);
 }

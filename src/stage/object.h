@@ -204,7 +204,8 @@ static_assert(sizeof(Transform) == 64, "a transform is one cache line");
 
 /// The transforms of one scene's objects, side by side in blocks in the order they were made
 /// (a freed one's place is reused by the next). A block never moves, so a transform's address
-/// holds for its object's life. Taking and giving back are constant time.
+/// holds for its object's life. Taking and giving back are constant time. A big scene's blocks
+/// past the first few are whole runs of large pages (stage/pages.h).
 class TransformStore {
  public:
   TransformStore() = default;
@@ -216,7 +217,8 @@ class TransformStore {
   void Give(Transform* t) noexcept;
 
  private:
-  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kBlock = 64;        // transforms of a small block
+  static constexpr std::size_t kSmallBlocks = 32;  // blocks before they are runs of pages
   struct alignas(Transform) Block {
     unsigned char bytes[kBlock * sizeof(Transform)];
   };
@@ -224,8 +226,10 @@ class TransformStore {
     Freed* next;
   };
   std::vector<std::unique_ptr<Block>> blocks_;
-  std::size_t made_ = 0;    // places handed out of the blocks, freed ones included
-  Freed* freed_ = nullptr;  // given back, the last first
+  std::vector<void*> runs_;        // from stage::pages, after the small blocks
+  unsigned char* next_ = nullptr;  // the next place never handed out
+  std::size_t room_ = 0;           // places left from next_ in its block or run
+  Freed* freed_ = nullptr;         // given back, the last first
 };
 
 class Object {

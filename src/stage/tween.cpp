@@ -14,6 +14,7 @@
 #include "stage/behaviour.h"
 #include "stage/engine.h"
 #include "stage/object.h"
+#include "stage/pages.h"
 #include "stage/random.h"
 #include "stage/scene.h"
 #include "stage/time.h"
@@ -227,7 +228,10 @@ Tweens::Tweens(Engine& engine) : engine_(engine) {
   live_.reserve(256);
 }
 
-Tweens::~Tweens() = default;
+Tweens::~Tweens() {
+  static_assert(std::is_trivially_destructible_v<Data>, "a run of step records is given back whole");
+  for (void* run : runs_) pages::GiveRun(run);
+}
 
 Tweens::Data* Tweens::Get(std::uint32_t slot, std::uint32_t generation) const {
   if (slot >= slots_.size()) return nullptr;
@@ -241,12 +245,28 @@ Tweens::Data& Tweens::Allot(std::uint32_t& slot) {
     free_.pop_back();
   } else {
     slot = static_cast<std::uint32_t>(slots_.size());
-    if (slots_.size() % kBlock == 0) {
-      blocks_.push_back(std::make_unique<Data[]>(kBlock));
-      coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
+    if (dataRoom_ == 0) {
+      if (blocks_.size() < kSmallBlocks) {
+        blocks_.push_back(std::make_unique<Data[]>(kBlock));
+        nextData_ = blocks_.back().get();
+        dataRoom_ = kBlock;
+      } else {
+        runs_.reserve(runs_.size() + 1);
+        void* run = pages::TakeRun();
+        runs_.push_back(run);
+        dataRoom_ = pages::kRun / sizeof(Data);
+        nextData_ = std::uninitialized_default_construct_n(static_cast<Data*>(run), dataRoom_) - dataRoom_;
+      }
     }
-    cold_.push_back(&coldBlocks_.back()[slots_.size() % kBlock]);
-    slots_.push_back(&blocks_.back()[slots_.size() % kBlock]);
+    if (coldRoom_ == 0) {
+      coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
+      nextCold_ = coldBlocks_.back().get();
+      coldRoom_ = kBlock;
+    }
+    cold_.push_back(nextCold_++);
+    --coldRoom_;
+    slots_.push_back(nextData_++);
+    --dataRoom_;
   }
   Data& d = *slots_[slot];
   const std::uint32_t generation = d.generation;
