@@ -13,6 +13,7 @@
 #include "stage/behaviour.h"
 #include "stage/debug.h"
 #include "stage/engine.h"
+#include "stage/pages.h"
 #include "stage/physics.h"
 #include "stage/scene.h"
 
@@ -114,87 +115,29 @@ void Transform::Translate(const Vec3& delta, bool local) {
   SetPosition(position() + (local ? rotation() * delta : delta));
 }
 
-namespace {
+namespace turning {
 
-// Quaternions as four lanes x, y, z, w, as a Quat is laid out: a spinner's turn is worked out
-// on them in registers (glm's scalar form gathered the lanes through memory, and was half of
-// what a spinner costs; BM_BusyFrame and BM_Step keep this).
-using Lanes = float __attribute__((vector_size(16)));
-static_assert(sizeof(Quat) == sizeof(Lanes) && offsetof(Quat, x) == 0 && offsetof(Quat, w) == 12);
+constinit thread_local LastTurn last;
 
-Lanes LanesOf(const Quat& q) {
-  Lanes l;
-  std::memcpy(&l, &q, sizeof l);
-  return l;
+const Lanes& NewTurn(const Vec3& degrees) {
+  last.degrees = degrees;
+  last.turn = LanesOf(Euler(degrees));
+  return last.turn;
 }
 
-Quat QuatOf(const Lanes& l) {
-  Quat q;
-  std::memcpy(&q, &l, sizeof q);
-  return q;
-}
+Quat ScaledBack(Lanes q) { return glm::normalize(QuatOf(q)); }
 
-// The last turn asked for: a scene's spinners mostly turn by the same angles each frame (one
-// speed, one step), so its sine and cosine are worked out once a frame, not once an object.
-struct LastTurn {
-  Lanes turn = {0, 0, 0, 1};
-  Vec3 degrees{0, 0, 0};
-};
-thread_local LastTurn lastTurn;
+}  // namespace turning
 
-[[gnu::noinline]] const Lanes& NewTurn(const Vec3& degrees) {
-  lastTurn.degrees = degrees;
-  lastTurn.turn = LanesOf(Euler(degrees));
-  return lastTurn.turn;
-}
-
-// The same bits are the same turn. Compared a float's four bytes at a time: the angles were
-// usually just written one by one, and a wider read of them would wait for those writes.
-// BM_Step (a thousand spinners) keeps this: undo it only with that benchmark beside it.
-const Lanes& TurnOf(const Vec3& degrees) {
-  const Vec3& last = lastTurn.degrees;
-  const bool same = FloatBits(degrees.x) == FloatBits(last.x) && FloatBits(degrees.y) == FloatBits(last.y) &&
-                    FloatBits(degrees.z) == FloatBits(last.z);
-  return same ? lastTurn.turn : NewTurn(degrees);
-}
-
-// The product p·q: glm's own products and sums, in its order and with its signs, so the same
-// bits (x·(−1) and a + (−b) are exact).
-Lanes Product(const Lanes& p, const Lanes& q) {
-  const Lanes lastNegative = {1, 1, 1, -1};
-  const Lanes first = __builtin_shufflevector(p, p, 3, 3, 3, 3) * q;
-  const Lanes second = __builtin_shufflevector(p, p, 0, 1, 2, 0) * __builtin_shufflevector(q, q, 3, 3, 3, 0);
-  const Lanes third = __builtin_shufflevector(p, p, 1, 2, 0, 1) * __builtin_shufflevector(q, q, 2, 0, 1, 1);
-  const Lanes fourth = __builtin_shufflevector(p, p, 2, 0, 1, 2) * __builtin_shufflevector(q, q, 1, 2, 0, 2);
-  return first + second * lastNegative + third * lastNegative - fourth;
-}
-
-// glm::dot(q, q), summed as glm sums it.
-float SquaredLength(const Lanes& q) { return (q[3] * q[3] + q[0] * q[0]) + (q[1] * q[1] + q[2] * q[2]); }
-
-// A product of unit rotations is unit to within a few parts in ten million: it is scaled back
-// only once its squared length has drifted past this. Scaling back costs a square root and a
-// division, which every frame were about a third of what a spinner costs.
-constexpr float kTurnDrift = 1e-6f;
-
-[[gnu::noinline]] Quat ScaledBack(const Lanes& q) { return glm::normalize(QuatOf(q)); }
-
-}  // namespace
-
-void Transform::Rotate(const Vec3& degrees, bool world) {
+void Transform::RotateAnew(const Vec3& degrees, bool world) {
+  using namespace turning;
   if (world) return SetRotation(QuatOf(TurnOf(degrees)) * rotation());
-  // A turn every frame is the common case: the product stays in registers and is scaled back
-  // only when it has drifted.
-  const Lanes r = Product(LanesOf(localRotation_), TurnOf(degrees));
-  localRotation_ = std::abs(SquaredLength(r) - 1) > kTurnDrift ? ScaledBack(r) : QuatOf(r);
-  MarkDirty();
+  TurnBy(NewTurn(degrees));
 }
 
 void Transform::Turn(const Quat& turn, bool world) {
   if (world) return SetRotation(turn * rotation());
-  const Lanes r = Product(LanesOf(localRotation_), LanesOf(turn));
-  localRotation_ = std::abs(SquaredLength(r) - 1) > kTurnDrift ? ScaledBack(r) : QuatOf(r);
-  MarkDirty();
+  TurnBy(turning::LanesOf(turn));
 }
 
 void Transform::LookAt(const Vec3& point, const Vec3& up) {
@@ -251,7 +194,10 @@ Transform* Transform::GetChild(int index) const {
 #endif
 #endif
 
-TransformStore::~TransformStore() = default;  // every object, and so every transform, went first
+// Every object, and so every transform, went first.
+TransformStore::~TransformStore() {
+  for (void* run : runs_) pages::GiveRun(run);
+}
 
 #ifdef STAGE_TRANSFORMS_APART
 Transform* TransformStore::Take(Object& owner) { return new Transform(owner); }
@@ -263,9 +209,21 @@ Transform* TransformStore::Take(Object& owner) {
     place = freed_;
     freed_ = freed_->next;
   } else {
-    if (made_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Block>());
-    place = blocks_.back()->bytes + (made_ % kBlock) * sizeof(Transform);
-    ++made_;
+    if (room_ == 0) {
+      if (blocks_.size() < kSmallBlocks) {
+        blocks_.push_back(std::make_unique<Block>());
+        next_ = blocks_.back()->bytes;
+        room_ = kBlock;
+      } else {
+        runs_.reserve(runs_.size() + 1);
+        next_ = static_cast<unsigned char*>(pages::TakeRun());
+        runs_.push_back(next_);
+        room_ = pages::kRun / sizeof(Transform);
+      }
+    }
+    place = next_;
+    next_ += sizeof(Transform);
+    --room_;
   }
   return new (place) Transform(owner);
 }

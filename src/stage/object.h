@@ -3,7 +3,10 @@
 // Scene::Instantiate and remove them with Destroy (deferred to the end of the frame).
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +24,74 @@ class Scene;
 
 /// An object's behaviours, in the order they were added.
 using BehaviourList = std::vector<std::unique_ptr<Behaviour>, pool::Allocator<std::unique_ptr<Behaviour>>>;
+
+/// What a turn by Euler angles works on: quaternions as four lanes x, y, z, w, as a Quat is laid
+/// out, so a spinner's turn stays in registers (glm's scalar form gathered the lanes through
+/// memory, and was half of what a spinner costs; BM_BusyFrame and BM_Step keep this).
+namespace turning {
+
+using Lanes = float __attribute__((vector_size(16)));
+static_assert(sizeof(Quat) == sizeof(Lanes) && offsetof(Quat, x) == 0 && offsetof(Quat, w) == 12);
+
+inline Lanes LanesOf(const Quat& q) {
+  Lanes l;
+  std::memcpy(&l, &q, sizeof l);
+  return l;
+}
+
+inline Quat QuatOf(const Lanes& l) {
+  Quat q;
+  std::memcpy(&q, &l, sizeof q);
+  return q;
+}
+
+// The last turn asked for: a scene's spinners mostly turn by the same angles each frame (one
+// speed, one step), so its sine and cosine are worked out once a frame, not once an object.
+struct LastTurn {
+  Lanes turn = {0, 0, 0, 1};
+  Vec3 degrees{0, 0, 0};
+};
+extern constinit thread_local LastTurn last;
+
+/// Makes `degrees` the last turn and returns it.
+[[gnu::noinline]] const Lanes& NewTurn(const Vec3& degrees);
+
+// The same bits are the same turn. Compared a float's four bytes at a time: the angles were
+// usually just written one by one, and a wider read of them would wait for those writes.
+// BM_Step (a thousand spinners) keeps this: undo it only with that benchmark beside it.
+inline bool IsLastTurn(const Vec3& degrees) {
+  const Vec3& was = last.degrees;
+  return FloatBits(degrees.x) == FloatBits(was.x) && FloatBits(degrees.y) == FloatBits(was.y) &&
+         FloatBits(degrees.z) == FloatBits(was.z);
+}
+
+inline const Lanes& TurnOf(const Vec3& degrees) { return IsLastTurn(degrees) ? last.turn : NewTurn(degrees); }
+
+// The product p·q: glm's own products and sums, in its order and with its signs, so the same
+// bits (x·(−1) and a + (−b) are exact).
+inline Lanes Product(const Lanes& p, const Lanes& q) {
+  const Lanes lastNegative = {1, 1, 1, -1};
+  const Lanes first = __builtin_shufflevector(p, p, 3, 3, 3, 3) * q;
+  const Lanes second = __builtin_shufflevector(p, p, 0, 1, 2, 0) * __builtin_shufflevector(q, q, 3, 3, 3, 0);
+  const Lanes third = __builtin_shufflevector(p, p, 1, 2, 0, 1) * __builtin_shufflevector(q, q, 2, 0, 1, 1);
+  const Lanes fourth = __builtin_shufflevector(p, p, 2, 0, 1, 2) * __builtin_shufflevector(q, q, 1, 2, 0, 2);
+  return first + second * lastNegative + third * lastNegative - fourth;
+}
+
+// glm::dot(q, q), summed as glm sums it.
+inline float SquaredLength(const Lanes& q) {
+  return (q[3] * q[3] + q[0] * q[0]) + (q[1] * q[1] + q[2] * q[2]);
+}
+
+// A product of unit rotations is unit to within a few parts in ten million: it is scaled back
+// only once its squared length has drifted past this. Scaling back costs a square root and a
+// division, which every frame were about a third of what a spinner costs.
+inline constexpr float kTurnDrift = 1e-6f;
+
+/// glm::normalize of `q`.
+[[gnu::noinline]] Quat ScaledBack(Lanes q);
+
+}  // namespace turning
 
 /// Placement of an object: local position, rotation and scale relative to its parent.
 ///
@@ -80,7 +151,12 @@ class alignas(64) Transform {
   /// Moves by `delta` in world space (or in the object's own axes when `local`).
   void Translate(const Vec3& delta, bool local = false);
   /// Rotates by Euler degrees about the object's own axes, or the world axes when `world`.
-  void Rotate(const Vec3& degrees, bool world = false);
+  /// A local turn by the last angles asked for is worked out here, at the caller: a spinner
+  /// pays no call and no angle it did not change (BM_BusyFrame/1 keeps this).
+  void Rotate(const Vec3& degrees, bool world = false) {
+    if (world || !turning::IsLastTurn(degrees)) return RotateAnew(degrees, world);
+    TurnBy(turning::last.turn);
+  }
   /// Rotate with the turn already worked out (`Euler(degrees)`), bit for bit the same: a
   /// spinner that turns by the same angles every frame keeps its turn instead of its angles.
   void Turn(const Quat& turn, bool world = false);
@@ -98,6 +174,9 @@ class alignas(64) Transform {
 
  private:
   friend class Object;
+  friend class Tweens;  // an axis tween writes its one float in place
+  /// Component `axis` of the local position (or, not `position`, the local scale).
+  float* AxisOf(bool position, int axis) { return &(position ? localPosition_ : localScale_)[axis]; }
   // Every local setter marks the subtree stale. Invariant: a stale transform has only stale
   // descendants, so marking stops where it meets one and a clean one has clean ancestors.
   void MarkDirty() {
@@ -105,6 +184,14 @@ class alignas(64) Transform {
   }
   void MarkStale();
   void Refresh() const;
+  void RotateAnew(const Vec3& degrees, bool world);
+  // The local rotation times `turn`, scaled back only when it has drifted.
+  void TurnBy(const turning::Lanes& turn) {
+    const turning::Lanes r = turning::Product(turning::LanesOf(localRotation_), turn);
+    localRotation_ = std::abs(turning::SquaredLength(r) - 1) > turning::kTurnDrift ? turning::ScaledBack(r)
+                                                                                   : turning::QuatOf(r);
+    MarkDirty();
+  }
 
   // What a per-frame setter touches, then the owner (read by world reads and by marking).
   Vec3 localPosition_{0, 0, 0};
@@ -118,7 +205,8 @@ static_assert(sizeof(Transform) == 64, "a transform is one cache line");
 
 /// The transforms of one scene's objects, side by side in blocks in the order they were made
 /// (a freed one's place is reused by the next). A block never moves, so a transform's address
-/// holds for its object's life. Taking and giving back are constant time.
+/// holds for its object's life. Taking and giving back are constant time. A big scene's blocks
+/// past the first few are whole runs of large pages (stage/pages.h).
 class TransformStore {
  public:
   TransformStore() = default;
@@ -130,7 +218,8 @@ class TransformStore {
   void Give(Transform* t) noexcept;
 
  private:
-  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kBlock = 64;        // transforms of a small block
+  static constexpr std::size_t kSmallBlocks = 32;  // blocks before they are runs of pages
   struct alignas(Transform) Block {
     unsigned char bytes[kBlock * sizeof(Transform)];
   };
@@ -138,8 +227,10 @@ class TransformStore {
     Freed* next;
   };
   std::vector<std::unique_ptr<Block>> blocks_;
-  std::size_t made_ = 0;    // places handed out of the blocks, freed ones included
-  Freed* freed_ = nullptr;  // given back, the last first
+  std::vector<void*> runs_;        // from stage::pages, after the small blocks
+  unsigned char* next_ = nullptr;  // the next place never handed out
+  std::size_t room_ = 0;           // places left from next_ in its block or run
+  Freed* freed_ = nullptr;         // given back, the last first
 };
 
 class Object {

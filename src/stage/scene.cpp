@@ -404,12 +404,16 @@ void Scene::RunStarts() {
 // How far ahead a tick asks for a behaviour, and then for its object (once the behaviour,
 // asked for earlier, has arrived).
 constexpr std::size_t kPrefetchFar = 32, kPrefetchNear = 16;
+// A list this long or shorter and what it reaches stay in the core's own cache from frame to
+// frame: asking ahead would only cost the asking (BM_BusyFrame/1 keeps this).
+constexpr std::size_t kPrefetchFrom = 4096;
 
 template <void (Behaviour::*Fn)()>
 void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
   ++busy_;
   std::vector<Behaviour*>& list = ticks_[tick];
   const std::vector<unsigned char>& callable = callable_[tick];
+  const bool askAhead = list.size() > kPrefetchFrom;
   for (std::size_t i = 0; i < list.size(); ++i) {
     // Most entries of a big scene sleep on hidden objects: a byte says so without a visit.
     if (!callable[i]) {
@@ -422,9 +426,11 @@ void Scene::RunStarted(Tick tick, const char* what, unsigned char idle) {
     // A big scene's behaviours and transforms lie far apart in memory: ask for the ones a few
     // calls ahead while this one runs (BM_BusyFrame/100 keeps this). The object itself is not
     // asked for: a tick reaches its transform and the time through the behaviour.
-    if (i + kPrefetchFar < list.size()) __builtin_prefetch(list[i + kPrefetchFar]);
-    if (i + kPrefetchNear < list.size())
-      if (const Behaviour* ahead = list[i + kPrefetchNear]) ahead->transform_->Prefetch();
+    if (askAhead) {
+      if (i + kPrefetchFar < list.size()) __builtin_prefetch(list[i + kPrefetchFar]);
+      if (i + kPrefetchNear < list.size())
+        if (const Behaviour* ahead = list[i + kPrefetchNear]) ahead->transform_->Prefetch();
+    }
     Behaviour* b = list[i];
     Call<Fn>(*b, what);
     // Its type has nothing to do at this tick: it leaves the list (a destroy in the call may

@@ -14,6 +14,7 @@
 #include "stage/behaviour.h"
 #include "stage/engine.h"
 #include "stage/object.h"
+#include "stage/pages.h"
 #include "stage/random.h"
 #include "stage/scene.h"
 #include "stage/time.h"
@@ -227,7 +228,10 @@ Tweens::Tweens(Engine& engine) : engine_(engine) {
   live_.reserve(256);
 }
 
-Tweens::~Tweens() = default;
+Tweens::~Tweens() {
+  static_assert(std::is_trivially_destructible_v<Data>, "a run of step records is given back whole");
+  for (void* run : runs_) pages::GiveRun(run);
+}
 
 Tweens::Data* Tweens::Get(std::uint32_t slot, std::uint32_t generation) const {
   if (slot >= slots_.size()) return nullptr;
@@ -241,12 +245,28 @@ Tweens::Data& Tweens::Allot(std::uint32_t& slot) {
     free_.pop_back();
   } else {
     slot = static_cast<std::uint32_t>(slots_.size());
-    if (slots_.size() % kBlock == 0) {
-      blocks_.push_back(std::make_unique<Data[]>(kBlock));
-      coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
+    if (dataRoom_ == 0) {
+      if (blocks_.size() < kSmallBlocks) {
+        blocks_.push_back(std::make_unique<Data[]>(kBlock));
+        nextData_ = blocks_.back().get();
+        dataRoom_ = kBlock;
+      } else {
+        runs_.reserve(runs_.size() + 1);
+        void* run = pages::TakeRun();
+        runs_.push_back(run);
+        dataRoom_ = pages::kRun / sizeof(Data);
+        nextData_ = std::uninitialized_default_construct_n(static_cast<Data*>(run), dataRoom_) - dataRoom_;
+      }
     }
-    cold_.push_back(&coldBlocks_.back()[slots_.size() % kBlock]);
-    slots_.push_back(&blocks_.back()[slots_.size() % kBlock]);
+    if (coldRoom_ == 0) {
+      coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
+      nextCold_ = coldBlocks_.back().get();
+      coldRoom_ = kBlock;
+    }
+    cold_.push_back(nextCold_++);
+    --coldRoom_;
+    slots_.push_back(nextData_++);
+    --dataRoom_;
   }
   Data& d = *slots_[slot];
   const std::uint32_t generation = d.generation;
@@ -345,22 +365,10 @@ void Tweens::Capture(Data& d) {
 [[gnu::always_inline]] inline void Tweens::Apply(Data& d, float u) {
   if (d.kind == 0) return cold(d).apply(d.state, u);
   const auto s = d.state.get<AxisState>();
-  Transform& t = *s.transform;
-  const bool position = d.kind == std::uint8_t(Axis::LocalPosition);
-  // Set by member, not through an index: the vector stays in registers instead of going
-  // through memory the setter then reads back (BM_Step's thousand axis tweens keep this).
-  Vec3 v = position ? t.localPosition() : t.localScale();
-  const float x = Lerp(s.start, s.end, u);
-  if (d.axis == 0)
-    v.x = x;
-  else if (d.axis == 1)
-    v.y = x;
-  else
-    v.z = x;
-  if (position)
-    t.SetLocalPosition(v);
-  else
-    t.SetLocalScale(v);
+  // One float of the transform written in place, then marked as its setter marks it: no
+  // vector read back, no branch on the property or the axis (BM_BusyFrame keeps this).
+  *s.transform->AxisOf(d.kind == std::uint8_t(Axis::LocalPosition), d.axis) = Lerp(s.start, s.end, u);
+  s.transform->MarkDirty();
 }
 
 // Inside the tick's loop: a step of a thousand tweens is mostly this.
@@ -422,8 +430,11 @@ void Tweens::Tick(const Time& time) {
   // Tweens created by callbacks of this tick land behind `n` (never in a slot still listed
   // here: slots return to the pool only after the tick) and start next tick.
   const std::size_t n = live_.size();
+  // A small pool and its transforms stay in the core's cache between frames: asking ahead would
+  // only cost the asking (BM_BusyFrame/1 keeps this).
+  const bool askAhead = n > kPrefetchFrom;
   for (std::size_t i = 0; i < n; ++i) {
-    Prefetch(i);
+    if (askAhead) Prefetch(i);
     if (!live_[i]) continue;
     Data& d = *live_[i];
     // A destroy kills its target's tweens there and then, so a live tween's target is live.

@@ -156,8 +156,15 @@ class Tweens {
   // so an entry's address holds while callbacks create tweens. A slot's two records sit at
   // the same index of their blocks.
   static constexpr std::size_t kBlock = 256;
+  static constexpr std::size_t kSmallBlocks = 16;     // step blocks before they are runs of pages
+  static constexpr std::size_t kPrefetchFrom = 4096;  // live tweens from which a tick asks ahead
   std::vector<std::unique_ptr<Data[]>> blocks_;
   std::vector<std::unique_ptr<Cold[]>> coldBlocks_;
+  std::vector<void*> runs_;   // step records from stage::pages, after the small blocks
+  Data* nextData_ = nullptr;  // the next step record never handed out
+  std::size_t dataRoom_ = 0;  // records left from nextData_ in its block or run
+  Cold* nextCold_ = nullptr;
+  std::size_t coldRoom_ = 0;
   std::vector<Data*> slots_;
   std::vector<Cold*> cold_;  // by slot, as slots_
   std::vector<std::uint32_t> free_;

@@ -178,7 +178,7 @@ TEST_F(TransformTest, ObjectsMadeAndDestroyedKeepTheirOwnPlacement) {
     o->transform().SetLocalPosition({float(n), 0, 0});
     live.push_back(o);
   };
-  for (int n = 0; n < 300; ++n) make(n);  // several blocks
+  for (int n = 0; n < 3000; ++n) make(n);  // the small blocks and a run of pages
   std::vector<stage::Object*> kept;
   for (std::size_t i = 0; i < live.size(); ++i)
     if (i % 3 == 0)
@@ -187,7 +187,7 @@ TEST_F(TransformTest, ObjectsMadeAndDestroyedKeepTheirOwnPlacement) {
       kept.push_back(live[i]);
   live.swap(kept);
   engine.Step(1.0f / 60);
-  for (int n = 300; n < 500; ++n) make(n);  // the freed places first, then new blocks
+  for (int n = 3000; n < 5000; ++n) make(n);  // the freed places first, then new places
   root->transform().SetLocalPosition({0, 0, 5});
   for (stage::Object* o : live) {
     EXPECT_EQ(&o->transform().object(), o);

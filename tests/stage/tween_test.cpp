@@ -321,6 +321,34 @@ TEST_F(TweenTest, ARetargetedAxisTweenMovesItsTransformAndGoesWithItsNewTarget) 
   ExpectNear(tr.localScale(), Vec3(1, 1, 3));
 }
 
+// A pool far past its first blocks (the later step records come from runs of pages): every
+// tween moves its own object, a freed slot's next tween writes only its own, and all land.
+TEST_F(TweenTest, ABigPoolMovesEachObjectOnItsOwn) {
+  constexpr int kMany = 40000;
+  std::vector<stage::Object*> coins;
+  for (int i = 0; i < kMany; ++i) {
+    coins.push_back(engine.scene().CreateObject("Coin"));
+    stage::LocalMoveAxis(coins.back()->transform(), i % 3, float(i), 1).SetEase(Ease::Linear);
+  }
+  Run(2);
+  for (int i = 0; i < kMany; i += 3) stage::Kill(coins[std::size_t(i)]);  // their slots go back
+  for (int i = 0; i < kMany; i += 3)
+    stage::LocalMoveAxis(coins[std::size_t(i)]->transform(), 1, -float(i), 1).SetEase(Ease::Linear);
+  Run(4);
+  for (int i = 0; i < kMany; ++i) {
+    const Vec3 p = coins[std::size_t(i)]->transform().localPosition();
+    Vec3 want(0, 0, 0);
+    if (i % 3 == 0) {
+      want[0] = float(i) / 2;  // half way when killed, then moved along y
+      want[1] = -float(i);
+    } else {
+      want[i % 3] = float(i);
+    }
+    ASSERT_EQ(p, want) << "coin " << i;
+  }
+  EXPECT_EQ(engine.tweens().activeCount(), 0);
+}
+
 TEST_F(TweenTest, RotateFastTakesTheShortWay) {
   stage::RotateTo(tr, Vec3(0, 270, 0), 1).SetEase(Ease::Linear);
   Run(2);
