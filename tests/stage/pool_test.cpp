@@ -114,9 +114,11 @@ TEST(Pool, ThreadsTakingAndGivingSideBySideKeepEveryBlockWhole) {
   constexpr int kThreads = 4, kBlocks = 3000;
   std::vector<std::pair<void*, std::size_t>> handed[kThreads];
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t, &handed] {
       std::vector<std::pair<char*, std::size_t>> mine;
+      mine.reserve(kBlocks);
       for (int i = 0; i < kBlocks; ++i) {
         const std::size_t bytes = 16 + std::size_t((i * 37 + t * 11) % 1000);
         auto* p = static_cast<char*>(stage::pool::Take(bytes));
