@@ -1,8 +1,11 @@
 // Free lists for the engine's small, short-lived blocks (objects and behaviours): a shoe or a
 // flake copied and destroyed while the runner runs reuses the blocks of the last one instead of
 // going through the general allocator each time. Each thread keeps its own lists, so engines
-// playing side by side share nothing. Under AddressSanitizer the blocks go straight to the
-// general allocator, so every use after free is still caught.
+// playing side by side share nothing. A fresh block is carved from the thread's current run:
+// first small runs, then runs of large pages once the thread has shown it builds big scenes, so
+// a scene's objects and behaviours sit densely together and a copy's objects next to each other.
+// Runs are never handed back; they stay on a list to the process's end. Under AddressSanitizer
+// the blocks go straight to the general allocator, so every use after free is still caught.
 #pragma once
 
 #include <cstddef>
@@ -31,13 +34,14 @@ struct Free {
 constexpr std::size_t ClassOf(std::size_t bytes) { return (bytes + kGrain - 1) / kGrain - 1; }
 
 // The blocks a thread has given back, by size class. Trivially constructed and destructible,
-// so they stay usable to the thread's very end (pool.cpp's cleaner hands them back to the general
-// allocator then, and sets `closed`: from then on the thread uses the general allocator directly).
+// so they stay usable to the thread's very end (pool.cpp's cleaner hands them on to the threads
+// that come after then, and sets `closed`: from then on a block the thread gives back goes to them
+// directly).
 inline thread_local Free* heads[kClasses];
 inline thread_local bool closed = false;
 
 void* TakeFresh(std::size_t bytes);
-void GiveBack(void* block) noexcept;
+void GiveBack(void* block, std::size_t bytes) noexcept;
 
 }  // namespace detail
 
@@ -65,10 +69,8 @@ inline void Give(void* block, std::size_t bytes) noexcept {
     detail::heads[c] = f;
     return;
   }
-#else
-  (void)bytes;
 #endif
-  detail::GiveBack(block);
+  detail::GiveBack(block, bytes);
 }
 
 /// For the engine's small per-object lists (an object's behaviours): their room comes from the

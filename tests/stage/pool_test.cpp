@@ -1,7 +1,10 @@
 // The per-thread free lists behind objects and behaviours.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "stage/pool.h"
 
@@ -75,5 +78,68 @@ TEST(Pool, LargeBlocksAndOtherThreadsPassThrough) {
   }
   stage::pool::Give(again, 200);
 }
+
+#ifndef __EMSCRIPTEN__  // the browser build runs on one thread
+// A block may be given back on another thread than the one that took it, and outlive that thread:
+// what an ended thread gave back and never took again serves the next thread, and fresh blocks
+// sit next to each other in their run.
+TEST(Pool, BlocksOutliveTheirThreadAndAnEndedThreadsBlocksServeTheNext) {
+  if (!kPooled) GTEST_SKIP() << "blocks are not pooled under AddressSanitizer";
+  constexpr std::size_t kBytes = 272;  // a class no other test uses
+  void* kept = nullptr;
+  void* left = nullptr;
+  std::thread([&] {
+    auto* a = static_cast<char*>(stage::pool::Take(kBytes));
+    auto* b = static_cast<char*>(stage::pool::Take(kBytes));
+    EXPECT_EQ(b, a + kBytes);  // carved one after the other
+    kept = a;
+    left = b;
+    stage::pool::Give(b, kBytes);
+  }).join();
+  // The thread that took it has ended; the block is still whole and goes onto this thread's list.
+  static_cast<char*>(kept)[kBytes - 1] = 7;
+  stage::pool::Give(kept, kBytes);
+  EXPECT_EQ(stage::pool::Take(kBytes), kept);
+  stage::pool::Give(kept, kBytes);
+
+  void* taken = nullptr;
+  std::thread([&] { taken = stage::pool::Take(kBytes); }).join();
+  EXPECT_EQ(taken, left);  // the ended thread's block, not a fresh one
+  stage::pool::Give(taken, kBytes);
+}
+
+// Many threads, each building and tearing down a scene's worth of blocks of several sizes, some
+// given back by the main thread after theirs have ended: every block stays whole and apart.
+TEST(Pool, ThreadsTakingAndGivingSideBySideKeepEveryBlockWhole) {
+  constexpr int kThreads = 4, kBlocks = 3000;
+  std::vector<std::pair<void*, std::size_t>> handed[kThreads];
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &handed] {
+      std::vector<std::pair<char*, std::size_t>> mine;
+      mine.reserve(kBlocks);
+      for (int i = 0; i < kBlocks; ++i) {
+        const std::size_t bytes = 16 + std::size_t((i * 37 + t * 11) % 1000);
+        auto* p = static_cast<char*>(stage::pool::Take(bytes));
+        std::memset(p, t * 16 + i % 16, bytes);
+        mine.emplace_back(p, bytes);
+      }
+      for (std::size_t i = 0; i < mine.size(); ++i) {
+        const auto [p, bytes] = mine[i];
+        const char mark = static_cast<char>(t * 16 + int(i % 16));
+        EXPECT_EQ(p[0], mark);
+        EXPECT_EQ(p[bytes - 1], mark);
+        if (i % 3 == 0)
+          handed[t].emplace_back(p, bytes);
+        else
+          stage::pool::Give(p, bytes);
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (auto& list : handed)
+    for (auto [p, bytes] : list) stage::pool::Give(p, bytes);
+}
+#endif
 
 }  // namespace
