@@ -65,8 +65,9 @@ def shoe(model, variant):
         part("Heel", BOX, (0, 0.38, -0.71), (0.3, 0.36, 0.06), acc),
         part("HeelTab", BOX, (0, 0.6, -0.68), (0.14, 0.14, 0.05), acc),
     ])
-    # Second child: the sparkle ring shown while carried, hidden on the display stand.
-    glow = part("Glow", CYLINDER, (0, 0.01, 0), (1.5, 0.02, 1.9), rgb("#ffffff", 0.35), emission=1.0)
+    # Second child: the sparkle ring shown while carried, hidden on the display stand. It lies
+    # just under the outsole: sharing the outsole's bottom face, the two flickered in stripes.
+    glow = part("Glow", CYLINDER, (0, -0.03, 0), (1.5, 0.02, 1.9), rgb("#ffffff", 0.35), emission=1.0)
     # The spoils are drawn big and in strong colours: they have to read on a shoe that fills a
     # few dozen pixels of the runner's box.
     looks = [
