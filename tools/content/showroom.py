@@ -325,8 +325,10 @@ def shell():
     floors = [
         part("Hall", BOX, (0, -0.05, 10), (20.4, 0.1, 28.4), FLOOR),
         part("Stripe", BOX, (0, 0.005, 10), (2.0, 0.01, 28.0), rgb("#ffd6e7")),
-        part("RoomL", BOX, (-15.2, -0.05, 8.5), (10.4, 0.1, 12.2), rgb("#e6dcff")),
-        part("RoomR", BOX, (15.2, -0.05, 8.5), (10.4, 0.1, 12.2), rgb("#ffe0e0")),
+        # The rooms' floors meet the hall's edge to edge: lying over it in one plane, the two
+        # colours flickered in stripes along each doorway.
+        part("RoomL", BOX, (-15.3, -0.05, 8.5), (10.2, 0.1, 12.2), rgb("#e6dcff")),
+        part("RoomR", BOX, (15.3, -0.05, 8.5), (10.2, 0.1, 12.2), rgb("#ffe0e0")),
         part("Porch", BOX, (0, -0.05, -5.8), (4.4, 0.1, 3.2), rgb("#9a9aa6")),
     ]
     return obj("Walls", children=walls), obj("Floor", children=floors)

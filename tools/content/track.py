@@ -158,12 +158,15 @@ def finish():
     return obj("Finish", tag="Finish",
                comps=[box_volume((TRACK_W, 4.0, 1.0), (0, 2.0, 0))],
                children=[
+                   # The white squares stop short of the black strip's far face: sharing it, the two
+                   # flickered.
                    part("Checker", BOX, (0, 0.03, 0), (TRACK_W, 0.06, 1.2), rgb("#111111")),
                    part("CheckerW1", BOX, (-2.5, 0.04, 0), (2.5, 0.07, 0.6), WHITE),
-                   part("CheckerW2", BOX, (2.5, 0.04, 0.3), (2.5, 0.07, 0.6), WHITE),
+                   part("CheckerW2", BOX, (2.5, 0.04, 0.29), (2.5, 0.07, 0.58), WHITE),
                    part("ArchL", BOX, (-TRACK_W / 2 - 0.3, 3.4, 0), (0.5, 6.8, 0.5), rgb("#ff3f8e")),
                    part("ArchR", BOX, (TRACK_W / 2 + 0.3, 3.4, 0), (0.5, 6.8, 0.5), rgb("#ff3f8e")),
-                   part("Banner", BOX, (0, 6.8, 0), (TRACK_W + 1.1, 0.9, 0.3), rgb("#ff3f8e"), emission=0.3),
+                   # The banner's ends lie inside the arches, not in the planes of their sides.
+                   part("Banner", BOX, (0, 6.8, 0), (TRACK_W + 1.0, 0.9, 0.3), rgb("#ff3f8e"), emission=0.3),
                    obj("Label", pos=(0, 6.8, -0.2), comps=[text_mesh("FINISH", WHITE, 0.8)]),
                ])
 
