@@ -181,7 +181,7 @@ void RoomItemController::BuyObject(bool Pay) {
   if (Pay) {
     ShowAppearEffect();
     Play("Unlock");
-    if (ShowRoomHint::instance) ShowRoomHint::instance->Celebrate(*this);
+    Send(&ShowRoomHint::Celebrate, *this);
   }
   // The item looks unlocked and becomes selectable.
   if (objectLink) objectLink->SetMaterial(unlocked);
