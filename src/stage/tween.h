@@ -136,6 +136,7 @@ class Tweens {
   friend class Tween;
   struct Data;  // what a step reads and writes
   struct Cold;  // the rest of a tween
+  struct Lane;  // a one-axis tween's step, in the dense list of those
   Cold& cold(const Data& d) const;
   Data* Get(std::uint32_t slot, std::uint32_t generation) const;
   void Finish(Data& d, bool complete);
@@ -147,6 +148,17 @@ class Tweens {
   Data& Allot(std::uint32_t& slot);                      // a pool entry, reset, for a new tween
   Tween Start(Data& d, Object* target, float duration);  // lists a new tween
   void Prefetch(std::size_t i) const;                    // asks for the tween live_[i] and what it writes
+  /// Steps the axis tweens from lane_[j] on that are older than `before` (a serial) and below
+  /// `m`; returns where it stopped.
+  std::size_t StepLane(std::size_t j, std::size_t m, std::uint64_t before, const Time& time);
+  void StepAside(std::size_t j, float dt);  // a lane entry's step through Advance
+  /// Copies what the lane's step reads from an axis tween's record (no-op for other tweens);
+  /// call after any change of those.
+  void Relane(Data& d);
+  float ElapsedOf(const Data& d) const;
+  /// Calls fn(d) for every listed tween, general and axis, in creation order.
+  template <class Fn>
+  void InOrder(Fn fn);
   /// Returns the slots of finished tweens to the pool once no callback is running.
   void Collect();
   void Link(std::uint32_t slot);
@@ -168,7 +180,9 @@ class Tweens {
   std::vector<Data*> slots_;
   std::vector<Cold*> cold_;  // by slot, as slots_
   std::vector<std::uint32_t> free_;
-  std::vector<Data*> live_;          // in creation order; nullptr where a tween was collected
+  std::vector<Data*> live_;          // tweens but axis ones, in creation order; nullptr where collected
+  std::vector<Lane> lane_;           // axis tweens, in creation order; collected ones have no slot
+  std::size_t laneGaps_ = 0;         // collected entries in lane_
   std::vector<std::uint32_t> dead_;  // finished, waiting for Collect
   std::vector<std::uint32_t> ring_;  // scratch of Kill(target)
   std::size_t gaps_ = 0;             // nullptr entries in live_
