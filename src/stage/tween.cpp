@@ -128,20 +128,26 @@ struct Tweens::Cold {
 // A one-axis position or scale tween's step, side by side with the other axis tweens' in
 // creation order: a tick runs through them with no pointer to follow to the entry and no call.
 // Copies of its record's step values, refreshed by Relane whenever they change; while `ready`
-// its seconds (`local`, `elapsed`) are kept here and not in the record.
-struct Tweens::Lane {
+// its seconds (`local`, `elapsed`) are kept here and not in the record. Half a cache line, its
+// age and slot apart, so a thousand of them take half the core's first cache they took as
+// records (BM_BusyFrame/1 keeps this).
+struct alignas(32) Tweens::Lane {
   float local = 0;
   float elapsed = 0;
   float duration = 0;
   float start = 0, end = 0;
-  bool ready = false;     // started, alive, of some length and without an update call
-  bool back = false;      // a backward yoyo play
-  bool realTime = false;  // runs on unscaled time
+  // kReady: started, alive, of some length and without an update call; kBack: on a backward
+  // yoyo play; kRealTime: runs on unscaled time.
+  static constexpr std::uint8_t kReady = 1, kBack = 2, kRealTime = 4;
+  std::uint8_t flags = 0;
   Ease ease = Ease::OutQuad;
-  std::uint32_t slot = 0;  // kNoSlot once collected
-  float* value = nullptr;  // the component written, inside `transform`
+  std::uint8_t at = 0;  // the component written: its byte in `transform` (Transform::OffsetOf)
   Transform* transform = nullptr;
+};
+
+struct Tweens::LaneKey {
   std::uint64_t serial = 0;  // as the tween's Cold::serial
+  std::uint32_t slot = 0;    // kNoSlot once collected
 };
 
 namespace {
@@ -255,10 +261,12 @@ float Tween::elapsed() const {
 
 Tweens::Tweens(Engine& engine) : engine_(engine) {
   static_assert(sizeof(Data) == 64, "a step's record is one cache line");
+  static_assert(sizeof(Lane) == 32, "an axis step is half a cache line");
   slots_.reserve(256);
   free_.reserve(256);
   live_.reserve(256);
   lane_.reserve(256);
+  laneKeys_.reserve(256);
 }
 
 Tweens::~Tweens() {
@@ -342,10 +350,9 @@ Tween Tweens::Start(Data& d, Object* target, float duration) {
     cold(d).liveAt = static_cast<std::uint32_t>(lane_.size());
     const auto s = d.state.get<AxisState>();
     Lane& e = lane_.emplace_back();
-    e.slot = d.slot;
-    e.serial = cold(d).serial;
+    laneKeys_.push_back({cold(d).serial, d.slot});
     e.transform = s.transform;
-    e.value = s.transform->AxisOf(d.kind == std::uint8_t(Axis::LocalPosition), d.axis);
+    e.at = s.transform->OffsetOf(s.transform->AxisOf(d.kind == std::uint8_t(Axis::LocalPosition), d.axis));
     Relane(d);
   }
   Link(d.slot);
@@ -402,21 +409,22 @@ void Tweens::Relane(Data& d) {
   e.start = s.start;
   e.end = s.end;
   e.ease = d.ease;
-  e.realTime = d.realTime;
-  e.back = d.loopType == LoopType::Yoyo && (d.loop & 1);
   const bool ready = d.alive && d.started && d.duration > 0 && !d.hasUpdate;
-  if (ready && !e.ready) {
+  const bool wasReady = e.flags & Lane::kReady;
+  if (ready && !wasReady) {
     e.local = d.local;
     e.elapsed = d.elapsed;
-  } else if (!ready && e.ready) {
+  } else if (!ready && wasReady) {
     d.local = e.local;
     d.elapsed = e.elapsed;
   }
-  e.ready = ready;
+  const bool back = d.loopType == LoopType::Yoyo && (d.loop & 1);
+  e.flags = static_cast<std::uint8_t>((ready ? Lane::kReady : 0) | (back ? Lane::kBack : 0) |
+                                      (d.realTime ? Lane::kRealTime : 0));
 }
 
 float Tweens::ElapsedOf(const Data& d) const {
-  if (d.kind != 0 && lane_[cold(d).liveAt].ready) return lane_[cold(d).liveAt].elapsed;
+  if (d.kind != 0 && (lane_[cold(d).liveAt].flags & Lane::kReady)) return lane_[cold(d).liveAt].elapsed;
   return d.elapsed;
 }
 
@@ -505,7 +513,7 @@ void Tweens::Tick(const Time& time) {
   // general one, and so on.
   std::size_t i = 0, j = 0;
   while (i < n || j < m) {
-    const std::uint64_t nextAxis = j < m ? lane_[j].serial : kNoSerial;
+    const std::uint64_t nextAxis = j < m ? laneKeys_[j].serial : kNoSerial;
     for (; i < n; ++i) {
       if (askAhead) Prefetch(i);
       if (!live_[i]) continue;
@@ -525,17 +533,27 @@ void Tweens::Tick(const Time& time) {
 // of a tween not ready here, goes through Advance; the rest is the same arithmetic as there,
 // bit for bit (BM_BusyFrame keeps this).
 std::size_t Tweens::StepLane(std::size_t j, std::size_t m, std::uint64_t before, const Time& time) {
+  // A small pool and its transforms stay in the core's cache: no asking ahead. With no general
+  // tween younger, the run goes to the end without comparing ages.
+  if (m > kPrefetchFrom)
+    return before == kNoSerial ? StepLaneRun<true, true>(j, m, before, time)
+                               : StepLaneRun<true, false>(j, m, before, time);
+  return before == kNoSerial ? StepLaneRun<false, true>(j, m, before, time)
+                             : StepLaneRun<false, false>(j, m, before, time);
+}
+
+template <bool kAskAhead, bool kToEnd>
+std::size_t Tweens::StepLaneRun(std::size_t j, std::size_t m, std::uint64_t before, const Time& time) {
   const float scaled = time.deltaTime, real = time.unscaledDeltaTime;
-  const bool askAhead = m > kPrefetchFrom;
   constexpr std::size_t kAhead = 16;
   Lane* lane = lane_.data();
-  for (; j < m && lane[j].serial < before; ++j) {
+  for (; j < m && (kToEnd || laneKeys_[j].serial < before); ++j) {
     // A collected entry's transform may be gone: asking for it reads nothing.
-    if (askAhead && j + kAhead < m) lane[j + kAhead].transform->Prefetch();
+    if (kAskAhead && j + kAhead < m) lane[j + kAhead].transform->Prefetch();
     Lane& e = lane[j];
-    const float dt = e.realTime ? real : scaled;
+    const float dt = e.flags & Lane::kRealTime ? real : scaled;
     const float local = e.local + dt;
-    if (!e.ready || !(local < e.duration)) {
+    if (!(e.flags & Lane::kReady) || !(local < e.duration)) {
       StepAside(j, dt);
       lane = lane_.data();  // callbacks may have added tweens
       continue;
@@ -543,24 +561,24 @@ std::size_t Tweens::StepLane(std::size_t j, std::size_t m, std::uint64_t before,
     e.local = local;
     e.elapsed += dt;
     float f = local / e.duration;
-    if (e.back) f = 1 - f;
+    if (e.flags & Lane::kBack) f = 1 - f;
     const float u = e.ease == Ease::Linear ? f : Evaluate(e.ease, f);
-    *e.value = Lerp(e.start, e.end, u);
+    *e.transform->AtOffset(e.at) = Lerp(e.start, e.end, u);
     e.transform->MarkDirty();
   }
   return j;
 }
 
 void Tweens::StepAside(std::size_t j, float dt) {
-  const std::uint32_t slot = lane_[j].slot;
+  const std::uint32_t slot = laneKeys_[j].slot;
   if (slot == kNoSlot) return;
   Data& d = *slots_[slot];
   if (!d.alive) return;
   // The record holds the seconds while Advance (and what it calls back) runs.
-  if (lane_[j].ready) {
+  if (lane_[j].flags & Lane::kReady) {
     d.local = lane_[j].local;
     d.elapsed = lane_[j].elapsed;
-    lane_[j].ready = false;
+    lane_[j].flags &= static_cast<std::uint8_t>(~Lane::kReady);
   }
   Advance(d, dt);
   Relane(d);
@@ -598,7 +616,7 @@ void Tweens::Collect() {
       live_[cold(d).liveAt] = nullptr;
       ++gaps_;
     } else {
-      lane_[cold(d).liveAt].slot = kNoSlot;
+      laneKeys_[cold(d).liveAt].slot = kNoSlot;
       ++laneGaps_;
     }
     free_.push_back(slot);
@@ -616,12 +634,14 @@ void Tweens::Collect() {
   }
   if (laneGaps_ * 2 > lane_.size()) {
     std::size_t kept = 0;
-    for (const Lane& e : lane_) {
-      if (e.slot == kNoSlot) continue;
-      cold_[e.slot]->liveAt = static_cast<std::uint32_t>(kept);
-      lane_[kept++] = e;
+    for (std::size_t j = 0; j < lane_.size(); ++j) {
+      if (laneKeys_[j].slot == kNoSlot) continue;
+      cold_[laneKeys_[j].slot]->liveAt = static_cast<std::uint32_t>(kept);
+      lane_[kept] = lane_[j];
+      laneKeys_[kept++] = laneKeys_[j];
     }
     lane_.resize(kept);
+    laneKeys_.resize(kept);
     laneGaps_ = 0;
   }
   // Releasing captures may run destructors that touch tweens; the pool is consistent by now.
@@ -644,10 +664,10 @@ void Tweens::InOrder(Fn fn) {
   std::size_t i = 0, j = 0;
   for (;;) {
     while (i < n && !live_[i]) ++i;
-    while (j < m && lane_[j].slot == kNoSlot) ++j;
+    while (j < m && laneKeys_[j].slot == kNoSlot) ++j;
     if (i == n && j == m) return;
-    const bool general = j == m || (i < n && cold(*live_[i]).serial < lane_[j].serial);
-    fn(general ? *live_[i++] : *slots_[lane_[j++].slot]);
+    const bool general = j == m || (i < n && cold(*live_[i]).serial < laneKeys_[j].serial);
+    fn(general ? *live_[i++] : *slots_[laneKeys_[j++].slot]);
   }
 }
 
@@ -712,8 +732,8 @@ bool Tweens::IsTweening(const Object* target) const {
   if (!target) return false;
   for (const Data* d : live_)
     if (d && d->alive && cold(*d).target == target) return true;
-  for (const Lane& e : lane_)
-    if (e.slot != kNoSlot && slots_[e.slot]->alive && cold_[e.slot]->target == target) return true;
+  for (const LaneKey& k : laneKeys_)
+    if (k.slot != kNoSlot && slots_[k.slot]->alive && cold_[k.slot]->target == target) return true;
   return false;
 }
 

@@ -134,9 +134,10 @@ class Tweens {
 
  private:
   friend class Tween;
-  struct Data;  // what a step reads and writes
-  struct Cold;  // the rest of a tween
-  struct Lane;  // a one-axis tween's step, in the dense list of those
+  struct Data;     // what a step reads and writes
+  struct Cold;     // the rest of a tween
+  struct Lane;     // a one-axis tween's step, in the dense list of those
+  struct LaneKey;  // its age and slot, beside it in a list of their own
   Cold& cold(const Data& d) const;
   Data* Get(std::uint32_t slot, std::uint32_t generation) const;
   void Finish(Data& d, bool complete);
@@ -151,6 +152,8 @@ class Tweens {
   /// Steps the axis tweens from lane_[j] on that are older than `before` (a serial) and below
   /// `m`; returns where it stopped.
   std::size_t StepLane(std::size_t j, std::size_t m, std::uint64_t before, const Time& time);
+  template <bool kAskAhead, bool kToEnd>
+  std::size_t StepLaneRun(std::size_t j, std::size_t m, std::uint64_t before, const Time& time);
   void StepAside(std::size_t j, float dt);  // a lane entry's step through Advance
   /// Copies what the lane's step reads from an axis tween's record (no-op for other tweens);
   /// call after any change of those.
@@ -181,7 +184,8 @@ class Tweens {
   std::vector<Cold*> cold_;  // by slot, as slots_
   std::vector<std::uint32_t> free_;
   std::vector<Data*> live_;          // tweens but axis ones, in creation order; nullptr where collected
-  std::vector<Lane> lane_;           // axis tweens, in creation order; collected ones have no slot
+  std::vector<Lane> lane_;           // axis tweens, in creation order
+  std::vector<LaneKey> laneKeys_;    // by lane_ index; collected ones have no slot
   std::size_t laneGaps_ = 0;         // collected entries in lane_
   std::vector<std::uint32_t> dead_;  // finished, waiting for Collect
   std::vector<std::uint32_t> ring_;  // scratch of Kill(target)
