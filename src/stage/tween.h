@@ -116,7 +116,8 @@ class Tweens {
                std::function<void(TweenState&, float u)> apply);
 
   /// The transform properties whose one-axis tweens are stepped without a call through a
-  /// function object: a scene's bobbing coins and pulsing props are mostly these.
+  /// function object, from a dense list of their own (still in creation order with the other
+  /// tweens): a scene's bobbing coins and pulsing props are mostly these.
   enum class Axis : std::uint8_t { LocalPosition = 1, LocalScale };
   /// A tween of one component (`axis` 0 x, 1 y, 2 z) of `property` of `t` to `end`; its
   /// target is t's object and it behaves as any other tween.
