@@ -265,6 +265,7 @@ Tweens::Tweens(Engine& engine) : engine_(engine) {
   slots_.reserve(256);
   free_.reserve(256);
   live_.reserve(256);
+  liveSerials_.reserve(256);
   lane_.reserve(256);
   laneKeys_.reserve(256);
 }
@@ -346,6 +347,7 @@ Tween Tweens::Start(Data& d, Object* target, float duration) {
   if (d.kind == 0) {
     cold(d).liveAt = static_cast<std::uint32_t>(live_.size());
     live_.push_back(&d);
+    liveSerials_.push_back(cold(d).serial);
   } else {
     cold(d).liveAt = static_cast<std::uint32_t>(lane_.size());
     const auto s = d.state.get<AxisState>();
@@ -518,12 +520,12 @@ void Tweens::Tick(const Time& time) {
       if (askAhead) Prefetch(i);
       if (!live_[i]) continue;
       Data& d = *live_[i];
-      if (j < m && cold(d).serial > nextAxis) break;
+      if (j < m && liveSerials_[i] > nextAxis) break;
       // A destroy kills its target's tweens there and then, so a live tween's target is live.
       if (!d.alive) continue;
       Advance(d, d.realTime ? time.unscaledDeltaTime : time.deltaTime);
     }
-    j = StepLane(j, m, i < n ? cold(*live_[i]).serial : kNoSerial, time);
+    if (j < m) j = StepLane(j, m, i < n ? liveSerials_[i] : kNoSerial, time);
   }
   --busy_;
   Collect();
@@ -532,7 +534,7 @@ void Tweens::Tick(const Time& time) {
 // The axis tweens in a run: a thousand bobbing coins are this loop. A step that ends a play, or
 // of a tween not ready here, goes through Advance; the rest is the same arithmetic as there,
 // bit for bit (BM_BusyFrame keeps this).
-std::size_t Tweens::StepLane(std::size_t j, std::size_t m, std::uint64_t before, const Time& time) {
+inline std::size_t Tweens::StepLane(std::size_t j, std::size_t m, std::uint64_t before, const Time& time) {
   // A small pool and its transforms stay in the core's cache: no asking ahead. With no general
   // tween younger, the run goes to the end without comparing ages.
   if (m > kPrefetchFrom)
@@ -624,12 +626,15 @@ void Tweens::Collect() {
   dead_.clear();
   if (gaps_ * 2 > live_.size()) {
     std::size_t kept = 0;
-    for (Data* d : live_) {
+    for (std::size_t i = 0; i < live_.size(); ++i) {
+      Data* d = live_[i];
       if (!d) continue;
       cold(*d).liveAt = static_cast<std::uint32_t>(kept);
+      liveSerials_[kept] = liveSerials_[i];
       live_[kept++] = d;
     }
     live_.resize(kept);
+    liveSerials_.resize(kept);
     gaps_ = 0;
   }
   if (laneGaps_ * 2 > lane_.size()) {
@@ -666,7 +671,7 @@ void Tweens::InOrder(Fn fn) {
     while (i < n && !live_[i]) ++i;
     while (j < m && laneKeys_[j].slot == kNoSlot) ++j;
     if (i == n && j == m) return;
-    const bool general = j == m || (i < n && cold(*live_[i]).serial < laneKeys_[j].serial);
+    const bool general = j == m || (i < n && liveSerials_[i] < laneKeys_[j].serial);
     fn(general ? *live_[i++] : *slots_[laneKeys_[j++].slot]);
   }
 }

@@ -184,13 +184,14 @@ class Tweens {
   std::vector<Data*> slots_;
   std::vector<Cold*> cold_;  // by slot, as slots_
   std::vector<std::uint32_t> free_;
-  std::vector<Data*> live_;          // tweens but axis ones, in creation order; nullptr where collected
-  std::vector<Lane> lane_;           // axis tweens, in creation order
-  std::vector<LaneKey> laneKeys_;    // by lane_ index; collected ones have no slot
-  std::size_t laneGaps_ = 0;         // collected entries in lane_
-  std::vector<std::uint32_t> dead_;  // finished, waiting for Collect
-  std::vector<std::uint32_t> ring_;  // scratch of Kill(target)
-  std::size_t gaps_ = 0;             // nullptr entries in live_
+  std::vector<Data*> live_;  // tweens but axis ones, in creation order; nullptr where collected
+  std::vector<std::uint64_t> liveSerials_;  // by live_ index: their ages, read by the merge with lane_
+  std::vector<Lane> lane_;                  // axis tweens, in creation order
+  std::vector<LaneKey> laneKeys_;           // by lane_ index; collected ones have no slot
+  std::size_t laneGaps_ = 0;                // collected entries in lane_
+  std::vector<std::uint32_t> dead_;         // finished, waiting for Collect
+  std::vector<std::uint32_t> ring_;         // scratch of Kill(target)
+  std::size_t gaps_ = 0;                    // nullptr entries in live_
   std::uint64_t nextSerial_ = 0;
   int killDepth_ = 0;
   int busy_ = 0;  // ticks and callbacks in progress; slots are only reused outside them
