@@ -177,6 +177,15 @@ class alignas(64) Transform {
   friend class Tweens;  // an axis tween writes its one float in place
   /// Component `axis` of the local position (or, not `position`, the local scale).
   float* AxisOf(bool position, int axis) { return &(position ? localPosition_ : localScale_)[axis]; }
+  /// Where AxisOf's float sits in the transform, in bytes, and the float at such a place: an
+  /// axis tween keeps the byte, not a second pointer (BM_BusyFrame keeps this).
+  std::uint8_t OffsetOf(const float* axis) const {
+    return static_cast<std::uint8_t>(reinterpret_cast<const unsigned char*>(axis) -
+                                     reinterpret_cast<const unsigned char*>(this));
+  }
+  float* AtOffset(std::uint8_t offset) {
+    return reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(this) + offset);
+  }
   // Every local setter marks the subtree stale. Invariant: a stale transform has only stale
   // descendants, so marking stops where it meets one and a clean one has clean ancestors.
   void MarkDirty() {

@@ -117,13 +117,43 @@ struct Tweens::Cold {
   std::function<void()> onUpdate;
   int id = -1;
   std::uint64_t serial = 0;  // creation order
-  std::uint32_t liveAt = 0;  // index in live_
+  std::uint32_t liveAt = 0;  // index in live_, or for an axis tween in lane_
   // Neighbours in the target's ring of tweens, in creation order (Object::tweens_ is the first).
   std::uint32_t prevOfTarget = 0, nextOfTarget = 0;
   bool linked = false;
   std::function<void(TweenState&)> capture;
   std::function<void()> onComplete;
 };
+
+// A one-axis position or scale tween's step, side by side with the other axis tweens' in
+// creation order: a tick runs through them with no pointer to follow to the entry and no call.
+// Copies of its record's step values, refreshed by Relane whenever they change; while `ready`
+// its seconds (`local`, `elapsed`) are kept here and not in the record. Half a cache line, its
+// age and slot apart, so a thousand of them take half the core's first cache they took as
+// records (BM_BusyFrame/1 keeps this).
+struct alignas(32) Tweens::Lane {
+  float local = 0;
+  float elapsed = 0;
+  float duration = 0;
+  float start = 0, end = 0;
+  // kReady: started, alive, of some length and without an update call; kBack: on a backward
+  // yoyo play; kRealTime: runs on unscaled time.
+  static constexpr std::uint8_t kReady = 1, kBack = 2, kRealTime = 4;
+  std::uint8_t flags = 0;
+  Ease ease = Ease::OutQuad;
+  std::uint8_t at = 0;  // the component written: its byte in `transform` (Transform::OffsetOf)
+  Transform* transform = nullptr;
+};
+
+struct Tweens::LaneKey {
+  std::uint64_t serial = 0;  // as the tween's Cold::serial
+  std::uint32_t slot = 0;    // kNoSlot once collected
+};
+
+namespace {
+constexpr std::uint32_t kNoSlot = 0xffffffffu;
+constexpr std::uint64_t kNoSerial = ~std::uint64_t{0};
+}  // namespace
 
 inline Tweens::Cold& Tweens::cold(const Data& d) const { return *cold_[d.slot]; }
 
@@ -154,7 +184,10 @@ bool TargetGone(const Object* target) { return target && target->destroyed(); }
 // ---- handle -------------------------------------------------------------------------------
 
 Tween& Tween::SetEase(Ease e) {
-  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->ease = e;
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
+    d->ease = e;
+    owner_->Relane(*d);
+  }
   return *this;
 }
 
@@ -168,6 +201,7 @@ Tween& Tween::SetLoops(int count, LoopType type) {
   if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
     d->loops = count < 0 ? -1 : std::max(1, count);
     d->loopType = type;
+    owner_->Relane(*d);
   }
   return *this;
 }
@@ -188,7 +222,10 @@ Tween& Tween::SetTarget(Object* target) {
 }
 
 Tween& Tween::SetUpdate(bool realTime) {
-  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) d->realTime = realTime;
+  if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
+    d->realTime = realTime;
+    owner_->Relane(*d);
+  }
   return *this;
 }
 
@@ -196,6 +233,7 @@ Tween& Tween::OnUpdate(std::function<void()> fn) {
   if (auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr) {
     owner_->cold(*d).onUpdate = std::move(fn);
     d->hasUpdate = bool(owner_->cold(*d).onUpdate);
+    owner_->Relane(*d);
   }
   return *this;
 }
@@ -216,16 +254,20 @@ void Tween::Complete() { Kill(true); }
 
 float Tween::elapsed() const {
   auto* d = owner_ ? owner_->Get(slot_, generation_) : nullptr;
-  return d ? d->elapsed : 0.0f;
+  return d ? owner_->ElapsedOf(*d) : 0.0f;
 }
 
 // ---- facility -----------------------------------------------------------------------------
 
 Tweens::Tweens(Engine& engine) : engine_(engine) {
   static_assert(sizeof(Data) == 64, "a step's record is one cache line");
+  static_assert(sizeof(Lane) == 32, "an axis step is half a cache line");
   slots_.reserve(256);
   free_.reserve(256);
   live_.reserve(256);
+  liveSerials_.reserve(256);
+  lane_.reserve(256);
+  laneKeys_.reserve(256);
 }
 
 Tweens::~Tweens() {
@@ -302,8 +344,19 @@ Tween Tweens::Start(Data& d, Object* target, float duration) {
   cold(d).target = target;
   d.duration = std::max(0.0f, duration);
   cold(d).serial = nextSerial_++;
-  cold(d).liveAt = static_cast<std::uint32_t>(live_.size());
-  live_.push_back(&d);
+  if (d.kind == 0) {
+    cold(d).liveAt = static_cast<std::uint32_t>(live_.size());
+    live_.push_back(&d);
+    liveSerials_.push_back(cold(d).serial);
+  } else {
+    cold(d).liveAt = static_cast<std::uint32_t>(lane_.size());
+    const auto s = d.state.get<AxisState>();
+    Lane& e = lane_.emplace_back();
+    laneKeys_.push_back({cold(d).serial, d.slot});
+    e.transform = s.transform;
+    e.at = s.transform->OffsetOf(s.transform->AxisOf(d.kind == std::uint8_t(Axis::LocalPosition), d.axis));
+    Relane(d);
+  }
   Link(d.slot);
   ++activeCount_;
   const Tween handle(this, d.slot, d.generation);
@@ -348,6 +401,33 @@ void Tweens::Unlink(std::uint32_t slot) {
   cold_[cold(d).prevOfTarget]->nextOfTarget = cold(d).nextOfTarget;
   cold_[cold(d).nextOfTarget]->prevOfTarget = cold(d).prevOfTarget;
   if (head == slot) head = cold(d).nextOfTarget;
+}
+
+void Tweens::Relane(Data& d) {
+  if (d.kind == 0) return;
+  Lane& e = lane_[cold(d).liveAt];
+  const auto s = d.state.get<AxisState>();
+  e.duration = d.duration;
+  e.start = s.start;
+  e.end = s.end;
+  e.ease = d.ease;
+  const bool ready = d.alive && d.started && d.duration > 0 && !d.hasUpdate;
+  const bool wasReady = e.flags & Lane::kReady;
+  if (ready && !wasReady) {
+    e.local = d.local;
+    e.elapsed = d.elapsed;
+  } else if (!ready && wasReady) {
+    d.local = e.local;
+    d.elapsed = e.elapsed;
+  }
+  const bool back = d.loopType == LoopType::Yoyo && (d.loop & 1);
+  e.flags = static_cast<std::uint8_t>((ready ? Lane::kReady : 0) | (back ? Lane::kBack : 0) |
+                                      (d.realTime ? Lane::kRealTime : 0));
+}
+
+float Tweens::ElapsedOf(const Data& d) const {
+  if (d.kind != 0 && (lane_[cold(d).liveAt].flags & Lane::kReady)) return lane_[cold(d).liveAt].elapsed;
+  return d.elapsed;
 }
 
 void Tweens::Capture(Data& d) {
@@ -418,36 +498,98 @@ void Tweens::Capture(Data& d) {
   if (i + kFar < live_.size() && live_[i + kFar]) __builtin_prefetch(live_[i + kFar]);
   if (i + kNear < live_.size() && live_[i + kNear]) {
     const Data& d = *live_[i + kNear];
-    if (d.kind != 0)
-      d.state.get<AxisState>().transform->Prefetch();
-    else if (cold(d).target)
-      cold(d).target->transform_->Prefetch();
+    if (cold(d).target) cold(d).target->transform_->Prefetch();
   }
 }
 
 void Tweens::Tick(const Time& time) {
   ++busy_;
-  // Tweens created by callbacks of this tick land behind `n` (never in a slot still listed
-  // here: slots return to the pool only after the tick) and start next tick.
-  const std::size_t n = live_.size();
+  // Tweens created by callbacks of this tick land behind `n` and `m` (never in a slot still
+  // listed here: slots return to the pool only after the tick) and start next tick.
+  const std::size_t n = live_.size(), m = lane_.size();
   // A small pool and its transforms stay in the core's cache between frames: asking ahead would
   // only cost the asking (BM_BusyFrame/1 keeps this).
   const bool askAhead = n > kPrefetchFrom;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (askAhead) Prefetch(i);
-    if (!live_[i]) continue;
-    Data& d = *live_[i];
-    // A destroy kills its target's tweens there and then, so a live tween's target is live.
-    if (!d.alive) continue;
-    Advance(d, d.realTime ? time.unscaledDeltaTime : time.deltaTime);
+  // The two lists merged by age, so tweens step in creation order whatever their kind: the
+  // general tweens older than the next axis tween, then the axis tweens older than the next
+  // general one, and so on.
+  std::size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    const std::uint64_t nextAxis = j < m ? laneKeys_[j].serial : kNoSerial;
+    for (; i < n; ++i) {
+      if (askAhead) Prefetch(i);
+      if (!live_[i]) continue;
+      Data& d = *live_[i];
+      if (j < m && liveSerials_[i] > nextAxis) break;
+      // A destroy kills its target's tweens there and then, so a live tween's target is live.
+      if (!d.alive) continue;
+      Advance(d, d.realTime ? time.unscaledDeltaTime : time.deltaTime);
+    }
+    if (j < m) j = StepLane(j, m, i < n ? liveSerials_[i] : kNoSerial, time);
   }
   --busy_;
   Collect();
 }
 
+// The axis tweens in a run: a thousand bobbing coins are this loop. A step that ends a play, or
+// of a tween not ready here, goes through Advance; the rest is the same arithmetic as there,
+// bit for bit (BM_BusyFrame keeps this).
+inline std::size_t Tweens::StepLane(std::size_t j, std::size_t m, std::uint64_t before, const Time& time) {
+  // A small pool and its transforms stay in the core's cache: no asking ahead. With no general
+  // tween younger, the run goes to the end without comparing ages.
+  if (m > kPrefetchFrom)
+    return before == kNoSerial ? StepLaneRun<true, true>(j, m, before, time)
+                               : StepLaneRun<true, false>(j, m, before, time);
+  return before == kNoSerial ? StepLaneRun<false, true>(j, m, before, time)
+                             : StepLaneRun<false, false>(j, m, before, time);
+}
+
+template <bool kAskAhead, bool kToEnd>
+std::size_t Tweens::StepLaneRun(std::size_t j, std::size_t m, std::uint64_t before, const Time& time) {
+  const float scaled = time.deltaTime, real = time.unscaledDeltaTime;
+  constexpr std::size_t kAhead = 16;
+  Lane* lane = lane_.data();
+  for (; j < m && (kToEnd || laneKeys_[j].serial < before); ++j) {
+    // A collected entry's transform may be gone: asking for it reads nothing.
+    if (kAskAhead && j + kAhead < m) lane[j + kAhead].transform->Prefetch();
+    Lane& e = lane[j];
+    const float dt = e.flags & Lane::kRealTime ? real : scaled;
+    const float local = e.local + dt;
+    if (!(e.flags & Lane::kReady) || !(local < e.duration)) {
+      StepAside(j, dt);
+      lane = lane_.data();  // callbacks may have added tweens
+      continue;
+    }
+    e.local = local;
+    e.elapsed += dt;
+    float f = local / e.duration;
+    if (e.flags & Lane::kBack) f = 1 - f;
+    const float u = e.ease == Ease::Linear ? f : Evaluate(e.ease, f);
+    *e.transform->AtOffset(e.at) = Lerp(e.start, e.end, u);
+    e.transform->MarkDirty();
+  }
+  return j;
+}
+
+void Tweens::StepAside(std::size_t j, float dt) {
+  const std::uint32_t slot = laneKeys_[j].slot;
+  if (slot == kNoSlot) return;
+  Data& d = *slots_[slot];
+  if (!d.alive) return;
+  // The record holds the seconds while Advance (and what it calls back) runs.
+  if (lane_[j].flags & Lane::kReady) {
+    d.local = lane_[j].local;
+    d.elapsed = lane_[j].elapsed;
+    lane_[j].flags &= static_cast<std::uint8_t>(~Lane::kReady);
+  }
+  Advance(d, dt);
+  Relane(d);
+}
+
 void Tweens::Finish(Data& d, bool complete) {
   if (!d.alive) return;
   d.alive = false;
+  Relane(d);
   --activeCount_;
   dead_.push_back(d.slot);
   if (complete && !TargetGone(cold(d).target)) {
@@ -472,20 +614,40 @@ void Tweens::Collect() {
   for (std::uint32_t slot : dead_) {
     Data& d = *slots_[slot];
     Unlink(slot);
-    live_[cold(d).liveAt] = nullptr;
-    ++gaps_;
+    if (d.kind == 0) {
+      live_[cold(d).liveAt] = nullptr;
+      ++gaps_;
+    } else {
+      laneKeys_[cold(d).liveAt].slot = kNoSlot;
+      ++laneGaps_;
+    }
     free_.push_back(slot);
   }
   dead_.clear();
   if (gaps_ * 2 > live_.size()) {
     std::size_t kept = 0;
-    for (Data* d : live_) {
+    for (std::size_t i = 0; i < live_.size(); ++i) {
+      Data* d = live_[i];
       if (!d) continue;
       cold(*d).liveAt = static_cast<std::uint32_t>(kept);
+      liveSerials_[kept] = liveSerials_[i];
       live_[kept++] = d;
     }
     live_.resize(kept);
+    liveSerials_.resize(kept);
     gaps_ = 0;
+  }
+  if (laneGaps_ * 2 > lane_.size()) {
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < lane_.size(); ++j) {
+      if (laneKeys_[j].slot == kNoSlot) continue;
+      cold_[laneKeys_[j].slot]->liveAt = static_cast<std::uint32_t>(kept);
+      lane_[kept] = lane_[j];
+      laneKeys_[kept++] = laneKeys_[j];
+    }
+    lane_.resize(kept);
+    laneKeys_.resize(kept);
+    laneGaps_ = 0;
   }
   // Releasing captures may run destructors that touch tweens; the pool is consistent by now.
   for (std::size_t i = firstFree; i < free_.size(); ++i) {
@@ -501,19 +663,29 @@ void Tweens::Collect() {
   collecting_ = false;
 }
 
+template <class Fn>
+void Tweens::InOrder(Fn fn) {
+  const std::size_t n = live_.size(), m = lane_.size();
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    while (i < n && !live_[i]) ++i;
+    while (j < m && laneKeys_[j].slot == kNoSlot) ++j;
+    if (i == n && j == m) return;
+    const bool general = j == m || (i < n && liveSerials_[i] < laneKeys_[j].serial);
+    fn(general ? *live_[i++] : *slots_[laneKeys_[j++].slot]);
+  }
+}
+
 template <class Match>
 int Tweens::KillWhere(Match match, bool complete) {
   int count = 0;
   ++busy_;
-  const std::size_t n = live_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!live_[i]) continue;
-    Data& d = *live_[i];
+  InOrder([&](Data& d) {
     if (d.alive && match(d)) {
       Finish(d, complete);
       ++count;
     }
-  }
+  });
   --busy_;
   Collect();
   return count;
@@ -554,9 +726,7 @@ int Tweens::Kill(int id, bool complete) {
 
 void Tweens::KillAll(bool complete) {
   ++busy_;
-  const std::size_t n = live_.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (live_[i]) Finish(*live_[i], complete);
+  InOrder([&](Data& d) { Finish(d, complete); });
   --busy_;
   Collect();
 }
@@ -567,6 +737,8 @@ bool Tweens::IsTweening(const Object* target) const {
   if (!target) return false;
   for (const Data* d : live_)
     if (d && d->alive && cold(*d).target == target) return true;
+  for (const LaneKey& k : laneKeys_)
+    if (k.slot != kNoSlot && slots_[k.slot]->alive && cold_[k.slot]->target == target) return true;
   return false;
 }
 

@@ -116,7 +116,8 @@ class Tweens {
                std::function<void(TweenState&, float u)> apply);
 
   /// The transform properties whose one-axis tweens are stepped without a call through a
-  /// function object: a scene's bobbing coins and pulsing props are mostly these.
+  /// function object, from a dense list of their own (still in creation order with the other
+  /// tweens): a scene's bobbing coins and pulsing props are mostly these.
   enum class Axis : std::uint8_t { LocalPosition = 1, LocalScale };
   /// A tween of one component (`axis` 0 x, 1 y, 2 z) of `property` of `t` to `end`; its
   /// target is t's object and it behaves as any other tween.
@@ -134,8 +135,10 @@ class Tweens {
 
  private:
   friend class Tween;
-  struct Data;  // what a step reads and writes
-  struct Cold;  // the rest of a tween
+  struct Data;     // what a step reads and writes
+  struct Cold;     // the rest of a tween
+  struct Lane;     // a one-axis tween's step, in the dense list of those
+  struct LaneKey;  // its age and slot, beside it in a list of their own
   Cold& cold(const Data& d) const;
   Data* Get(std::uint32_t slot, std::uint32_t generation) const;
   void Finish(Data& d, bool complete);
@@ -147,6 +150,19 @@ class Tweens {
   Data& Allot(std::uint32_t& slot);                      // a pool entry, reset, for a new tween
   Tween Start(Data& d, Object* target, float duration);  // lists a new tween
   void Prefetch(std::size_t i) const;                    // asks for the tween live_[i] and what it writes
+  /// Steps the axis tweens from lane_[j] on that are older than `before` (a serial) and below
+  /// `m`; returns where it stopped.
+  std::size_t StepLane(std::size_t j, std::size_t m, std::uint64_t before, const Time& time);
+  template <bool kAskAhead, bool kToEnd>
+  std::size_t StepLaneRun(std::size_t j, std::size_t m, std::uint64_t before, const Time& time);
+  void StepAside(std::size_t j, float dt);  // a lane entry's step through Advance
+  /// Copies what the lane's step reads from an axis tween's record (no-op for other tweens);
+  /// call after any change of those.
+  void Relane(Data& d);
+  float ElapsedOf(const Data& d) const;
+  /// Calls fn(d) for every listed tween, general and axis, in creation order.
+  template <class Fn>
+  void InOrder(Fn fn);
   /// Returns the slots of finished tweens to the pool once no callback is running.
   void Collect();
   void Link(std::uint32_t slot);
@@ -168,10 +184,14 @@ class Tweens {
   std::vector<Data*> slots_;
   std::vector<Cold*> cold_;  // by slot, as slots_
   std::vector<std::uint32_t> free_;
-  std::vector<Data*> live_;          // in creation order; nullptr where a tween was collected
-  std::vector<std::uint32_t> dead_;  // finished, waiting for Collect
-  std::vector<std::uint32_t> ring_;  // scratch of Kill(target)
-  std::size_t gaps_ = 0;             // nullptr entries in live_
+  std::vector<Data*> live_;  // tweens but axis ones, in creation order; nullptr where collected
+  std::vector<std::uint64_t> liveSerials_;  // by live_ index: their ages, read by the merge with lane_
+  std::vector<Lane> lane_;                  // axis tweens, in creation order
+  std::vector<LaneKey> laneKeys_;           // by lane_ index; collected ones have no slot
+  std::size_t laneGaps_ = 0;                // collected entries in lane_
+  std::vector<std::uint32_t> dead_;         // finished, waiting for Collect
+  std::vector<std::uint32_t> ring_;         // scratch of Kill(target)
+  std::size_t gaps_ = 0;                    // nullptr entries in live_
   std::uint64_t nextSerial_ = 0;
   int killDepth_ = 0;
   int busy_ = 0;  // ticks and callbacks in progress; slots are only reused outside them

@@ -349,6 +349,100 @@ TEST_F(TweenTest, ABigPoolMovesEachObjectOnItsOwn) {
   EXPECT_EQ(engine.tweens().activeCount(), 0);
 }
 
+// One-axis tweens step apart from the others, yet every tween still steps, completes and is
+// killed in the order it was made, whatever its kind.
+TEST_F(TweenTest, TweensOfEitherKindTakeTurnsByAge) {
+  // The later of two tweens of one property writes last, and starts from what the earlier
+  // one wrote in the same step.
+  stage::LocalMoveAxis(tr, 0, 4, 1).SetEase(Ease::Linear);         // x 1, then 2
+  stage::LocalMoveTo(tr, Vec3(8, 0, 0), 1).SetEase(Ease::Linear);  // from 1 to 8: 2.75, then 4.5
+  Run(2);
+  EXPECT_FLOAT_EQ(x(), 4.5f);
+  engine.tweens().KillAll();
+  tr.SetLocalPosition(Vec3(0));
+  stage::LocalMoveTo(tr, Vec3(8, 0, 0), 1).SetEase(Ease::Linear);  // x 2, then 4
+  stage::LocalMoveAxis(tr, 0, 4, 1).SetEase(Ease::Linear);         // from 2 to 4: 2.5, then 3
+  Run(2);
+  EXPECT_FLOAT_EQ(x(), 3);
+  engine.tweens().KillAll();
+
+  // Completions in creation order, ending in one step or killed together.
+  for (const bool byKill : {false, true}) {
+    SCOPED_TRACE(byKill);
+    std::vector<int> order;
+    float value = 0;
+    stage::LocalMoveAxis(tr, 0, 4, 1).OnComplete([&] { order.push_back(0); });
+    stage::To(
+        obj, [&] { return value; }, [&](float v) { value = v; }, 1.0f, 1.0f)
+        .OnComplete([&] { order.push_back(1); });
+    stage::ScaleAxis(tr, 1, 2, 1).OnComplete([&] { order.push_back(2); });
+    stage::LocalMoveAxis(tr, 2, 4, 1).OnComplete([&] { order.push_back(3); });
+    stage::ScaleTo(tr, 3, 1).OnComplete([&] { order.push_back(4); });
+    if (byKill)
+      engine.tweens().KillAll(true);
+    else
+      Run(4);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(engine.tweens().activeCount(), 0);
+  }
+}
+
+// A running axis tween takes a new ease, loops, time or update call at once; its elapsed time
+// reads the same from its callbacks as from outside.
+TEST_F(TweenTest, ARunningAxisTweenTakesChangesAtOnce) {
+  stage::Tween tw = stage::LocalMoveAxis(tr, 0, 4, 1).SetEase(Ease::Linear);
+  Run(1);
+  EXPECT_FLOAT_EQ(x(), 1);
+  tw.SetEase(Ease::InQuad);
+  Run(1);
+  EXPECT_FLOAT_EQ(x(), 1);  // 4 · 0.5²
+  tw.SetEase(Ease::Linear).SetLoops(3, LoopType::Yoyo);
+  Run(3);  // 1.25 s: backward
+  EXPECT_FLOAT_EQ(x(), 3);
+  std::vector<float> seen;
+  tw.OnUpdate([&] { seen.push_back(tw.elapsed()); });
+  Run(1);
+  tw.OnUpdate(nullptr);
+  Run(1);
+  EXPECT_EQ(seen, std::vector<float>{1.5f});
+  EXPECT_FLOAT_EQ(tw.elapsed(), 1.75f);
+  EXPECT_FLOAT_EQ(x(), 1);
+  engine.time().timeScale = 0;
+  tw.SetUpdate(true);
+  Run(1);
+  EXPECT_FLOAT_EQ(x(), 0);
+  Run(4);  // the third play, forward, ends at the far end
+  EXPECT_FLOAT_EQ(x(), 4);
+  EXPECT_FALSE(tw.active());
+}
+
+// Killing most tweens closes the gaps of the dense list: the rest keep their handles, their
+// seconds and their order.
+TEST_F(TweenTest, SurvivorsOfAKillKeepTheirHandlesAndTheirSeconds) {
+  std::vector<stage::Object*> coins;
+  std::vector<stage::Tween> kept;
+  for (int i = 0; i < 30; ++i) {
+    coins.push_back(engine.scene().CreateObject("Coin"));
+    stage::Tween tw = stage::LocalMoveAxis(coins.back()->transform(), 0, 4, 1).SetEase(Ease::Linear);
+    if (i % 5 == 0) kept.push_back(tw);
+  }
+  Run(1);
+  for (int i = 0; i < 30; ++i)
+    if (i % 5 != 0) stage::Kill(coins[std::size_t(i)]);
+  Run(1);
+  for (stage::Tween& tw : kept) {
+    ASSERT_TRUE(tw.active());
+    EXPECT_FLOAT_EQ(tw.elapsed(), 0.5f);
+  }
+  kept[1].SetEase(Ease::InQuad);
+  stage::LocalMoveTo(coins[10]->transform(), Vec3(0), 1);  // younger: it writes last
+  Run(1);
+  EXPECT_FLOAT_EQ(coins[0]->transform().localPosition().x, 3);
+  EXPECT_FLOAT_EQ(coins[5]->transform().localPosition().x, 4 * 0.75f * 0.75f);
+  EXPECT_LT(coins[10]->transform().localPosition().x, 2);
+  EXPECT_FLOAT_EQ(coins[1]->transform().localPosition().x, 1);
+}
+
 TEST_F(TweenTest, RotateFastTakesTheShortWay) {
   stage::RotateTo(tr, Vec3(0, 270, 0), 1).SetEase(Ease::Linear);
   Run(2);
