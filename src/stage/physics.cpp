@@ -443,21 +443,25 @@ struct PhysicsWorld::Proxy {
 PhysicsWorld::PhysicsWorld() : grid_(std::make_unique<Grid>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
+// Listed at the end, its proxy made when the world next reads its shapes: a copy made and
+// freed between two steps never costs one (hundreds of volumes come with one template copy).
 void PhysicsWorld::Add(Volume* v) {
   if (v->slot_ >= 0) return;
+  if (volumes_.size() == volumes_.capacity()) return AddGrowing(v);
   v->slot_ = int(volumes_.size());
-  v->mayBeNamed_ = true;
   volumes_.push_back(v);
-  // Copied from a made proxy: a fresh one would be zeroed by a string instruction whose start
-  // costs more than the copy (hundreds of volumes come with one template copy).
-  static const Proxy kFresh{};
-  proxies_.push_back(kFresh);
   ++v->object().listedVolumes_;
-  Queue(v);
+}
+
+// Apart from Add, so that a listing with room to spare saves and restores no registers.
+void PhysicsWorld::AddGrowing(Volume* v) {
+  volumes_.reserve(std::max<std::size_t>(64, volumes_.capacity() * 2));
+  Add(v);
 }
 
 void PhysicsWorld::Queue(Volume* v) {
-  if (v->queuedAt_ >= 0) return;
+  // A volume without a proxy yet is read when it gets one.
+  if (v->queuedAt_ >= 0 || std::size_t(v->slot_) >= proxies_.size()) return;
   v->queuedAt_ = int(moved_.size());
   moved_.push_back(v);
 }
@@ -533,28 +537,59 @@ void PhysicsWorld::Flush() {
     Refresh(v);
   }
   moved_.clear();
+  // Then the volumes listed since: their proxies, copied from a made one (a fresh one would be
+  // zeroed by a string instruction whose start costs more than the copy).
+  const std::size_t from = proxies_.size();
+  if (from == volumes_.size()) return;
+  static const Proxy kFresh{};
+  proxies_.resize(volumes_.size(), kFresh);
+  for (std::size_t i = from; i < volumes_.size(); ++i)
+    if (Volume* v = volumes_[i]) {
+      v->mayBeNamed_ = true;  // from now on a contact, event or exit may name it
+      Refresh(v);
+    }
 }
 
-bool PhysicsWorld::Take(Volume* v) {
-  if (v->slot_ < 0) return false;
-  // A copy destroyed before any step never reached the grid: nothing to take it out of.
-  if (Proxy& p = proxies_[std::size_t(v->slot_)]; p.inGrid || p.largeAt >= 0) Unplace(p, v);
+// The common way out is short: a volume without a proxy (a copy freed before any step) is in
+// no other list of the world, and the rarer work is done apart, so this saves no registers.
+void PhysicsWorld::Take(Volume* v) {
+  const auto slot = std::size_t(v->slot_);
+  if (slot < proxies_.size()) return TakePlaced(v, slot);
+  Unlist(v, slot);
+}
+
+void PhysicsWorld::TakePlaced(Volume* v, std::size_t slot) {
+  Unhook(v, slot);
+  Unlist(v, slot);
+}
+
+inline void PhysicsWorld::Unlist(Volume* v, std::size_t slot) {
+  volumes_[slot] = nullptr;
+  v->slot_ = -1;
+  --v->object().listedVolumes_;
+  if (slot + 1 == volumes_.size()) return TrimTail();
+  if (++holes_ * 2 > volumes_.size() && compactionHeld_ == 0) Compact();
+}
+
+// The last listed went: it and the holes before it go without moving anything.
+void PhysicsWorld::TrimTail() {
+  volumes_.pop_back();
+  for (; !volumes_.empty() && !volumes_.back(); --holes_) volumes_.pop_back();
+  if (proxies_.size() > volumes_.size()) proxies_.resize(volumes_.size());
+}
+
+void PhysicsWorld::Unhook(Volume* v, std::size_t slot) {
+  if (Proxy& p = proxies_[slot]; p.inGrid || p.largeAt >= 0) Unplace(p, v);
   if (v->queuedAt_ >= 0) {
     moved_[std::size_t(v->queuedAt_)] = nullptr;
     v->queuedAt_ = -1;
-    // Copies made and destroyed between two steps would otherwise grow the list without end.
+    // Volumes moved and destroyed between two steps would otherwise grow the list without end.
     while (!moved_.empty() && !moved_.back()) moved_.pop_back();
   }
   if (v->mover_) {
     movers_.erase(std::find(movers_.begin(), movers_.end(), v));
     v->mover_ = false;
   }
-  volumes_[std::size_t(v->slot_)] = nullptr;
-  v->slot_ = -1;
-  --v->object().listedVolumes_;
-  ++holes_;
-  if (compactionHeld_ == 0 && holes_ * 2 > volumes_.size()) Compact();
-  return true;
 }
 
 void PhysicsWorld::ReleaseCompaction() {
@@ -562,19 +597,22 @@ void PhysicsWorld::ReleaseCompaction() {
 }
 
 void PhysicsWorld::Compact() {
-  std::size_t kept = 0;
+  // Volumes with proxies come first in the list, so the kept ones with proxies do too.
+  const std::size_t placed = proxies_.size();
+  std::size_t kept = 0, keptPlaced = 0;
   for (std::size_t i = 0; i < volumes_.size(); ++i) {
     Volume* v = volumes_[i];
     if (!v) continue;
     if (kept != i) {
       volumes_[kept] = v;
-      proxies_[kept] = proxies_[i];
+      if (i < placed) proxies_[kept] = proxies_[i];
       v->slot_ = int(kept);
     }
     ++kept;
+    if (i < placed) keptPlaced = kept;
   }
   volumes_.resize(kept);
-  proxies_.resize(kept);
+  proxies_.resize(keptPlaced);
   holes_ = 0;
 }
 
@@ -617,9 +655,13 @@ void PhysicsWorld::Gather(const Vec3& min, const Vec3& max, bool everything) {
 void PhysicsWorld::Remove(Volume* v) {
   // Not only while listed: a volume switched off earlier may still be named by a queued exit.
   // A destroy asks several times (its object's cancel, OnDisable, OnDestroy): once nothing
-  // names it, that is all. Contacts, events and exits name only volumes listed since.
-  const bool taken = Take(v);
-  if (!taken && !v->mayBeNamed_) return;
+  // names it, that is all. Contacts, events and exits name only volumes given a proxy since.
+  if (v->mayBeNamed_) return RemoveNamed(v);
+  if (v->slot_ >= 0) Take(v);
+}
+
+void PhysicsWorld::RemoveNamed(Volume* v) {
+  if (v->slot_ >= 0) Take(v);
   v->mayBeNamed_ = false;
   if (contacts_.empty() && events_.empty() && exits_.empty()) return;  // nothing can name it
   std::erase_if(contacts_, [v](const Contact& c) { return c.a == v || c.b == v; });
@@ -638,7 +680,10 @@ void PhysicsWorld::Disable(Volume* v) {
     Remove(v);
     return;
   }
-  if (!Take(v)) return;
+  // A volume that never had a proxy since it was last cleared from the lists touches nothing.
+  if (v->slot_ < 0) return;
+  Take(v);
+  if (!v->mayBeNamed_) return;
   // This step's events that have not reached both objects yet. The volume's own side hears
   // nothing more; the other side keeps what it has started hearing, and an enter it has not
   // heard is dropped with its contact, so no exit follows an enter that never came.

@@ -58,8 +58,8 @@ class Volume : public Behaviour {
   int slot_ = -1;       // index in the world's list; -1 while not listed
   int queuedAt_ = -1;   // index in the world's list of moved volumes; -1 while not queued
   bool mover_ = false;  // in the world's list of moving volumes
-  // Listed since the world last cleared its contacts, events and exits of it: until it is listed
-  // again nothing there can name it (a destroy removes each volume several times).
+  // Given a proxy since the world last cleared its contacts, events and exits of it: until it has
+  // one again nothing there can name it (a destroy removes each volume several times).
   bool mayBeNamed_ = false;
 };
 
@@ -151,10 +151,19 @@ class PhysicsWorld {
   class Grid;
   void Dispatch(std::size_t event, bool toFirst);
   void DeliverExits();
-  bool Take(Volume* v);
+  [[gnu::noinline]] void AddGrowing(Volume* v);
+  /// Takes the listed `v` out of the list (and the grid and the queues).
+  void Take(Volume* v);
+  [[gnu::noinline]] void TakePlaced(Volume* v, std::size_t slot);
+  /// Takes the listed volume at `slot`, which has a proxy, out of the grid and the queues.
+  void Unhook(Volume* v, std::size_t slot);
+  void Unlist(Volume* v, std::size_t slot);
+  [[gnu::noinline]] void TrimTail();
+  [[gnu::noinline]] void RemoveNamed(Volume* v);
   void Queue(Volume* v);
   void Refresh(Volume* v);
-  /// Re-reads the volumes that moved since the last call.
+  /// Re-reads the volumes that moved since the last call and makes the proxies of those listed
+  /// since.
   void Flush();
   void Unplace(Proxy& p, Volume* v);
   void Compact();
@@ -164,7 +173,8 @@ class PhysicsWorld {
   bool ShapesOverlap(const Volume* a, const Volume* b) const;
 
   std::vector<Volume*> volumes_;
-  std::vector<Proxy> proxies_;  // parallel to volumes_
+  // Parallel to volumes_ up to its size: the volumes listed since the last Flush have none yet.
+  std::vector<Proxy> proxies_;
   std::size_t holes_ = 0;       // nullptr entries in volumes_
   int compactionHeld_ = 0;
   std::unique_ptr<Grid> grid_;
