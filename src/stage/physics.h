@@ -175,7 +175,7 @@ class PhysicsWorld {
   std::vector<Volume*> volumes_;
   // Parallel to volumes_ up to its size: the volumes listed since the last Flush have none yet.
   std::vector<Proxy> proxies_;
-  std::size_t holes_ = 0;       // nullptr entries in volumes_
+  std::size_t holes_ = 0;  // nullptr entries in volumes_
   int compactionHeld_ = 0;
   std::unique_ptr<Grid> grid_;
   std::vector<Volume*> moved_;   // volumes to re-read before the next detection
