@@ -310,9 +310,13 @@ struct CellRange {
   bool operator==(const CellRange&) const = default;
 };
 
+// The floor worked out here, not by the C library's call (a copy's volumes ask it six times
+// each when they are first placed): the clamp keeps the value within an int, and clamping
+// before or after the floor gives the same cell.
 int CellOf(float x) {
-  const float c = std::floor(x / kCell);
-  return static_cast<int>(std::clamp(c, -float(kCellLimit), float(kCellLimit)));
+  const float c = std::clamp(x / kCell, -float(kCellLimit), float(kCellLimit));
+  const int toward0 = static_cast<int>(c);
+  return float(toward0) > c ? toward0 - 1 : toward0;
 }
 
 // False when the bounds are not finite or cover more than kMaxCells cells.
@@ -372,6 +376,7 @@ class PhysicsWorld::Grid {
           e.v = nullptr;
           free_ = gone;
           --used_;
+          break;  // a volume is entered once in each of its cells
         } else {
           link = &e.next;
         }
