@@ -343,7 +343,8 @@ TEST_F(PhysicsTest, CopiesMadeAndFreedAroundStepsMatchATestOfEveryPair) {
   Object* root = protos.CreateObject("Block");
   for (int i = 0; i < 12; ++i) {
     Object* part = protos.CreateObject("P" + std::to_string(i), root);
-    part->transform().SetLocalPosition({float(i % 4), 0, float(i / 4)});
+    const int column = i % 4, row = i / 4;
+    part->transform().SetLocalPosition({float(column), 0, float(row)});
     auto* box = part->AddBehaviour<BoxVolume>();
     box->size = {1.2f, 1, 1.2f};
     box->moving = i % 5 == 0;
