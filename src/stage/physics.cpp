@@ -341,16 +341,23 @@ bool BoundsOverlap(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const V
 
 // Buckets of cell entries: a cell's entries live in the bucket its coordinates hash to, each
 // entry naming its cell, so a query skips entries of other cells sharing the bucket. Entries
-// come from a pool with a free list: a scene whose volumes keep moving allocates nothing.
+// come from a pool with a free list: a scene whose volumes keep moving allocates nothing. A
+// bucket's chain is linked both ways and a volume's entries are chained too, so taking a
+// volume out unlinks each of its entries at once instead of walking the chains of its cells
+// (a copy's volumes share cells, and leave in the order they came).
 class PhysicsWorld::Grid {
  public:
-  Grid() { heads_.assign(1024, -1); }
+  static constexpr int kNone = -1;
 
-  void Insert(Volume* v, const CellRange& r) {
+  Grid() { heads_.assign(1024, kNone); }
+
+  /// Enters `v` in every cell of `r`; returns the first of its entries, for Erase.
+  int Insert(Volume* v, const CellRange& r) {
+    int first = kNone;
     ForEachCell(r, [&](int x, int y, int z) {
       if (used_ + 1 > heads_.size() * 2) Rehash(heads_.size() * 2);
       int e;
-      if (free_ >= 0) {
+      if (free_ != kNone) {
         e = free_;
         free_ = entries_[std::size_t(e)].next;
       } else {
@@ -358,36 +365,37 @@ class PhysicsWorld::Grid {
         entries_.push_back({});
       }
       int& head = heads_[Bucket(x, y, z)];
-      entries_[std::size_t(e)] = {v, x, y, z, head};
+      entries_[std::size_t(e)] = {v, x, y, z, head, kNone, first};
+      if (head != kNone) entries_[std::size_t(head)].prev = e;
       head = e;
+      first = e;
       ++used_;
     });
+    return first;
   }
 
-  void Erase(Volume* v, const CellRange& r) {
-    ForEachCell(r, [&](int x, int y, int z) {
-      int* link = &heads_[Bucket(x, y, z)];
-      while (*link >= 0) {
-        Entry& e = entries_[std::size_t(*link)];
-        if (e.v == v && e.x == x && e.y == y && e.z == z) {
-          const int gone = *link;
-          *link = e.next;
-          e.next = free_;
-          e.v = nullptr;
-          free_ = gone;
-          --used_;
-          break;  // a volume is entered once in each of its cells
-        } else {
-          link = &e.next;
-        }
-      }
-    });
+  /// Takes out the entries Insert returned the first of.
+  void Erase(int first) {
+    for (int at = first; at != kNone;) {
+      Entry& e = entries_[std::size_t(at)];
+      if (e.prev != kNone)
+        entries_[std::size_t(e.prev)].next = e.next;
+      else
+        heads_[Bucket(e.x, e.y, e.z)] = e.next;
+      if (e.next != kNone) entries_[std::size_t(e.next)].prev = e.prev;
+      const int own = e.own;
+      e.v = nullptr;
+      e.next = free_;
+      free_ = at;
+      --used_;
+      at = own;
+    }
   }
 
   template <class F>
   void Visit(const CellRange& r, F&& visit) const {
     ForEachCell(r, [&](int x, int y, int z) {
-      for (int i = heads_[Bucket(x, y, z)]; i >= 0;) {
+      for (int i = heads_[Bucket(x, y, z)]; i != kNone;) {
         const Entry& e = entries_[std::size_t(i)];
         if (e.x == x && e.y == y && e.z == z) visit(e.v);
         i = e.next;
@@ -399,7 +407,8 @@ class PhysicsWorld::Grid {
   struct Entry {
     Volume* v;
     int x, y, z;
-    int next;
+    int next, prev;  // in its bucket's chain
+    int own;         // the next entry of the same volume
   };
 
   template <class F>
@@ -416,19 +425,21 @@ class PhysicsWorld::Grid {
   }
 
   void Rehash(std::size_t buckets) {
-    heads_.assign(buckets, -1);
+    heads_.assign(buckets, kNone);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       Entry& e = entries_[i];
       if (!e.v) continue;
       int& head = heads_[Bucket(e.x, e.y, e.z)];
       e.next = head;
+      e.prev = kNone;
+      if (head != kNone) entries_[std::size_t(head)].prev = int(i);
       head = int(i);
     }
   }
 
   std::vector<int> heads_;
   std::vector<Entry> entries_;
-  int free_ = -1;
+  int free_ = kNone;
   std::size_t used_ = 0;
 };
 
@@ -440,6 +451,7 @@ struct PhysicsWorld::Proxy {
   float radius = 0;
   Vec3 min{0}, max{0};  // world bounds, widened by the slack of the exact tests
   CellRange cells{};
+  int firstEntry = -1;  // its first entry in the grid, while in it
   bool inGrid = false;
   int largeAt = -1;  // index in large_ when kept out of the hash
   std::uint32_t stamp = 0;
@@ -476,8 +488,8 @@ void PhysicsWorld::Moved(Object& o) {
     if (Volume* v = b->AsVolume(); v && v->slot_ >= 0) Queue(v);
 }
 
-void PhysicsWorld::Unplace(Proxy& p, Volume* v) {
-  if (p.inGrid) grid_->Erase(v, p.cells);
+void PhysicsWorld::Unplace(Proxy& p) {
+  if (p.inGrid) grid_->Erase(p.firstEntry);
   p.inGrid = false;
   if (p.largeAt >= 0) {
     const std::size_t at = std::size_t(p.largeAt);
@@ -518,9 +530,9 @@ void PhysicsWorld::Refresh(Volume* v) {
   CellRange cells;
   const bool fits = RangeOf(p.min, p.max, cells);
   if (!(fits && p.inGrid && cells == p.cells)) {
-    Unplace(p, v);
+    Unplace(p);
     if (fits) {
-      grid_->Insert(v, cells);
+      p.firstEntry = grid_->Insert(v, cells);
       p.cells = cells;
       p.inGrid = true;
     } else {
@@ -584,7 +596,7 @@ void PhysicsWorld::TrimTail() {
 }
 
 void PhysicsWorld::Unhook(Volume* v, std::size_t slot) {
-  if (Proxy& p = proxies_[slot]; p.inGrid || p.largeAt >= 0) Unplace(p, v);
+  if (Proxy& p = proxies_[slot]; p.inGrid || p.largeAt >= 0) Unplace(p);
   if (v->queuedAt_ >= 0) {
     moved_[std::size_t(v->queuedAt_)] = nullptr;
     v->queuedAt_ = -1;

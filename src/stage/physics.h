@@ -165,7 +165,7 @@ class PhysicsWorld {
   /// Re-reads the volumes that moved since the last call and makes the proxies of those listed
   /// since.
   void Flush();
-  void Unplace(Proxy& p, Volume* v);
+  void Unplace(Proxy& p);
   void Compact();
   /// Fills candidates_ with the slots of listed volumes whose bounds meet [min, max], in listing
   /// order; `everything` skips the hash (a query that would cover too many cells).
