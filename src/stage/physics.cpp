@@ -310,9 +310,13 @@ struct CellRange {
   bool operator==(const CellRange&) const = default;
 };
 
+// The floor worked out here, not by the C library's call (a copy's volumes ask it six times
+// each when they are first placed): the clamp keeps the value within an int, and clamping
+// before or after the floor gives the same cell.
 int CellOf(float x) {
-  const float c = std::floor(x / kCell);
-  return static_cast<int>(std::clamp(c, -float(kCellLimit), float(kCellLimit)));
+  const float c = std::clamp(x / kCell, -float(kCellLimit), float(kCellLimit));
+  const int toward0 = static_cast<int>(c);
+  return float(toward0) > c ? toward0 - 1 : toward0;
 }
 
 // False when the bounds are not finite or cover more than kMaxCells cells.
@@ -337,16 +341,23 @@ bool BoundsOverlap(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const V
 
 // Buckets of cell entries: a cell's entries live in the bucket its coordinates hash to, each
 // entry naming its cell, so a query skips entries of other cells sharing the bucket. Entries
-// come from a pool with a free list: a scene whose volumes keep moving allocates nothing.
+// come from a pool with a free list: a scene whose volumes keep moving allocates nothing. A
+// bucket's chain is linked both ways and a volume's entries are chained too, so taking a
+// volume out unlinks each of its entries at once instead of walking the chains of its cells
+// (a copy's volumes share cells, and leave in the order they came).
 class PhysicsWorld::Grid {
  public:
-  Grid() { heads_.assign(1024, -1); }
+  static constexpr int kNone = -1;
 
-  void Insert(Volume* v, const CellRange& r) {
+  Grid() { heads_.assign(1024, kNone); }
+
+  /// Enters `v` in every cell of `r`; returns the first of its entries, for Erase.
+  int Insert(Volume* v, const CellRange& r) {
+    int first = kNone;
     ForEachCell(r, [&](int x, int y, int z) {
       if (used_ + 1 > heads_.size() * 2) Rehash(heads_.size() * 2);
       int e;
-      if (free_ >= 0) {
+      if (free_ != kNone) {
         e = free_;
         free_ = entries_[std::size_t(e)].next;
       } else {
@@ -354,35 +365,37 @@ class PhysicsWorld::Grid {
         entries_.push_back({});
       }
       int& head = heads_[Bucket(x, y, z)];
-      entries_[std::size_t(e)] = {v, x, y, z, head};
+      entries_[std::size_t(e)] = {v, x, y, z, head, kNone, first};
+      if (head != kNone) entries_[std::size_t(head)].prev = e;
       head = e;
+      first = e;
       ++used_;
     });
+    return first;
   }
 
-  void Erase(Volume* v, const CellRange& r) {
-    ForEachCell(r, [&](int x, int y, int z) {
-      int* link = &heads_[Bucket(x, y, z)];
-      while (*link >= 0) {
-        Entry& e = entries_[std::size_t(*link)];
-        if (e.v == v && e.x == x && e.y == y && e.z == z) {
-          const int gone = *link;
-          *link = e.next;
-          e.next = free_;
-          e.v = nullptr;
-          free_ = gone;
-          --used_;
-        } else {
-          link = &e.next;
-        }
-      }
-    });
+  /// Takes out the entries Insert returned the first of.
+  void Erase(int first) {
+    for (int at = first; at != kNone;) {
+      Entry& e = entries_[std::size_t(at)];
+      if (e.prev != kNone)
+        entries_[std::size_t(e.prev)].next = e.next;
+      else
+        heads_[Bucket(e.x, e.y, e.z)] = e.next;
+      if (e.next != kNone) entries_[std::size_t(e.next)].prev = e.prev;
+      const int own = e.own;
+      e.v = nullptr;
+      e.next = free_;
+      free_ = at;
+      --used_;
+      at = own;
+    }
   }
 
   template <class F>
   void Visit(const CellRange& r, F&& visit) const {
     ForEachCell(r, [&](int x, int y, int z) {
-      for (int i = heads_[Bucket(x, y, z)]; i >= 0;) {
+      for (int i = heads_[Bucket(x, y, z)]; i != kNone;) {
         const Entry& e = entries_[std::size_t(i)];
         if (e.x == x && e.y == y && e.z == z) visit(e.v);
         i = e.next;
@@ -394,7 +407,8 @@ class PhysicsWorld::Grid {
   struct Entry {
     Volume* v;
     int x, y, z;
-    int next;
+    int next, prev;  // in its bucket's chain
+    int own;         // the next entry of the same volume
   };
 
   template <class F>
@@ -411,19 +425,21 @@ class PhysicsWorld::Grid {
   }
 
   void Rehash(std::size_t buckets) {
-    heads_.assign(buckets, -1);
+    heads_.assign(buckets, kNone);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       Entry& e = entries_[i];
       if (!e.v) continue;
       int& head = heads_[Bucket(e.x, e.y, e.z)];
       e.next = head;
+      e.prev = kNone;
+      if (head != kNone) entries_[std::size_t(head)].prev = int(i);
       head = int(i);
     }
   }
 
   std::vector<int> heads_;
   std::vector<Entry> entries_;
-  int free_ = -1;
+  int free_ = kNone;
   std::size_t used_ = 0;
 };
 
@@ -435,6 +451,7 @@ struct PhysicsWorld::Proxy {
   float radius = 0;
   Vec3 min{0}, max{0};  // world bounds, widened by the slack of the exact tests
   CellRange cells{};
+  int firstEntry = -1;  // its first entry in the grid, while in it
   bool inGrid = false;
   int largeAt = -1;  // index in large_ when kept out of the hash
   std::uint32_t stamp = 0;
@@ -443,21 +460,25 @@ struct PhysicsWorld::Proxy {
 PhysicsWorld::PhysicsWorld() : grid_(std::make_unique<Grid>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
+// Listed at the end, its proxy made when the world next reads its shapes: a copy made and
+// freed between two steps never costs one (hundreds of volumes come with one template copy).
 void PhysicsWorld::Add(Volume* v) {
   if (v->slot_ >= 0) return;
+  if (volumes_.size() == volumes_.capacity()) return AddGrowing(v);
   v->slot_ = int(volumes_.size());
-  v->mayBeNamed_ = true;
   volumes_.push_back(v);
-  // Copied from a made proxy: a fresh one would be zeroed by a string instruction whose start
-  // costs more than the copy (hundreds of volumes come with one template copy).
-  static const Proxy kFresh{};
-  proxies_.push_back(kFresh);
   ++v->object().listedVolumes_;
-  Queue(v);
+}
+
+// Apart from Add, so that a listing with room to spare saves and restores no registers.
+void PhysicsWorld::AddGrowing(Volume* v) {
+  volumes_.reserve(std::max<std::size_t>(64, volumes_.capacity() * 2));
+  Add(v);
 }
 
 void PhysicsWorld::Queue(Volume* v) {
-  if (v->queuedAt_ >= 0) return;
+  // A volume without a proxy yet is read when it gets one.
+  if (v->queuedAt_ >= 0 || std::size_t(v->slot_) >= proxies_.size()) return;
   v->queuedAt_ = int(moved_.size());
   moved_.push_back(v);
 }
@@ -467,8 +488,8 @@ void PhysicsWorld::Moved(Object& o) {
     if (Volume* v = b->AsVolume(); v && v->slot_ >= 0) Queue(v);
 }
 
-void PhysicsWorld::Unplace(Proxy& p, Volume* v) {
-  if (p.inGrid) grid_->Erase(v, p.cells);
+void PhysicsWorld::Unplace(Proxy& p) {
+  if (p.inGrid) grid_->Erase(p.firstEntry);
   p.inGrid = false;
   if (p.largeAt >= 0) {
     const std::size_t at = std::size_t(p.largeAt);
@@ -509,9 +530,9 @@ void PhysicsWorld::Refresh(Volume* v) {
   CellRange cells;
   const bool fits = RangeOf(p.min, p.max, cells);
   if (!(fits && p.inGrid && cells == p.cells)) {
-    Unplace(p, v);
+    Unplace(p);
     if (fits) {
-      grid_->Insert(v, cells);
+      p.firstEntry = grid_->Insert(v, cells);
       p.cells = cells;
       p.inGrid = true;
     } else {
@@ -533,28 +554,59 @@ void PhysicsWorld::Flush() {
     Refresh(v);
   }
   moved_.clear();
+  // Then the volumes listed since: their proxies, copied from a made one (a fresh one would be
+  // zeroed by a string instruction whose start costs more than the copy).
+  const std::size_t from = proxies_.size();
+  if (from == volumes_.size()) return;
+  static const Proxy kFresh{};
+  proxies_.resize(volumes_.size(), kFresh);
+  for (std::size_t i = from; i < volumes_.size(); ++i)
+    if (Volume* v = volumes_[i]) {
+      v->mayBeNamed_ = true;  // from now on a contact, event or exit may name it
+      Refresh(v);
+    }
 }
 
-bool PhysicsWorld::Take(Volume* v) {
-  if (v->slot_ < 0) return false;
-  // A copy destroyed before any step never reached the grid: nothing to take it out of.
-  if (Proxy& p = proxies_[std::size_t(v->slot_)]; p.inGrid || p.largeAt >= 0) Unplace(p, v);
+// The common way out is short: a volume without a proxy (a copy freed before any step) is in
+// no other list of the world, and the rarer work is done apart, so this saves no registers.
+void PhysicsWorld::Take(Volume* v) {
+  const auto slot = std::size_t(v->slot_);
+  if (slot < proxies_.size()) return TakePlaced(v, slot);
+  Unlist(v, slot);
+}
+
+void PhysicsWorld::TakePlaced(Volume* v, std::size_t slot) {
+  Unhook(v, slot);
+  Unlist(v, slot);
+}
+
+inline void PhysicsWorld::Unlist(Volume* v, std::size_t slot) {
+  volumes_[slot] = nullptr;
+  v->slot_ = -1;
+  --v->object().listedVolumes_;
+  if (slot + 1 == volumes_.size()) return TrimTail();
+  if (++holes_ * 2 > volumes_.size() && compactionHeld_ == 0) Compact();
+}
+
+// The last listed went: it and the holes before it go without moving anything.
+void PhysicsWorld::TrimTail() {
+  volumes_.pop_back();
+  for (; !volumes_.empty() && !volumes_.back(); --holes_) volumes_.pop_back();
+  if (proxies_.size() > volumes_.size()) proxies_.resize(volumes_.size());
+}
+
+void PhysicsWorld::Unhook(Volume* v, std::size_t slot) {
+  if (Proxy& p = proxies_[slot]; p.inGrid || p.largeAt >= 0) Unplace(p);
   if (v->queuedAt_ >= 0) {
     moved_[std::size_t(v->queuedAt_)] = nullptr;
     v->queuedAt_ = -1;
-    // Copies made and destroyed between two steps would otherwise grow the list without end.
+    // Volumes moved and destroyed between two steps would otherwise grow the list without end.
     while (!moved_.empty() && !moved_.back()) moved_.pop_back();
   }
   if (v->mover_) {
     movers_.erase(std::find(movers_.begin(), movers_.end(), v));
     v->mover_ = false;
   }
-  volumes_[std::size_t(v->slot_)] = nullptr;
-  v->slot_ = -1;
-  --v->object().listedVolumes_;
-  ++holes_;
-  if (compactionHeld_ == 0 && holes_ * 2 > volumes_.size()) Compact();
-  return true;
 }
 
 void PhysicsWorld::ReleaseCompaction() {
@@ -562,19 +614,22 @@ void PhysicsWorld::ReleaseCompaction() {
 }
 
 void PhysicsWorld::Compact() {
-  std::size_t kept = 0;
+  // Volumes with proxies come first in the list, so the kept ones with proxies do too.
+  const std::size_t placed = proxies_.size();
+  std::size_t kept = 0, keptPlaced = 0;
   for (std::size_t i = 0; i < volumes_.size(); ++i) {
     Volume* v = volumes_[i];
     if (!v) continue;
     if (kept != i) {
       volumes_[kept] = v;
-      proxies_[kept] = proxies_[i];
+      if (i < placed) proxies_[kept] = proxies_[i];
       v->slot_ = int(kept);
     }
     ++kept;
+    if (i < placed) keptPlaced = kept;
   }
   volumes_.resize(kept);
-  proxies_.resize(kept);
+  proxies_.resize(keptPlaced);
   holes_ = 0;
 }
 
@@ -617,9 +672,13 @@ void PhysicsWorld::Gather(const Vec3& min, const Vec3& max, bool everything) {
 void PhysicsWorld::Remove(Volume* v) {
   // Not only while listed: a volume switched off earlier may still be named by a queued exit.
   // A destroy asks several times (its object's cancel, OnDisable, OnDestroy): once nothing
-  // names it, that is all. Contacts, events and exits name only volumes listed since.
-  const bool taken = Take(v);
-  if (!taken && !v->mayBeNamed_) return;
+  // names it, that is all. Contacts, events and exits name only volumes given a proxy since.
+  if (v->mayBeNamed_) return RemoveNamed(v);
+  if (v->slot_ >= 0) Take(v);
+}
+
+void PhysicsWorld::RemoveNamed(Volume* v) {
+  if (v->slot_ >= 0) Take(v);
   v->mayBeNamed_ = false;
   if (contacts_.empty() && events_.empty() && exits_.empty()) return;  // nothing can name it
   std::erase_if(contacts_, [v](const Contact& c) { return c.a == v || c.b == v; });
@@ -638,7 +697,10 @@ void PhysicsWorld::Disable(Volume* v) {
     Remove(v);
     return;
   }
-  if (!Take(v)) return;
+  // A volume that never had a proxy since it was last cleared from the lists touches nothing.
+  if (v->slot_ < 0) return;
+  Take(v);
+  if (!v->mayBeNamed_) return;
   // This step's events that have not reached both objects yet. The volume's own side hears
   // nothing more; the other side keeps what it has started hearing, and an enter it has not
   // heard is dropped with its contact, so no exit follows an enter that never came.

@@ -58,8 +58,8 @@ class Volume : public Behaviour {
   int slot_ = -1;       // index in the world's list; -1 while not listed
   int queuedAt_ = -1;   // index in the world's list of moved volumes; -1 while not queued
   bool mover_ = false;  // in the world's list of moving volumes
-  // Listed since the world last cleared its contacts, events and exits of it: until it is listed
-  // again nothing there can name it (a destroy removes each volume several times).
+  // Given a proxy since the world last cleared its contacts, events and exits of it: until it has
+  // one again nothing there can name it (a destroy removes each volume several times).
   bool mayBeNamed_ = false;
 };
 
@@ -151,12 +151,21 @@ class PhysicsWorld {
   class Grid;
   void Dispatch(std::size_t event, bool toFirst);
   void DeliverExits();
-  bool Take(Volume* v);
+  [[gnu::noinline]] void AddGrowing(Volume* v);
+  /// Takes the listed `v` out of the list (and the grid and the queues).
+  void Take(Volume* v);
+  [[gnu::noinline]] void TakePlaced(Volume* v, std::size_t slot);
+  /// Takes the listed volume at `slot`, which has a proxy, out of the grid and the queues.
+  void Unhook(Volume* v, std::size_t slot);
+  void Unlist(Volume* v, std::size_t slot);
+  [[gnu::noinline]] void TrimTail();
+  [[gnu::noinline]] void RemoveNamed(Volume* v);
   void Queue(Volume* v);
   void Refresh(Volume* v);
-  /// Re-reads the volumes that moved since the last call.
+  /// Re-reads the volumes that moved since the last call and makes the proxies of those listed
+  /// since.
   void Flush();
-  void Unplace(Proxy& p, Volume* v);
+  void Unplace(Proxy& p);
   void Compact();
   /// Fills candidates_ with the slots of listed volumes whose bounds meet [min, max], in listing
   /// order; `everything` skips the hash (a query that would cover too many cells).
@@ -164,8 +173,9 @@ class PhysicsWorld {
   bool ShapesOverlap(const Volume* a, const Volume* b) const;
 
   std::vector<Volume*> volumes_;
-  std::vector<Proxy> proxies_;  // parallel to volumes_
-  std::size_t holes_ = 0;       // nullptr entries in volumes_
+  // Parallel to volumes_ up to its size: the volumes listed since the last Flush have none yet.
+  std::vector<Proxy> proxies_;
+  std::size_t holes_ = 0;  // nullptr entries in volumes_
   int compactionHeld_ = 0;
   std::unique_ptr<Grid> grid_;
   std::vector<Volume*> moved_;   // volumes to re-read before the next detection

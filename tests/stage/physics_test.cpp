@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "stage/content.h"
 #include "stage/engine.h"
+#include "stage/registry.h"
 #include "stage/scene.h"
 
 namespace {
@@ -153,19 +155,48 @@ TEST_F(PhysicsTest, DestroyedVolumeLeavesSilentlyEvenWithAnExitQueued) {
   EXPECT_TRUE(Take().empty());
 }
 
+// Its exit names it whether or not it was switched on again since, and whichever way it goes.
 TEST_F(PhysicsTest, VolumeSwitchedOffThenFreedBeforeTheStepIsNotNamedByItsExit) {
+  struct Case {
+    const char* what;
+    bool onAgain, offAgain;
+  };
+  for (const Case c :
+       {Case{"off", false, false}, Case{"off, on", true, false}, Case{"off, on, off", true, true}}) {
+    SCOPED_TRACE(c.what);
+    Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+    Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
+    Listen(runner, "R.");
+    StepAt(runner, 5.0f);
+    ASSERT_EQ(Take().size(), 1u);
+
+    // The exit it queued names it; its memory goes before that exit would go out.
+    auto* volume = gate->GetBehaviour<BoxVolume>();
+    volume->SetEnabled(false);
+    if (c.onAgain) volume->SetEnabled(true);
+    if (c.offAgain) volume->SetEnabled(false);
+    stage::Destroy(gate);
+    engine.scene().FlushDestroys(0);
+    StepAt(runner, 5.0f);
+    EXPECT_TRUE(Take().empty());
+    stage::Destroy(runner);
+    engine.Step(0.02f);
+  }
+}
+
+TEST_F(PhysicsTest, VolumeSwitchedOffAndOnBetweenStepsExitsThenEntersAgain) {
   Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
   Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
   Listen(runner, "R.");
   StepAt(runner, 5.0f);
   ASSERT_EQ(Take().size(), 1u);
-
-  // The exit it queued names it; its memory goes before that exit would go out.
-  gate->GetBehaviour<BoxVolume>()->SetEnabled(false);
-  stage::Destroy(gate);
-  engine.scene().FlushDestroys(0);
+  auto* volume = gate->GetBehaviour<BoxVolume>();
+  volume->SetEnabled(false);
+  volume->SetEnabled(true);
   StepAt(runner, 5.0f);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Exit:Gate", "R.Enter:Gate"}));
+  StepAt(runner, 5.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"R.Stay:Gate"}));
 }
 
 // On enter: switches its own volume off, as a gate does once it has been passed.
@@ -267,6 +298,112 @@ TEST_F(PhysicsTest, ReceiverHiddenDuringItsCallbackGetsNothingMore) {
   Listen(b, "B.");
   StepAt(runner, 5.0f);
   EXPECT_TRUE(Take().empty());
+}
+
+// Every pair a test of all pairs would report, in the order it would report them: movers in
+// listing order, each against every later-listed or non-moving volume in listing order.
+std::vector<std::string> PairsOfEveryTest(const stage::PhysicsWorld& world) {
+  std::vector<std::string> out;
+  const std::vector<Volume*>& vs = world.volumes();
+  for (std::size_t i = 0; i < vs.size(); ++i) {
+    Volume* a = vs[i];
+    if (!a || !a->moving) continue;
+    for (std::size_t j = 0; j < vs.size(); ++j) {
+      Volume* b = vs[j];
+      if (j == i || !b || (b->moving && j < i) || (!a->isTrigger && !b->isTrigger)) continue;
+      if (&a->object() == &b->object() || !a->Overlaps(*b)) continue;
+      out.push_back(a->object().name() + "|" + b->object().name());
+    }
+  }
+  return out;
+}
+
+// Writes "Self|Other" for the enters and stays it hears; exits are counted apart.
+struct PairLog : stage::Behaviour {
+  std::vector<std::string>* log = nullptr;
+  int* exits = nullptr;
+  void Put(Volume& other) { log->push_back(object().name() + "|" + other.object().name()); }
+  void OnTriggerEnter(Volume& other) override { Put(other); }
+  void OnTriggerStay(Volume& other) override { Put(other); }
+  void OnTriggerExit(Volume&) override { ++*exits; }
+};
+// The test's own type, copied with its template; this file is part of the test program, so its
+// initialiser always runs.
+[[maybe_unused]] const bool kRegistered = [] {
+  STAGE_REGISTER(PairLog);
+  return true;
+}();
+
+// Copies of a template (some of their parts moving) made and freed between steps, kept across
+// steps, freed in the middle of the list and at its end, their volumes switched off and on: the
+// world lists exactly the volumes that are on, the enters and stays follow the order of a test
+// of every pair, and once the copies go the list is empty again.
+TEST_F(PhysicsTest, CopiesMadeAndFreedAroundStepsMatchATestOfEveryPair) {
+  stage::Scene& protos = engine.content().prototypes();
+  Object* root = protos.CreateObject("Block");
+  for (int i = 0; i < 12; ++i) {
+    Object* part = protos.CreateObject("P" + std::to_string(i), root);
+    const int column = i % 4, row = i / 4;
+    part->transform().SetLocalPosition({float(column), 0, float(row)});
+    auto* box = part->AddBehaviour<BoxVolume>();
+    box->size = {1.2f, 1, 1.2f};
+    box->moving = i % 5 == 0;
+    part->AddBehaviour<PairLog>();
+  }
+  const stage::Template block(root);
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> unit(0, 1);
+  int exits = 0;
+  std::vector<Object*> copies;
+  std::size_t judged = 0;
+  int made = 0;
+  auto place = [&] {
+    Object* o = engine.scene().Instantiate(block);
+    o->SetName("C" + std::to_string(made++));
+    o->transform().SetPosition({unit(gen) * 8, 0, unit(gen) * 8});
+    for (Object* part : o->children()) {
+      part->SetName(o->name() + part->name());
+      part->GetBehaviour<PairLog>()->log = &log;
+      part->GetBehaviour<PairLog>()->exits = &exits;
+    }
+    return o;
+  };
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    for (int i = 0; i < 3; ++i) stage::Destroy(place());  // never reach a step
+    if (copies.size() < 6 || gen() % 2 == 0) copies.push_back(place());
+    if (copies.size() > 3 && gen() % 3 == 0) {
+      const std::size_t at = gen() % 2 == 0 ? copies.size() - 1 : gen() % copies.size();
+      stage::Destroy(copies[at]);
+      copies.erase(copies.begin() + long(at));
+    }
+    for (Object* o : copies)
+      for (Object* part : o->children()) {
+        auto* box = part->GetBehaviour<BoxVolume>();
+        if (gen() % 15 == 0) box->SetEnabled(!box->enabled());
+        if (box->moving) part->transform().Translate({unit(gen) - 0.5f, 0, unit(gen) - 0.5f});
+      }
+    engine.scene().FlushDestroys(0);
+    std::size_t on = 0;
+    for (Object* o : copies)
+      for (Object* part : o->children()) on += part->GetBehaviour<BoxVolume>()->enabled() ? 1 : 0;
+    const std::vector<Volume*>& listed = engine.physics().volumes();
+    EXPECT_EQ(std::size_t(std::count_if(listed.begin(), listed.end(), [](Volume* v) { return v; })), on);
+    log.clear();
+    engine.Step(0.02f);
+    const std::vector<std::string> pairs = PairsOfEveryTest(engine.physics());
+    // Each pair is heard by its mover first, then by the other side.
+    std::vector<std::string> firsts;
+    for (std::size_t i = 0; i < log.size(); i += 2) firsts.push_back(log[i]);
+    EXPECT_EQ(firsts, pairs);
+    if (::testing::Test::HasFailure()) return;
+    judged += pairs.size();
+  }
+  EXPECT_GT(judged, 40u);
+  EXPECT_GT(exits, 0);
+  for (Object* o : copies) stage::Destroy(o);
+  engine.scene().FlushDestroys(0);
+  EXPECT_TRUE(engine.physics().volumes().empty());
 }
 
 TEST_F(PhysicsTest, OverlapSphereFindsVolumesByTheirSurface) {
