@@ -273,7 +273,7 @@ class Object {
   template <class T>
   T* AddBehaviour() {
     static_assert(std::is_base_of_v<Behaviour, T>);
-    auto b = std::make_unique<T>();
+    std::unique_ptr<T> b(T::Stamped(new T()));
     T* raw = b.get();
     Attach(std::move(b));
     return raw;

@@ -62,6 +62,12 @@ void Call(Behaviour& b, const char* what) {
 
 }  // namespace
 
+// Inlined where the lifecycle runs: most behaviours of a copy are in no tick list (volumes),
+// asked here without a call (BM_InstantiateDestroy500 keeps this).
+inline void Scene::MarkCallable(Behaviour& b) {
+  if (b.tickAt_[0] >= 0 || b.tickAt_[1] >= 0 || b.tickAt_[2] >= 0) MarkListed(b);
+}
+
 Scene::Scene(Engine& engine, bool prototypes) : engine_(engine), prototypes_(prototypes) {}
 
 Scene::~Scene() {
@@ -366,7 +372,7 @@ void Scene::SyncBehaviour(Behaviour& b) {
   if (o.gone_) return;
   if (o.activeInHierarchy_ && !b.awoken_) {
     b.awoken_ = true;
-    Call<&Behaviour::Awake>(b, "Awake");
+    if (!b.LeavesToBase(Behaviour::kBaseAwake)) Call<&Behaviour::Awake>(b, "Awake");
   }
   if (!b.awoken_ || b.destroyed_ || o.gone_) return;
   const bool should = b.enabled_ && o.activeInHierarchy_;
@@ -374,11 +380,11 @@ void Scene::SyncBehaviour(Behaviour& b) {
     b.enabledCalled_ = true;
     MarkCallable(b);
     if (!b.started_) pendingStarts_.push_back(&b);
-    Call<&Behaviour::OnEnable>(b, "OnEnable");
+    if (!b.LeavesToBase(Behaviour::kBaseOnEnable)) Call<&Behaviour::OnEnable>(b, "OnEnable");
   } else if (!should && b.enabledCalled_) {
     b.enabledCalled_ = false;
     MarkCallable(b);
-    Call<&Behaviour::OnDisable>(b, "OnDisable");
+    if (!b.LeavesToBase(Behaviour::kBaseOnDisable)) Call<&Behaviour::OnDisable>(b, "OnDisable");
   }
   // A routine dies when its object goes inactive (delayed calls keep running).
   if (!o.activeInHierarchy_) engine_.scheduler().StopAll(b);
@@ -449,8 +455,7 @@ void Scene::RunLateUpdate() {
   RunStarted<&Behaviour::LateUpdate>(kLateTick, "LateUpdate", Behaviour::kIdleLateUpdate);
 }
 
-void Scene::MarkCallable(Behaviour& b) {
-  if (b.tickAt_[0] < 0 && b.tickAt_[1] < 0 && b.tickAt_[2] < 0) return;  // in no tick list (volumes)
+void Scene::MarkListed(Behaviour& b) {
   const unsigned char now = b.started_ && b.enabledCalled_;
   for (int tick = 0; tick < kTickCount; ++tick)
     if (b.tickAt_[tick] >= 0) callable_[tick][std::size_t(b.tickAt_[tick])] = now;
@@ -540,15 +545,22 @@ void Scene::FlushDestroys(float scaledDt) {
   ReleaseGone();
 }
 
-// Inlined in the two walks of a destroy: it runs twice for every object that goes.
-inline void Scene::Cancel(Object& o) {
+// Inlined in the two walks of a destroy: it runs twice for every object that goes (once when
+// a callback of the dying trees runs between). Returns how many OnDisable and OnDestroy
+// callbacks the object's behaviours still have to run.
+inline std::size_t Scene::Cancel(Object& o) {
   // Most objects of a copy have no tweens and no routines: asked here, without the calls.
   if (o.tweens_ != Object::kNoTween) engine_.tweens().Kill(&o, false);
+  std::size_t toCall = 0;
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
     if (b->scheduled_) engine_.scheduler().Forget(*b);
+    // The scene's one call into the physics world as a tree goes.
     if (Volume* v = b->AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
+    toCall += std::size_t(b->enabledCalled_ && !b->LeavesToBase(Behaviour::kBaseOnDisable)) +
+              std::size_t(b->awoken_ && !b->LeavesToBase(Behaviour::kBaseOnDestroy));
   }
+  return toCall;
 }
 
 void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
@@ -574,33 +586,51 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
     }
   }
 
+  std::size_t toCall = 0;  // OnDisable and OnDestroy callbacks of the dying trees' types
   if (!prototypes_) {
     // Nothing the object owns or is targeted by may call back once it starts to go.
-    for (Object* o : dying) Cancel(*o);
+    for (Object* o : dying) toCall += Cancel(*o);
     engine_.ui().ForgetGone();
-    for (std::size_t k = 0; k < dying.size(); ++k)
-      for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
-        Behaviour& b = *dying[k]->behaviours_[i];
-        if (!b.enabledCalled_) continue;
-        b.enabledCalled_ = false;
-        MarkCallable(b);
-        Call<&Behaviour::OnDisable>(b, "OnDisable");
+    if (toCall == 0) {
+      // No callback runs, so nobody sees the order: one walk switches every behaviour off and
+      // takes the objects out of the hierarchy.
+      for (Object* o : dying) {
+        for (std::size_t i = 0; i < o->behaviours_.size(); ++i) {
+          Behaviour& b = *o->behaviours_[i];
+          if (!b.enabledCalled_) continue;
+          b.enabledCalled_ = false;
+          MarkCallable(b);
+        }
+        o->activeInHierarchy_ = false;
       }
-    for (Object* o : dying) o->activeInHierarchy_ = false;
-    for (std::size_t k = 0; k < dying.size(); ++k)
-      for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
-        Behaviour& b = *dying[k]->behaviours_[i];
-        if (b.awoken_) Call<&Behaviour::OnDestroy>(b, "OnDestroy");
-      }
-    // What OnDisable / OnDestroy started on the dying objects goes too (in the walk below).
-    engine_.ui().ForgetGone();
+    } else {
+      // Every OnDisable of the dying trees, then every OnDestroy; the dying objects still count
+      // as active while the OnDisables run.
+      for (std::size_t k = 0; k < dying.size(); ++k)
+        for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
+          Behaviour& b = *dying[k]->behaviours_[i];
+          if (!b.enabledCalled_) continue;
+          b.enabledCalled_ = false;
+          MarkCallable(b);
+          if (!b.LeavesToBase(Behaviour::kBaseOnDisable)) Call<&Behaviour::OnDisable>(b, "OnDisable");
+        }
+      for (Object* o : dying) o->activeInHierarchy_ = false;
+      for (std::size_t k = 0; k < dying.size(); ++k)
+        for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
+          Behaviour& b = *dying[k]->behaviours_[i];
+          if (b.awoken_ && !b.LeavesToBase(Behaviour::kBaseOnDestroy))
+            Call<&Behaviour::OnDestroy>(b, "OnDestroy");
+        }
+      // What OnDisable / OnDestroy started on the dying objects goes too (in the walk below).
+      engine_.ui().ForgetGone();
+    }
   }
   // One walk unhooks each dying object: what its callbacks started, its tick entries, its place
   // among a surviving parent's children. Objects a callback created under a dying one survive
   // it as roots, marked for the next round.
   std::vector<Object*> orphans;
   for (Object* o : dying) {
-    if (!prototypes_) Cancel(*o);
+    if (toCall > 0) Cancel(*o);
     for (auto& b : o->behaviours_) {
       b->destroyed_ = true;
       for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);

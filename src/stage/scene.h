@@ -99,7 +99,7 @@ class Scene {
   };
   /// Destroys the trees of `rootsToGo` at once, with their callbacks; memory goes later.
   void DestroyBatch(const std::vector<Object*>& rootsToGo);
-  void Cancel(Object& o);
+  std::size_t Cancel(Object& o);
   void ListTicks(Behaviour& b);  // enters it in every tick list
   void ReleaseGone();
   void Compact();
@@ -107,6 +107,7 @@ class Scene {
   void Unlist(Behaviour& b, int tick);
   /// Brings `b`'s entries in line with whether a tick may call it (started and enabled).
   void MarkCallable(Behaviour& b);
+  void MarkListed(Behaviour& b);  // MarkCallable for one in some tick list
   /// Calls `fn` on every started, enabled behaviour, in creation order.
   template <void (Behaviour::*Fn)()>
   void RunStarted(Tick tick, const char* what, unsigned char idle);
