@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -214,7 +215,16 @@ class TransformStore {
   TransformStore(const TransformStore&) = delete;
   TransformStore& operator=(const TransformStore&) = delete;
 
-  Transform* Take(Object& owner);
+  /// A place given back is reused first, here at the caller (a copy takes one per object).
+  Transform* Take(Object& owner) {
+#ifndef STAGE_POOL_OFF
+    if (Freed* f = freed_) {
+      freed_ = f->next;
+      return new (static_cast<void*>(f)) Transform(owner);
+    }
+#endif
+    return TakeFresh(owner);
+  }
   void Give(Transform* t) noexcept;
 
  private:
@@ -226,6 +236,7 @@ class TransformStore {
   struct Freed {
     Freed* next;
   };
+  Transform* TakeFresh(Object& owner);
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<void*> runs_;        // from stage::pages, after the small blocks
   unsigned char* next_ = nullptr;  // the next place never handed out
@@ -339,12 +350,14 @@ class Object {
   std::string name_;
   static constexpr std::string_view kDefaultTag = "Untagged";
   std::string tag_{kDefaultTag};
-  // World placement, cached until something above or at the transform changes.
+  // World placement, cached until something above or at the transform changes. Left unset when
+  // made: a transform starts stale, and Refresh (or, for the inverse, worldToLocal) writes each
+  // value before its first read (BM_InstantiateDestroy500 keeps this: 40 floats an object).
   struct World {
-    Quat rotation{1, 0, 0, 0};
-    Vec3 scale{1, 1, 1};
-    Mat4 matrix{1};
-    Mat4 inverse{1};
+    Quat rotation;
+    Vec3 scale;
+    Mat4 matrix;
+    Mat4 inverse;
   };
   mutable World world_;
   static constexpr std::uint32_t kNoTween = 0xffffffffu;

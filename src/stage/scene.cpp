@@ -65,7 +65,8 @@ void Call(Behaviour& b, const char* what) {
 // Inlined where the lifecycle runs: most behaviours of a copy are in no tick list (volumes),
 // asked here without a call (BM_InstantiateDestroy500 keeps this).
 inline void Scene::MarkCallable(Behaviour& b) {
-  if (b.tickAt_[0] >= 0 || b.tickAt_[1] >= 0 || b.tickAt_[2] >= 0) MarkListed(b);
+  // Some entry is not -1 exactly when the three entries' bits, and-ed, are not negative.
+  if ((b.tickAt_[0] & b.tickAt_[1] & b.tickAt_[2]) >= 0) MarkListed(b);
 }
 
 Scene::Scene(Engine& engine, bool prototypes) : engine_(engine), prototypes_(prototypes) {}
@@ -546,21 +547,20 @@ void Scene::FlushDestroys(float scaledDt) {
 }
 
 // Inlined in the two walks of a destroy: it runs twice for every object that goes (once when
-// a callback of the dying trees runs between). Returns how many OnDisable and OnDestroy
-// callbacks the object's behaviours still have to run.
-inline std::size_t Scene::Cancel(Object& o) {
+// a callback of the dying trees runs between). Returns the lifecycle callbacks (as
+// Behaviour::kBase... bits) some behaviour of the object has of its own.
+inline unsigned char Scene::Cancel(Object& o) {
   // Most objects of a copy have no tweens and no routines: asked here, without the calls.
   if (o.tweens_ != Object::kNoTween) engine_.tweens().Kill(&o, false);
-  std::size_t toCall = 0;
+  unsigned char own = 0;
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
     if (b->scheduled_) engine_.scheduler().Forget(*b);
     // The scene's one call into the physics world as a tree goes.
     if (Volume* v = b->AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
-    toCall += std::size_t(b->enabledCalled_ && !b->LeavesToBase(Behaviour::kBaseOnDisable)) +
-              std::size_t(b->awoken_ && !b->LeavesToBase(Behaviour::kBaseOnDestroy));
+    own |= static_cast<unsigned char>(~b->base_);
   }
-  return toCall;
+  return own;
 }
 
 void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
@@ -586,12 +586,14 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
     }
   }
 
-  std::size_t toCall = 0;  // OnDisable and OnDestroy callbacks of the dying trees' types
+  bool calls = false;  // some type of the dying trees has an OnDisable or OnDestroy of its own
   if (!prototypes_) {
     // Nothing the object owns or is targeted by may call back once it starts to go.
-    for (Object* o : dying) toCall += Cancel(*o);
+    unsigned char own = 0;
+    for (Object* o : dying) own |= Cancel(*o);
+    calls = (own & (Behaviour::kBaseOnDisable | Behaviour::kBaseOnDestroy)) != 0;
     engine_.ui().ForgetGone();
-    if (toCall == 0) {
+    if (!calls) {
       // No callback runs, so nobody sees the order: one walk switches every behaviour off and
       // takes the objects out of the hierarchy.
       for (Object* o : dying) {
@@ -630,7 +632,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   // it as roots, marked for the next round.
   std::vector<Object*> orphans;
   for (Object* o : dying) {
-    if (toCall > 0) Cancel(*o);
+    if (calls) Cancel(*o);
     for (auto& b : o->behaviours_) {
       b->destroyed_ = true;
       for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
