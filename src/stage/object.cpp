@@ -228,6 +228,16 @@ void TransformStore::Give(Transform* t) noexcept {
 Object::Object(Scene& scene, const std::string& name)
     : scene_(scene), transform_(scene.transformStore().Take(*this)), name_(name) {}
 
+Object::Object(Scene& scene, const Object& src, Object* parent)
+    : scene_(scene),
+      transform_(scene.transformStore().Take(*this)),
+      activeSelf_(src.activeSelf_),
+      activeInHierarchy_((parent ? parent->activeInHierarchy_ : true) && src.activeSelf_),
+      parent_(parent),
+      name_(src.name_) {
+  transform_->CopyLocal(*src.transform_);
+}
+
 Object::~Object() { scene_.transformStore().Give(transform_); }
 
 bool Object::isPrototype() const { return scene_.isPrototypeScene(); }

@@ -329,6 +329,9 @@ class Object {
   friend class PhysicsWorld;
   friend class Tweens;
   friend class Ui;
+  // A copy of a template's object `src` under `parent`, made by a scene's planned copy: its name,
+  // flags and local placement, in one go; the scene lists it, its tag and its behaviours.
+  Object(Scene& scene, const Object& src, Object* parent);
   Behaviour* Attach(std::unique_ptr<Behaviour> b);
   void SetParentInternal(Object* parent, int index = -1);
   void RefreshActive(bool parentActive);

@@ -229,14 +229,26 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
   // move of it now and then.
   const std::size_t need = objects_.size() + plan.nodes.size();
   if (objects_.capacity() < need) objects_.reserve(std::max(need, objects_.capacity() * 3 / 2));
+  if (parent && &parent->scene() != this) {
+    Debug::LogError("CreateObject '" + plan.nodes.front().src->name_ + "': the parent lives in another scene");
+    parent = nullptr;
+  }
+  ShapeChanged();
   CloneMap own;
   CloneMap* map = plan.readsMap ? &TakeCopyMap(own) : nullptr;
   if (map) map->Reserve(plan.nodes.size());
+  made.reserve(plan.nodes.size());
   const CopyPlan::Made* next = plan.made.data();
   for (const CopyPlan::Node& n : plan.nodes) {
     Object& src = *n.src;
     Object* under = n.parent == CopyPlan::kNoParent ? parent : made[n.parent];
-    Object* o = CreateObject(src.name_, under);
+    // As CreateObject has it, with the name, flags and placement taken in the making.
+    Object* o = objects_.emplace_back(new Object(*this, src, under)).get();
+    o->slot_ = objects_.size() - 1;
+    if (under)
+      under->children_.push_back(o);
+    else
+      roots_.push_back(o);
     made.push_back(o);
     if (map) map->Add(&src, o);
     // Most objects keep the default tag: one fixed-size compare instead of a copy through the C
@@ -244,9 +256,6 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
     if (src.tag_.size() != Object::kDefaultTag.size() ||
         std::memcmp(src.tag_.data(), Object::kDefaultTag.data(), Object::kDefaultTag.size()) != 0)
       o->tag_ = src.tag_;
-    o->activeSelf_ = src.activeSelf_;
-    o->activeInHierarchy_ = (o->parent_ ? o->parent_->activeInHierarchy_ : true) && src.activeSelf_;
-    o->transform().CopyLocal(src.transform());
     if (n.children > 0) o->children_.reserve(n.children);
     if (n.behaviours > 0) o->behaviours_.reserve(n.behaviours);
     for (const CopyPlan::Made* end = next + n.behaviours; next != end; ++next) {
@@ -262,7 +271,6 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
       b.object_ = o;
       b.transform_ = o->transform_;
       b.time_ = &engine_.time();
-      ShapeChanged();
       if (!prototypes_ && !next->noTicks) ListTicks(b);
     }
   }
