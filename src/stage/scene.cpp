@@ -554,21 +554,17 @@ void Scene::FlushDestroys(float scaledDt) {
   ReleaseGone();
 }
 
-// Inlined in the two walks of a destroy: it runs twice for every object that goes (once when
-// a callback of the dying trees runs between). Returns the lifecycle callbacks (as
-// Behaviour::kBase... bits) some behaviour of the object has of its own.
-inline unsigned char Scene::Cancel(Object& o) {
+// Inlined in the walks of a destroy: it runs once for every object that goes, and again when a
+// callback of the dying trees ran between.
+inline void Scene::Cancel(Object& o) {
   // Most objects of a copy have no tweens and no routines: asked here, without the calls.
   if (o.tweens_ != Object::kNoTween) engine_.tweens().Kill(&o, false);
-  unsigned char own = 0;
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
     if (b->scheduled_) engine_.scheduler().Forget(*b);
     // The scene's one call into the physics world as a tree goes.
     if (Volume* v = b->AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
-    own |= static_cast<unsigned char>(~b->base_);
   }
-  return own;
 }
 
 void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
@@ -579,7 +575,8 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   std::vector<Object*> local;
   std::vector<Object*>& dying = destroyDepth_ > 1 ? local : dying_;
   dying.clear();
-  // Parents before children, in child order.
+  // Parents before children, in child order; gathering the lifecycle callbacks their types have.
+  unsigned char own = 0;
   for (Object* r : rootsToGo) {
     if (r->gone_) continue;
     const std::size_t from = dying.size();
@@ -588,70 +585,66 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
       Object* o = dying[i];
       o->gone_ = true;
       o->destroyPending_ = true;
-      gone_.push_back(o);
       for (Object* c : o->children_)
         if (!c->gone_) dying.push_back(c);
+      for (const auto& b : o->behaviours_) own |= static_cast<unsigned char>(~b->base_);
     }
   }
+  gone_.insert(gone_.end(), dying.begin(), dying.end());
 
-  bool calls = false;  // some type of the dying trees has an OnDisable or OnDestroy of its own
-  if (!prototypes_) {
+  // Some type of the dying trees has an OnDisable or OnDestroy of its own: they run in order.
+  const bool calls = !prototypes_ && (own & (Behaviour::kBaseOnDisable | Behaviour::kBaseOnDestroy)) != 0;
+  if (calls) {
     // Nothing the object owns or is targeted by may call back once it starts to go.
-    unsigned char own = 0;
-    for (Object* o : dying) own |= Cancel(*o);
-    calls = (own & (Behaviour::kBaseOnDisable | Behaviour::kBaseOnDestroy)) != 0;
+    for (Object* o : dying) Cancel(*o);
     engine_.ui().ForgetGone();
-    if (!calls) {
-      // No callback runs, so nobody sees the order: one walk switches every behaviour off and
-      // takes the objects out of the hierarchy.
-      for (Object* o : dying) {
-        for (std::size_t i = 0; i < o->behaviours_.size(); ++i) {
-          Behaviour& b = *o->behaviours_[i];
-          if (!b.enabledCalled_) continue;
-          b.enabledCalled_ = false;
-          MarkCallable(b);
-        }
-        o->activeInHierarchy_ = false;
+    // Every OnDisable of the dying trees, then every OnDestroy; the dying objects still count
+    // as active while the OnDisables run.
+    for (std::size_t k = 0; k < dying.size(); ++k)
+      for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
+        Behaviour& b = *dying[k]->behaviours_[i];
+        if (!b.enabledCalled_) continue;
+        b.enabledCalled_ = false;
+        MarkCallable(b);
+        if (!b.LeavesToBase(Behaviour::kBaseOnDisable)) Call<&Behaviour::OnDisable>(b, "OnDisable");
       }
-    } else {
-      // Every OnDisable of the dying trees, then every OnDestroy; the dying objects still count
-      // as active while the OnDisables run.
-      for (std::size_t k = 0; k < dying.size(); ++k)
-        for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
-          Behaviour& b = *dying[k]->behaviours_[i];
-          if (!b.enabledCalled_) continue;
-          b.enabledCalled_ = false;
-          MarkCallable(b);
-          if (!b.LeavesToBase(Behaviour::kBaseOnDisable)) Call<&Behaviour::OnDisable>(b, "OnDisable");
-        }
-      for (Object* o : dying) o->activeInHierarchy_ = false;
-      for (std::size_t k = 0; k < dying.size(); ++k)
-        for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
-          Behaviour& b = *dying[k]->behaviours_[i];
-          if (b.awoken_ && !b.LeavesToBase(Behaviour::kBaseOnDestroy))
-            Call<&Behaviour::OnDestroy>(b, "OnDestroy");
-        }
-      // What OnDisable / OnDestroy started on the dying objects goes too (in the walk below).
-      engine_.ui().ForgetGone();
-    }
+    for (Object* o : dying) o->activeInHierarchy_ = false;
+    for (std::size_t k = 0; k < dying.size(); ++k)
+      for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
+        Behaviour& b = *dying[k]->behaviours_[i];
+        if (b.awoken_ && !b.LeavesToBase(Behaviour::kBaseOnDestroy)) Call<&Behaviour::OnDestroy>(b, "OnDestroy");
+      }
+    // What OnDisable / OnDestroy started on the dying objects goes too (in the walk below).
+    engine_.ui().ForgetGone();
   }
-  // One walk unhooks each dying object: what its callbacks started, its tick entries, its place
-  // among a surviving parent's children. Objects a callback created under a dying one survive
-  // it as roots, marked for the next round.
+  // One walk unhooks each dying object: what it owns or its callbacks started, its tick entries,
+  // its place among a surviving parent's children. With no callback run, nobody can tell the
+  // order, and the same walk switches its behaviours off and takes it out of the hierarchy.
+  // Objects a callback created under a dying one survive it as roots, marked for the next round.
   std::vector<Object*> orphans;
   for (Object* o : dying) {
-    if (calls) Cancel(*o);
+    if (!prototypes_) Cancel(*o);
     for (auto& b : o->behaviours_) {
+      if (!calls && b->enabledCalled_) {
+        b->enabledCalled_ = false;
+        MarkCallable(*b);
+      }
       b->destroyed_ = true;
-      for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
+      if ((b->tickAt_[0] & b->tickAt_[1] & b->tickAt_[2]) >= 0)  // in some tick list
+        for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
     }
-    for (Object* c : o->children_)
-      if (!c->gone_) orphans.push_back(c);
+    if (calls) {
+      for (Object* c : o->children_)
+        if (!c->gone_) orphans.push_back(c);
+    } else if (!prototypes_) {
+      o->activeInHierarchy_ = false;
+    }
     if (o->parent_ && !o->parent_->gone_) {
       auto& siblings = o->parent_->children_;
       siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
     }
   }
+  if (!calls && !prototypes_) engine_.ui().ForgetGone();
   for (Object* c : orphans) {
     c->SetParentInternal(nullptr);
     Destroy(c);

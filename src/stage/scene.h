@@ -99,7 +99,7 @@ class Scene {
   };
   /// Destroys the trees of `rootsToGo` at once, with their callbacks; memory goes later.
   void DestroyBatch(const std::vector<Object*>& rootsToGo);
-  unsigned char Cancel(Object& o);
+  void Cancel(Object& o);
   void ListTicks(Behaviour& b);  // enters it in every tick list
   void ReleaseGone();
   void Compact();
