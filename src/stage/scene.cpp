@@ -675,15 +675,33 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
 void Scene::ReleaseGone() {
   if (!releasePending_ || busy_ > 0 || inFrame_) return;
   Compact();
-  // Each gone object swaps places with the last one: the cost is that of what went.
-  for (Object* o : gone_) {
-    const std::size_t at = o->slot_;
-    graveyard_.push_back(std::move(objects_[at]));
-    if (at + 1 != objects_.size()) {
-      objects_[at] = std::move(objects_.back());
-      objects_[at]->slot_ = at;
+  if (gone_.size() * 2 >= objects_.size()) {
+    // Most of what the scene owns goes (a whole copy, a load): one pass keeps the rest.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      std::unique_ptr<Object>& p = objects_[i];
+      if (p->gone_) {
+        graveyard_.push_back(std::move(p));
+      } else {
+        if (kept != i) {
+          p->slot_ = kept;
+          objects_[kept] = std::move(p);
+        }
+        ++kept;
+      }
     }
-    objects_.pop_back();
+    objects_.resize(kept);
+  } else {
+    // Each gone object swaps places with the last one: the cost is that of what went.
+    for (Object* o : gone_) {
+      const std::size_t at = o->slot_;
+      graveyard_.push_back(std::move(objects_[at]));
+      if (at + 1 != objects_.size()) {
+        objects_[at] = std::move(objects_.back());
+        objects_[at]->slot_ = at;
+      }
+      objects_.pop_back();
+    }
   }
   gone_.clear();
   releasePending_ = false;
