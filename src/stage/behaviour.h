@@ -75,7 +75,8 @@ class Behaviour {
   /// not call those (a template's copy of hundreds of volumes would pay an empty Awake each).
   /// Worked out from the type, not the instance: a callback the type (or a base between it and
   /// Behaviour) declares counts as its own, and so does one it hides from the engine (private).
-  static constexpr unsigned char kBaseAwake = 1, kBaseOnEnable = 2, kBaseOnDisable = 4, kBaseOnDestroy = 8;
+  static constexpr unsigned char kBaseAwake = 1, kBaseOnEnable = 2, kBaseOnDisable = 4, kBaseOnDestroy = 8,
+                                 kBaseStart = 16;
   template <class T>
   static constexpr unsigned char BaseCallbacksOf() {
     using Plain = void (Behaviour::*)();
@@ -84,6 +85,7 @@ class Behaviour {
     if constexpr (requires { { &T::OnEnable } -> std::same_as<Plain>; }) bits |= kBaseOnEnable;
     if constexpr (requires { { &T::OnDisable } -> std::same_as<Plain>; }) bits |= kBaseOnDisable;
     if constexpr (requires { { &T::OnDestroy } -> std::same_as<Plain>; }) bits |= kBaseOnDestroy;
+    if constexpr (requires { { &T::Start } -> std::same_as<Plain>; }) bits |= kBaseStart;
     return bits;
   }
   /// Made as a T by the engine (the registry's makers, AddBehaviour<T>): the scene may skip the

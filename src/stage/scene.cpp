@@ -272,18 +272,21 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
       b.transform_ = o->transform_;
       b.time_ = &engine_.time();
       if (!prototypes_ && !next->noTicks) ListTicks(b);
+      // Fields of plain bytes only go across at once, as nothing they hold names another copy.
+      static const CloneMap kNone;
+      if (!map) CopyFields(b, *next->src, *next->layout, kNone);
     }
   }
   --building_;
-  // Every copy exists: the fields go across, references landing on the copies.
-  static const CloneMap kNone;
-  const CloneMap& by = map ? *map : kNone;
-  next = plan.made.data();
-  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
-    const BehaviourList& copies = made[i]->behaviours_;
-    std::size_t k = 0;
-    for (const CopyPlan::Made* end = next + plan.nodes[i].behaviours; next != end; ++next)
-      if (next->make) CopyFields(*copies[k++], *next->src, *next->layout, by);
+  // Every copy exists: fields naming objects or behaviours go across, landing on the copies.
+  if (map) {
+    next = plan.made.data();
+    for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+      const BehaviourList& copies = made[i]->behaviours_;
+      std::size_t k = 0;
+      for (const CopyPlan::Made* end = next + plan.nodes[i].behaviours; next != end; ++next)
+        if (next->make) CopyFields(*copies[k++], *next->src, *next->layout, *map);
+    }
   }
   if (map == &sharedMap_) sharedMapTaken_ = false;
   --planning_;
@@ -388,7 +391,14 @@ void Scene::SyncBehaviour(Behaviour& b) {
   if (should && !b.enabledCalled_) {
     b.enabledCalled_ = true;
     MarkCallable(b);
-    if (!b.started_) pendingStarts_.push_back(&b);
+    if (!b.started_) {
+      // A Start left to the base, on a behaviour no tick waits for (a volume), has nothing to
+      // run: it counts as started at once instead of queueing.
+      if (b.LeavesToBase(Behaviour::kBaseStart) && (b.tickAt_[0] & b.tickAt_[1] & b.tickAt_[2]) < 0)
+        b.started_ = true;
+      else
+        pendingStarts_.push_back(&b);
+    }
     if (!b.LeavesToBase(Behaviour::kBaseOnEnable)) Call<&Behaviour::OnEnable>(b, "OnEnable");
   } else if (!should && b.enabledCalled_) {
     b.enabledCalled_ = false;

@@ -482,12 +482,13 @@ class BelowOnlyEnable : public OnlyEnable {};
 // between it and Behaviour) declares, or hides, is always called.
 TEST(LifecycleRecord, TheCallbacksATypeLeavesToTheBaseAreKnownFromItsType) {
   using B = Behaviour;
-  constexpr unsigned char all = B::kBaseAwake | B::kBaseOnEnable | B::kBaseOnDisable | B::kBaseOnDestroy;
+  constexpr unsigned char all =
+      B::kBaseAwake | B::kBaseOnEnable | B::kBaseOnDisable | B::kBaseOnDestroy | B::kBaseStart;
   static_assert(B::BaseCallbacksOf<B>() == all);
   static_assert(B::BaseCallbacksOf<BelowOnlyEnable>() == (all & ~B::kBaseOnEnable));
   static_assert(B::BaseCallbacksOf<Recorder>() == 0);
   static_assert(B::BaseCallbacksOf<HiddenOnDestroy>() == (all & ~B::kBaseOnDestroy));  // private: still called
-  static_assert(B::BaseCallbacksOf<stage::BoxVolume>() == B::kBaseAwake);
+  static_assert(B::BaseCallbacksOf<stage::BoxVolume>() == (B::kBaseAwake | B::kBaseStart));
 
   Engine engine;
   int destroyed = 0;
