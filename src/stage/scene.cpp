@@ -685,17 +685,13 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
 void Scene::ReleaseGone() {
   if (!releasePending_ || busy_ > 0 || inFrame_) return;
   Compact();
-  // The gone objects leave the scene's list first and are deleted after, so destructors run
-  // with the scene's lists already consistent.
-  std::vector<Object*> dead;
-  dead.swap(gone_);
-  if (dead.size() * 2 >= objects_.size()) {
+  if (gone_.size() * 2 >= objects_.size()) {
     // Most of what the scene owns goes (a whole copy, a load): one pass keeps the rest.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < objects_.size(); ++i) {
       std::unique_ptr<Object>& p = objects_[i];
       if (p->gone_) {
-        static_cast<void>(p.release());  // deleted below, from `dead`
+        graveyard_.push_back(std::move(p));
       } else {
         if (kept != i) {
           p->slot_ = kept;
@@ -707,9 +703,9 @@ void Scene::ReleaseGone() {
     objects_.resize(kept);
   } else {
     // Each gone object swaps places with the last one: the cost is that of what went.
-    for (Object* o : dead) {
+    for (Object* o : gone_) {
       const std::size_t at = o->slot_;
-      static_cast<void>(objects_[at].release());  // deleted below, from `dead`
+      graveyard_.push_back(std::move(objects_[at]));
       if (at + 1 != objects_.size()) {
         objects_[at] = std::move(objects_.back());
         objects_[at]->slot_ = at;
@@ -717,10 +713,9 @@ void Scene::ReleaseGone() {
       objects_.pop_back();
     }
   }
+  gone_.clear();
   releasePending_ = false;
-  for (Object* o : dead) delete o;
-  dead.clear();
-  if (gone_.empty()) gone_.swap(dead);  // the next release reuses the list's room
+  graveyard_.clear();  // destructors run with the scene's lists already consistent
 }
 
 void Scene::ClearForLoad() {
