@@ -81,11 +81,11 @@ class Behaviour {
   static constexpr unsigned char BaseCallbacksOf() {
     using Plain = void (Behaviour::*)();
     unsigned char bits = 0;
-    if constexpr (requires { { &T::Awake } -> std::same_as<Plain>; }) bits |= kBaseAwake;
-    if constexpr (requires { { &T::OnEnable } -> std::same_as<Plain>; }) bits |= kBaseOnEnable;
-    if constexpr (requires { { &T::OnDisable } -> std::same_as<Plain>; }) bits |= kBaseOnDisable;
-    if constexpr (requires { { &T::OnDestroy } -> std::same_as<Plain>; }) bits |= kBaseOnDestroy;
-    if constexpr (requires { { &T::Start } -> std::same_as<Plain>; }) bits |= kBaseStart;
+    if constexpr (requires { requires std::same_as<decltype(&T::Awake), Plain>; }) bits |= kBaseAwake;
+    if constexpr (requires { requires std::same_as<decltype(&T::OnEnable), Plain>; }) bits |= kBaseOnEnable;
+    if constexpr (requires { requires std::same_as<decltype(&T::OnDisable), Plain>; }) bits |= kBaseOnDisable;
+    if constexpr (requires { requires std::same_as<decltype(&T::OnDestroy), Plain>; }) bits |= kBaseOnDestroy;
+    if constexpr (requires { requires std::same_as<decltype(&T::Start), Plain>; }) bits |= kBaseStart;
     return bits;
   }
   /// Made as a T by the engine (the registry's makers, AddBehaviour<T>): the scene may skip the

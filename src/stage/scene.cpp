@@ -230,7 +230,8 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
   const std::size_t need = objects_.size() + plan.nodes.size();
   if (objects_.capacity() < need) objects_.reserve(std::max(need, objects_.capacity() * 3 / 2));
   if (parent && &parent->scene() != this) {
-    Debug::LogError("CreateObject '" + plan.nodes.front().src->name_ + "': the parent lives in another scene");
+    Debug::LogError("CreateObject '" + plan.nodes.front().src->name_ +
+                    "': the parent lives in another scene");
     parent = nullptr;
   }
   ShapeChanged();
@@ -622,7 +623,8 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
     for (std::size_t k = 0; k < dying.size(); ++k)
       for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
         Behaviour& b = *dying[k]->behaviours_[i];
-        if (b.awoken_ && !b.LeavesToBase(Behaviour::kBaseOnDestroy)) Call<&Behaviour::OnDestroy>(b, "OnDestroy");
+        if (b.awoken_ && !b.LeavesToBase(Behaviour::kBaseOnDestroy))
+          Call<&Behaviour::OnDestroy>(b, "OnDestroy");
       }
     // What OnDisable / OnDestroy started on the dying objects goes too (in the walk below).
     engine_.ui().ForgetGone();

@@ -487,7 +487,8 @@ TEST(LifecycleRecord, TheCallbacksATypeLeavesToTheBaseAreKnownFromItsType) {
   static_assert(B::BaseCallbacksOf<B>() == all);
   static_assert(B::BaseCallbacksOf<BelowOnlyEnable>() == (all & ~B::kBaseOnEnable));
   static_assert(B::BaseCallbacksOf<Recorder>() == 0);
-  static_assert(B::BaseCallbacksOf<HiddenOnDestroy>() == (all & ~B::kBaseOnDestroy));  // private: still called
+  static_assert(B::BaseCallbacksOf<HiddenOnDestroy>() ==
+                (all & ~B::kBaseOnDestroy));  // private: still called
   static_assert(B::BaseCallbacksOf<stage::BoxVolume>() == (B::kBaseAwake | B::kBaseStart));
 
   Engine engine;
