@@ -5,6 +5,7 @@
 // its object goes. Routines and delayed calls live here and die with the behaviour.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,6 +71,33 @@ class Behaviour {
                                                                   : kIdleFixedUpdate));
   }
 
+  /// The lifecycle callbacks a type leaves to the base's empty versions, as bits: the scene does
+  /// not call those (a template's copy of hundreds of volumes would pay an empty Awake each).
+  /// Worked out from the type, not the instance: a callback the type (or a base between it and
+  /// Behaviour) declares counts as its own, and so does one it hides from the engine (private).
+  static constexpr unsigned char kBaseAwake = 1, kBaseOnEnable = 2, kBaseOnDisable = 4, kBaseOnDestroy = 8,
+                                 kBaseStart = 16;
+  template <class T>
+  static constexpr unsigned char BaseCallbacksOf() {
+    using Plain = void (Behaviour::*)();
+    unsigned char bits = 0;
+    if constexpr (requires { requires std::same_as<decltype(&T::Awake), Plain>; }) bits |= kBaseAwake;
+    if constexpr (requires { requires std::same_as<decltype(&T::OnEnable), Plain>; }) bits |= kBaseOnEnable;
+    if constexpr (requires { requires std::same_as<decltype(&T::OnDisable), Plain>; }) bits |= kBaseOnDisable;
+    if constexpr (requires { requires std::same_as<decltype(&T::OnDestroy), Plain>; }) bits |= kBaseOnDestroy;
+    if constexpr (requires { requires std::same_as<decltype(&T::Start), Plain>; }) bits |= kBaseStart;
+    return bits;
+  }
+  /// Made as a T by the engine (the registry's makers, AddBehaviour<T>): the scene may skip the
+  /// callbacks T leaves to the base. One made any other way has every callback called.
+  template <class T>
+  static T* Stamped(T* b) {
+    b->base_ = BaseCallbacksOf<T>();
+    return b;
+  }
+  /// True when the scene skips `bit`'s callback for this behaviour (see BaseCallbacksOf).
+  bool LeavesToBase(unsigned char bit) const { return (base_ & bit) != 0; }
+
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);
   /// Enabled and the object active in the hierarchy.
@@ -123,6 +151,7 @@ class Behaviour {
   bool scheduled_ : 1 = false;  // has owned a routine or a delayed call: the scheduler knows it
   static constexpr unsigned char kIdleUpdate = 1, kIdleLateUpdate = 2, kIdleFixedUpdate = 4;
   unsigned char idle_ = 0;  // the ticks whose base (empty) version ran: not called again
+  unsigned char base_ = 0;  // the lifecycle callbacks its type leaves to the base (kBase... bits)
 };
 
 }  // namespace stage

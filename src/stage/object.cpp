@@ -184,47 +184,34 @@ Transform* Transform::GetChild(int index) const {
 // =============================================================================================
 // The transform store
 
-// Under AddressSanitizer each transform is its own allocation, so a read of a destroyed
-// object's transform is still caught (as the object pools do).
-#if defined(__SANITIZE_ADDRESS__)
-#define STAGE_TRANSFORMS_APART 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STAGE_TRANSFORMS_APART 1
-#endif
-#endif
-
 // Every object, and so every transform, went first.
 TransformStore::~TransformStore() {
   for (void* run : runs_) pages::GiveRun(run);
 }
 
-#ifdef STAGE_TRANSFORMS_APART
-Transform* TransformStore::Take(Object& owner) { return new Transform(owner); }
+// Under AddressSanitizer each transform is its own allocation, so a read of a destroyed
+// object's transform is still caught (as the object pools do).
+#ifdef STAGE_POOL_OFF
+Transform* TransformStore::TakeFresh(Object& owner) { return new Transform(owner); }
 void TransformStore::Give(Transform* t) noexcept { delete t; }
 #else
-Transform* TransformStore::Take(Object& owner) {
-  void* place;
-  if (freed_) {
-    place = freed_;
-    freed_ = freed_->next;
-  } else {
-    if (room_ == 0) {
-      if (blocks_.size() < kSmallBlocks) {
-        blocks_.push_back(std::make_unique<Block>());
-        next_ = blocks_.back()->bytes;
-        room_ = kBlock;
-      } else {
-        runs_.reserve(runs_.size() + 1);
-        next_ = static_cast<unsigned char*>(pages::TakeRun());
-        runs_.push_back(next_);
-        room_ = pages::kRun / sizeof(Transform);
-      }
+// Nothing given back to reuse: the next place never handed out.
+Transform* TransformStore::TakeFresh(Object& owner) {
+  if (room_ == 0) {
+    if (blocks_.size() < kSmallBlocks) {
+      blocks_.push_back(std::make_unique<Block>());
+      next_ = blocks_.back()->bytes;
+      room_ = kBlock;
+    } else {
+      runs_.reserve(runs_.size() + 1);
+      next_ = static_cast<unsigned char*>(pages::TakeRun());
+      runs_.push_back(next_);
+      room_ = pages::kRun / sizeof(Transform);
     }
-    place = next_;
-    next_ += sizeof(Transform);
-    --room_;
   }
+  void* place = next_;
+  next_ += sizeof(Transform);
+  --room_;
   return new (place) Transform(owner);
 }
 
@@ -240,6 +227,16 @@ void TransformStore::Give(Transform* t) noexcept {
 
 Object::Object(Scene& scene, const std::string& name)
     : scene_(scene), transform_(scene.transformStore().Take(*this)), name_(name) {}
+
+Object::Object(Scene& scene, const Object& src, Object* parent)
+    : scene_(scene),
+      transform_(scene.transformStore().Take(*this)),
+      activeSelf_(src.activeSelf_),
+      activeInHierarchy_((parent ? parent->activeInHierarchy_ : true) && src.activeSelf_),
+      parent_(parent),
+      name_(src.name_) {
+  transform_->CopyLocal(*src.transform_);
+}
 
 Object::~Object() { scene_.transformStore().Give(transform_); }
 

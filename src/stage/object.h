@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -223,7 +224,16 @@ class TransformStore {
   TransformStore(const TransformStore&) = delete;
   TransformStore& operator=(const TransformStore&) = delete;
 
-  Transform* Take(Object& owner);
+  /// A place given back is reused first, here at the caller (a copy takes one per object).
+  Transform* Take(Object& owner) {
+#ifndef STAGE_POOL_OFF
+    if (Freed* f = freed_) {
+      freed_ = f->next;
+      return new (static_cast<void*>(f)) Transform(owner);
+    }
+#endif
+    return TakeFresh(owner);
+  }
   void Give(Transform* t) noexcept;
 
  private:
@@ -235,6 +245,7 @@ class TransformStore {
   struct Freed {
     Freed* next;
   };
+  Transform* TakeFresh(Object& owner);
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<void*> runs_;        // from stage::pages, after the small blocks
   unsigned char* next_ = nullptr;  // the next place never handed out
@@ -282,7 +293,7 @@ class Object {
   template <class T>
   T* AddBehaviour() {
     static_assert(std::is_base_of_v<Behaviour, T>);
-    auto b = std::make_unique<T>();
+    std::unique_ptr<T> b(T::Stamped(new T()));
     T* raw = b.get();
     Attach(std::move(b));
     return raw;
@@ -327,6 +338,9 @@ class Object {
   friend class PhysicsWorld;
   friend class Tweens;
   friend class Ui;
+  // A copy of a template's object `src` under `parent`, made by a scene's planned copy: its name,
+  // flags and local placement, in one go; the scene lists it, its tag and its behaviours.
+  Object(Scene& scene, const Object& src, Object* parent);
   Behaviour* Attach(std::unique_ptr<Behaviour> b);
   void SetParentInternal(Object* parent, int index = -1);
   void RefreshActive(bool parentActive);
@@ -348,12 +362,14 @@ class Object {
   std::string name_;
   static constexpr std::string_view kDefaultTag = "Untagged";
   std::string tag_{kDefaultTag};
-  // World placement, cached until something above or at the transform changes.
+  // World placement, cached until something above or at the transform changes. Left unset when
+  // made: a transform starts stale, and Refresh (or, for the inverse, worldToLocal) writes each
+  // value before its first read (BM_InstantiateDestroy500 keeps this: 40 floats an object).
   struct World {
-    Quat rotation{1, 0, 0, 0};
-    Vec3 scale{1, 1, 1};
-    Mat4 matrix{1};
-    Mat4 inverse{1};
+    Quat rotation;
+    Vec3 scale;
+    Mat4 matrix;
+    Mat4 inverse;
   };
   mutable World world_;
   static constexpr std::uint32_t kNoTween = 0xffffffffu;

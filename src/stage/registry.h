@@ -27,7 +27,7 @@ class BehaviourRegistry {
   template <class T>
   bool Add(const char* name) {
     AddType(
-        name, typeid(T), sizeof(T), [] { return std::unique_ptr<Behaviour>(new T()); }, &MakeOne<T>);
+        name, typeid(T), sizeof(T), [] { return std::unique_ptr<Behaviour>(MakeOne<T>()); }, &MakeOne<T>);
     return true;
   }
   /// A plain function making one behaviour of a type registered with Add: a copy of a template
@@ -54,7 +54,7 @@ class BehaviourRegistry {
  private:
   template <class T>
   static Behaviour* MakeOne() {
-    return new T();
+    return T::Stamped(new T());
   }
   struct Entry {
     std::type_index type;

@@ -62,6 +62,13 @@ void Call(Behaviour& b, const char* what) {
 
 }  // namespace
 
+// Inlined where the lifecycle runs: most behaviours of a copy are in no tick list (volumes),
+// asked here without a call (BM_InstantiateDestroy500 keeps this).
+inline void Scene::MarkCallable(Behaviour& b) {
+  // Some entry is not -1 exactly when the three entries' bits, and-ed, are not negative.
+  if ((b.tickAt_[0] & b.tickAt_[1] & b.tickAt_[2]) >= 0) MarkListed(b);
+}
+
 Scene::Scene(Engine& engine, bool prototypes) : engine_(engine), prototypes_(prototypes) {}
 
 Scene::~Scene() {
@@ -222,14 +229,27 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
   // move of it now and then.
   const std::size_t need = objects_.size() + plan.nodes.size();
   if (objects_.capacity() < need) objects_.reserve(std::max(need, objects_.capacity() * 3 / 2));
+  if (parent && &parent->scene() != this) {
+    Debug::LogError("CreateObject '" + plan.nodes.front().src->name_ +
+                    "': the parent lives in another scene");
+    parent = nullptr;
+  }
+  ShapeChanged();
   CloneMap own;
   CloneMap* map = plan.readsMap ? &TakeCopyMap(own) : nullptr;
   if (map) map->Reserve(plan.nodes.size());
+  made.reserve(plan.nodes.size());
   const CopyPlan::Made* next = plan.made.data();
   for (const CopyPlan::Node& n : plan.nodes) {
     Object& src = *n.src;
     Object* under = n.parent == CopyPlan::kNoParent ? parent : made[n.parent];
-    Object* o = CreateObject(src.name_, under);
+    // As CreateObject has it, with the name, flags and placement taken in the making.
+    Object* o = objects_.emplace_back(new Object(*this, src, under)).get();
+    o->slot_ = objects_.size() - 1;
+    if (under)
+      under->children_.push_back(o);
+    else
+      roots_.push_back(o);
     made.push_back(o);
     if (map) map->Add(&src, o);
     // Most objects keep the default tag: one fixed-size compare instead of a copy through the C
@@ -237,9 +257,6 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
     if (src.tag_.size() != Object::kDefaultTag.size() ||
         std::memcmp(src.tag_.data(), Object::kDefaultTag.data(), Object::kDefaultTag.size()) != 0)
       o->tag_ = src.tag_;
-    o->activeSelf_ = src.activeSelf_;
-    o->activeInHierarchy_ = (o->parent_ ? o->parent_->activeInHierarchy_ : true) && src.activeSelf_;
-    o->transform().CopyLocal(src.transform());
     if (n.children > 0) o->children_.reserve(n.children);
     if (n.behaviours > 0) o->behaviours_.reserve(n.behaviours);
     for (const CopyPlan::Made* end = next + n.behaviours; next != end; ++next) {
@@ -255,20 +272,22 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
       b.object_ = o;
       b.transform_ = o->transform_;
       b.time_ = &engine_.time();
-      ShapeChanged();
       if (!prototypes_ && !next->noTicks) ListTicks(b);
+      // Fields of plain bytes only go across at once, as nothing they hold names another copy.
+      static const CloneMap kNone;
+      if (!map) CopyFields(b, *next->src, *next->layout, kNone);
     }
   }
   --building_;
-  // Every copy exists: the fields go across, references landing on the copies.
-  static const CloneMap kNone;
-  const CloneMap& by = map ? *map : kNone;
-  next = plan.made.data();
-  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
-    const BehaviourList& copies = made[i]->behaviours_;
-    std::size_t k = 0;
-    for (const CopyPlan::Made* end = next + plan.nodes[i].behaviours; next != end; ++next)
-      if (next->make) CopyFields(*copies[k++], *next->src, *next->layout, by);
+  // Every copy exists: fields naming objects or behaviours go across, landing on the copies.
+  if (map) {
+    next = plan.made.data();
+    for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+      const BehaviourList& copies = made[i]->behaviours_;
+      std::size_t k = 0;
+      for (const CopyPlan::Made* end = next + plan.nodes[i].behaviours; next != end; ++next)
+        if (next->make) CopyFields(*copies[k++], *next->src, *next->layout, *map);
+    }
   }
   if (map == &sharedMap_) sharedMapTaken_ = false;
   --planning_;
@@ -366,19 +385,26 @@ void Scene::SyncBehaviour(Behaviour& b) {
   if (o.gone_) return;
   if (o.activeInHierarchy_ && !b.awoken_) {
     b.awoken_ = true;
-    Call<&Behaviour::Awake>(b, "Awake");
+    if (!b.LeavesToBase(Behaviour::kBaseAwake)) Call<&Behaviour::Awake>(b, "Awake");
   }
   if (!b.awoken_ || b.destroyed_ || o.gone_) return;
   const bool should = b.enabled_ && o.activeInHierarchy_;
   if (should && !b.enabledCalled_) {
     b.enabledCalled_ = true;
     MarkCallable(b);
-    if (!b.started_) pendingStarts_.push_back(&b);
-    Call<&Behaviour::OnEnable>(b, "OnEnable");
+    if (!b.started_) {
+      // A Start left to the base, on a behaviour no tick waits for (a volume), has nothing to
+      // run: it counts as started at once instead of queueing.
+      if (b.LeavesToBase(Behaviour::kBaseStart) && (b.tickAt_[0] & b.tickAt_[1] & b.tickAt_[2]) < 0)
+        b.started_ = true;
+      else
+        pendingStarts_.push_back(&b);
+    }
+    if (!b.LeavesToBase(Behaviour::kBaseOnEnable)) Call<&Behaviour::OnEnable>(b, "OnEnable");
   } else if (!should && b.enabledCalled_) {
     b.enabledCalled_ = false;
     MarkCallable(b);
-    Call<&Behaviour::OnDisable>(b, "OnDisable");
+    if (!b.LeavesToBase(Behaviour::kBaseOnDisable)) Call<&Behaviour::OnDisable>(b, "OnDisable");
   }
   // A routine dies when its object goes inactive (delayed calls keep running).
   if (!o.activeInHierarchy_) engine_.scheduler().StopAll(b);
@@ -449,8 +475,7 @@ void Scene::RunLateUpdate() {
   RunStarted<&Behaviour::LateUpdate>(kLateTick, "LateUpdate", Behaviour::kIdleLateUpdate);
 }
 
-void Scene::MarkCallable(Behaviour& b) {
-  if (b.tickAt_[0] < 0 && b.tickAt_[1] < 0 && b.tickAt_[2] < 0) return;  // in no tick list (volumes)
+void Scene::MarkListed(Behaviour& b) {
   const unsigned char now = b.started_ && b.enabledCalled_;
   for (int tick = 0; tick < kTickCount; ++tick)
     if (b.tickAt_[tick] >= 0) callable_[tick][std::size_t(b.tickAt_[tick])] = now;
@@ -540,13 +565,15 @@ void Scene::FlushDestroys(float scaledDt) {
   ReleaseGone();
 }
 
-// Inlined in the two walks of a destroy: it runs twice for every object that goes.
+// Inlined in the walks of a destroy: it runs once for every object that goes, and again when a
+// callback of the dying trees ran between.
 inline void Scene::Cancel(Object& o) {
   // Most objects of a copy have no tweens and no routines: asked here, without the calls.
   if (o.tweens_ != Object::kNoTween) engine_.tweens().Kill(&o, false);
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
     if (b->scheduled_) engine_.scheduler().Forget(*b);
+    // The scene's one call into the physics world as a tree goes.
     if (Volume* v = b->AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
   }
 }
@@ -559,7 +586,8 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   std::vector<Object*> local;
   std::vector<Object*>& dying = destroyDepth_ > 1 ? local : dying_;
   dying.clear();
-  // Parents before children, in child order.
+  // Parents before children, in child order; gathering the lifecycle callbacks their types have.
+  unsigned char own = 0;
   for (Object* r : rootsToGo) {
     if (r->gone_) continue;
     const std::size_t from = dying.size();
@@ -568,50 +596,67 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
       Object* o = dying[i];
       o->gone_ = true;
       o->destroyPending_ = true;
-      gone_.push_back(o);
       for (Object* c : o->children_)
         if (!c->gone_) dying.push_back(c);
+      for (const auto& b : o->behaviours_) own |= static_cast<unsigned char>(~b->base_);
     }
   }
+  gone_.insert(gone_.end(), dying.begin(), dying.end());
 
-  if (!prototypes_) {
+  // Some type of the dying trees has an OnDisable or OnDestroy of its own: they run in order.
+  const bool calls = !prototypes_ && (own & (Behaviour::kBaseOnDisable | Behaviour::kBaseOnDestroy)) != 0;
+  if (calls) {
     // Nothing the object owns or is targeted by may call back once it starts to go.
     for (Object* o : dying) Cancel(*o);
     engine_.ui().ForgetGone();
+    // Every OnDisable of the dying trees, then every OnDestroy; the dying objects still count
+    // as active while the OnDisables run.
     for (std::size_t k = 0; k < dying.size(); ++k)
       for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
         Behaviour& b = *dying[k]->behaviours_[i];
         if (!b.enabledCalled_) continue;
         b.enabledCalled_ = false;
         MarkCallable(b);
-        Call<&Behaviour::OnDisable>(b, "OnDisable");
+        if (!b.LeavesToBase(Behaviour::kBaseOnDisable)) Call<&Behaviour::OnDisable>(b, "OnDisable");
       }
     for (Object* o : dying) o->activeInHierarchy_ = false;
     for (std::size_t k = 0; k < dying.size(); ++k)
       for (std::size_t i = 0; i < dying[k]->behaviours_.size(); ++i) {
         Behaviour& b = *dying[k]->behaviours_[i];
-        if (b.awoken_) Call<&Behaviour::OnDestroy>(b, "OnDestroy");
+        if (b.awoken_ && !b.LeavesToBase(Behaviour::kBaseOnDestroy))
+          Call<&Behaviour::OnDestroy>(b, "OnDestroy");
       }
     // What OnDisable / OnDestroy started on the dying objects goes too (in the walk below).
     engine_.ui().ForgetGone();
   }
-  // One walk unhooks each dying object: what its callbacks started, its tick entries, its place
-  // among a surviving parent's children. Objects a callback created under a dying one survive
-  // it as roots, marked for the next round.
+  // One walk unhooks each dying object: what it owns or its callbacks started, its tick entries,
+  // its place among a surviving parent's children. With no callback run, nobody can tell the
+  // order, and the same walk switches its behaviours off and takes it out of the hierarchy.
+  // Objects a callback created under a dying one survive it as roots, marked for the next round.
   std::vector<Object*> orphans;
   for (Object* o : dying) {
     if (!prototypes_) Cancel(*o);
     for (auto& b : o->behaviours_) {
+      if (!calls && b->enabledCalled_) {
+        b->enabledCalled_ = false;
+        MarkCallable(*b);
+      }
       b->destroyed_ = true;
-      for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
+      if ((b->tickAt_[0] & b->tickAt_[1] & b->tickAt_[2]) >= 0)  // in some tick list
+        for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
     }
-    for (Object* c : o->children_)
-      if (!c->gone_) orphans.push_back(c);
+    if (calls) {
+      for (Object* c : o->children_)
+        if (!c->gone_) orphans.push_back(c);
+    } else if (!prototypes_) {
+      o->activeInHierarchy_ = false;
+    }
     if (o->parent_ && !o->parent_->gone_) {
       auto& siblings = o->parent_->children_;
       siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
     }
   }
+  if (!calls && !prototypes_) engine_.ui().ForgetGone();
   for (Object* c : orphans) {
     c->SetParentInternal(nullptr);
     Destroy(c);
@@ -642,15 +687,33 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
 void Scene::ReleaseGone() {
   if (!releasePending_ || busy_ > 0 || inFrame_) return;
   Compact();
-  // Each gone object swaps places with the last one: the cost is that of what went.
-  for (Object* o : gone_) {
-    const std::size_t at = o->slot_;
-    graveyard_.push_back(std::move(objects_[at]));
-    if (at + 1 != objects_.size()) {
-      objects_[at] = std::move(objects_.back());
-      objects_[at]->slot_ = at;
+  if (gone_.size() * 2 >= objects_.size()) {
+    // Most of what the scene owns goes (a whole copy, a load): one pass keeps the rest.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      std::unique_ptr<Object>& p = objects_[i];
+      if (p->gone_) {
+        graveyard_.push_back(std::move(p));
+      } else {
+        if (kept != i) {
+          p->slot_ = kept;
+          objects_[kept] = std::move(p);
+        }
+        ++kept;
+      }
     }
-    objects_.pop_back();
+    objects_.resize(kept);
+  } else {
+    // Each gone object swaps places with the last one: the cost is that of what went.
+    for (Object* o : gone_) {
+      const std::size_t at = o->slot_;
+      graveyard_.push_back(std::move(objects_[at]));
+      if (at + 1 != objects_.size()) {
+        objects_[at] = std::move(objects_.back());
+        objects_[at]->slot_ = at;
+      }
+      objects_.pop_back();
+    }
   }
   gone_.clear();
   releasePending_ = false;

@@ -107,6 +107,7 @@ class Scene {
   void Unlist(Behaviour& b, int tick);
   /// Brings `b`'s entries in line with whether a tick may call it (started and enabled).
   void MarkCallable(Behaviour& b);
+  void MarkListed(Behaviour& b);  // MarkCallable for one in some tick list
   /// Calls `fn` on every started, enabled behaviour, in creation order.
   template <void (Behaviour::*Fn)()>
   void RunStarted(Tick tick, const char* what, unsigned char idle);

@@ -463,6 +463,44 @@ TEST(Ticking, TheBaseVersionOfATickEndsItForThatBehaviour) {
   EXPECT_EQ(b->lates, 6);
 }
 
+// Overrides only OnDestroy, and keeps it private: the engine cannot tell it from its type.
+class HiddenOnDestroy : public Behaviour {
+ public:
+  int* destroyed = nullptr;
+
+ private:
+  void OnDestroy() override { ++*destroyed; }
+};
+
+class OnlyEnable : public Behaviour {
+ public:
+  void OnEnable() override {}
+};
+class BelowOnlyEnable : public OnlyEnable {};
+
+// The scene skips the lifecycle callbacks a type leaves to the base; what a type (or a base
+// between it and Behaviour) declares, or hides, is always called.
+TEST(LifecycleRecord, TheCallbacksATypeLeavesToTheBaseAreKnownFromItsType) {
+  using B = Behaviour;
+  constexpr unsigned char all =
+      B::kBaseAwake | B::kBaseOnEnable | B::kBaseOnDisable | B::kBaseOnDestroy | B::kBaseStart;
+  static_assert(B::BaseCallbacksOf<B>() == all);
+  static_assert(B::BaseCallbacksOf<BelowOnlyEnable>() == (all & ~B::kBaseOnEnable));
+  static_assert(B::BaseCallbacksOf<Recorder>() == 0);
+  static_assert(B::BaseCallbacksOf<HiddenOnDestroy>() ==
+                (all & ~B::kBaseOnDestroy));  // private: still called
+  static_assert(B::BaseCallbacksOf<stage::BoxVolume>() == (B::kBaseAwake | B::kBaseStart));
+
+  Engine engine;
+  int destroyed = 0;
+  Object* o = engine.scene().CreateObject("Hidden");
+  o->AddBehaviour<HiddenOnDestroy>()->destroyed = &destroyed;
+  o->AddBehaviour<BelowOnlyEnable>();
+  stage::Destroy(o);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(destroyed, 1);
+}
+
 // Destroying, hiding and showing many behaviours at once leaves holes in the frame's lists that
 // are closed later: every frame must still call each live, enabled behaviour once, in the order
 // the behaviours were made.
