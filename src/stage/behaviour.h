@@ -75,8 +75,11 @@ class Behaviour {
   /// not call those (a template's copy of hundreds of volumes would pay an empty Awake each).
   /// Worked out from the type, not the instance: a callback the type (or a base between it and
   /// Behaviour) declares counts as its own, and so does one it hides from the engine (private).
+  /// kQuietWhenDestroyed: the type's OnDisable and OnDestroy are those of a base that names
+  /// itself `using CancelledByDestroy = Base;`, whose two only let go of what the scene's destroy
+  /// has cancelled already (a volume's place in the physics world): a destroy need not call them.
   static constexpr unsigned char kBaseAwake = 1, kBaseOnEnable = 2, kBaseOnDisable = 4, kBaseOnDestroy = 8,
-                                 kBaseStart = 16;
+                                 kBaseStart = 16, kQuietWhenDestroyed = 32;
   template <class T>
   static constexpr unsigned char BaseCallbacksOf() {
     using Plain = void (Behaviour::*)();
@@ -86,7 +89,18 @@ class Behaviour {
     if constexpr (requires { requires std::same_as<decltype(&T::OnDisable), Plain>; }) bits |= kBaseOnDisable;
     if constexpr (requires { requires std::same_as<decltype(&T::OnDestroy), Plain>; }) bits |= kBaseOnDestroy;
     if constexpr (requires { requires std::same_as<decltype(&T::Start), Plain>; }) bits |= kBaseStart;
+    if constexpr (requires {
+                    typename T::CancelledByDestroy;
+                    requires std::same_as<decltype(&T::OnDisable), void (T::CancelledByDestroy::*)()>;
+                    requires std::same_as<decltype(&T::OnDestroy), void (T::CancelledByDestroy::*)()>;
+                  })
+      bits |= kQuietWhenDestroyed;
     return bits;
+  }
+  /// The OnDisable and OnDestroy bits of the callbacks a destroy must call for this behaviour.
+  unsigned char DestroyCalls() const {
+    if (base_ & kQuietWhenDestroyed) return 0;
+    return static_cast<unsigned char>(~base_ & (kBaseOnDisable | kBaseOnDestroy));
   }
   /// Made as a T by the engine (the registry's makers, AddBehaviour<T>): the scene may skip the
   /// callbacks T leaves to the base. One made any other way has every callback called.

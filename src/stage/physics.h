@@ -32,6 +32,9 @@ class FieldSet;
 
 class Volume : public Behaviour {
  public:
+  // Its OnDisable and OnDestroy only take it out of the world, which a destroy of its object has
+  // done already (Scene::Cancel): a tree of plain volumes goes without those calls.
+  using CancelledByDestroy = Volume;
   Volume* AsVolume() override { return this; }
   Vec3 center{0, 0, 0};   // in the object's local space
   bool isTrigger = true;  // false: solid, the character mover slides along it

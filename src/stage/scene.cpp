@@ -598,7 +598,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
       o->destroyPending_ = true;
       for (Object* c : o->children_)
         if (!c->gone_) dying.push_back(c);
-      for (const auto& b : o->behaviours_) own |= static_cast<unsigned char>(~b->base_);
+      for (const auto& b : o->behaviours_) own |= b->DestroyCalls();
     }
   }
   gone_.insert(gone_.end(), dying.begin(), dying.end());

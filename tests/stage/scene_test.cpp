@@ -1,6 +1,7 @@
 // The scene: callback order and timing of behaviours, activity, destruction and template copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -478,6 +479,16 @@ class OnlyEnable : public Behaviour {
 };
 class BelowOnlyEnable : public OnlyEnable {};
 
+// A volume with a switch-off of its own: destroying it must still call that.
+class CountingVolume : public stage::BoxVolume {
+ public:
+  int* disabled = nullptr;
+  void OnDisable() override {
+    ++*disabled;
+    BoxVolume::OnDisable();
+  }
+};
+
 // The scene skips the lifecycle callbacks a type leaves to the base; what a type (or a base
 // between it and Behaviour) declares, or hides, is always called.
 TEST(LifecycleRecord, TheCallbacksATypeLeavesToTheBaseAreKnownFromItsType) {
@@ -489,16 +500,35 @@ TEST(LifecycleRecord, TheCallbacksATypeLeavesToTheBaseAreKnownFromItsType) {
   static_assert(B::BaseCallbacksOf<Recorder>() == 0);
   static_assert(B::BaseCallbacksOf<HiddenOnDestroy>() ==
                 (all & ~B::kBaseOnDestroy));  // private: still called
-  static_assert(B::BaseCallbacksOf<stage::BoxVolume>() == (B::kBaseAwake | B::kBaseStart));
+  // A plain volume's switch-off and destroy only take it out of the world, which the destroy
+  // has done: a tree of them goes without those calls; a type that adds its own loses that.
+  static_assert(B::BaseCallbacksOf<stage::BoxVolume>() ==
+                (B::kBaseAwake | B::kBaseStart | B::kQuietWhenDestroyed));
+  static_assert(B::BaseCallbacksOf<CountingVolume>() == (B::kBaseAwake | B::kBaseStart));
 
   Engine engine;
-  int destroyed = 0;
+  int destroyed = 0, disabled = 0;
   Object* o = engine.scene().CreateObject("Hidden");
   o->AddBehaviour<HiddenOnDestroy>()->destroyed = &destroyed;
   o->AddBehaviour<BelowOnlyEnable>();
   stage::Destroy(o);
   engine.Step(1.0f / 60);
   EXPECT_EQ(destroyed, 1);
+
+  // Volumes destroyed with a tree: each leaves the world, and one with its own OnDisable hears it.
+  Object* tree = engine.scene().CreateObject("Tree");
+  for (int i = 0; i < 3; ++i) engine.scene().CreateObject("Part", tree)->AddBehaviour<stage::BoxVolume>();
+  engine.scene().CreateObject("Counted", tree)->AddBehaviour<CountingVolume>()->disabled = &disabled;
+  engine.Step(1.0f / 60);
+  auto listed = [&] {
+    const auto& v = engine.physics().volumes();
+    return std::count_if(v.begin(), v.end(), [](const stage::Volume* x) { return x != nullptr; });
+  };
+  EXPECT_EQ(listed(), 4);
+  stage::Destroy(tree);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(disabled, 1);
+  EXPECT_EQ(listed(), 0);
 }
 
 // Destroying, hiding and showing many behaviours at once leaves holes in the frame's lists that
