@@ -57,6 +57,15 @@ class PhysicsTest : public ::testing::Test {
     engine.Step(0.02f);
   }
   std::vector<std::string> Take() { return std::exchange(log, {}); }
+  /// A moving runner stepped into a gate, its enter heard and taken: {runner, gate}.
+  std::pair<Object*, Object*> RunnerInGate() {
+    Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
+    Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
+    Listen(runner, "R.");
+    StepAt(runner, 5.0f);
+    EXPECT_EQ(Take().size(), 1u);
+    return {runner, gate};
+  }
 };
 
 TEST_F(PhysicsTest, RunnerThroughGateGetsEnterStayExitOnBothSides) {
@@ -164,11 +173,7 @@ TEST_F(PhysicsTest, VolumeSwitchedOffThenFreedBeforeTheStepIsNotNamedByItsExit) 
   for (const Case c :
        {Case{"off", false, false}, Case{"off, on", true, false}, Case{"off, on, off", true, true}}) {
     SCOPED_TRACE(c.what);
-    Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
-    Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
-    Listen(runner, "R.");
-    StepAt(runner, 5.0f);
-    ASSERT_EQ(Take().size(), 1u);
+    auto [runner, gate] = RunnerInGate();
 
     // The exit it queued names it; its memory goes before that exit would go out.
     auto* volume = gate->GetBehaviour<BoxVolume>();
@@ -185,11 +190,7 @@ TEST_F(PhysicsTest, VolumeSwitchedOffThenFreedBeforeTheStepIsNotNamedByItsExit) 
 }
 
 TEST_F(PhysicsTest, VolumeSwitchedOffAndOnBetweenStepsExitsThenEntersAgain) {
-  Object* runner = Make("Runner", {0, 0.5f, 5}, {1, 1, 1}, true);
-  Object* gate = Make("Gate", {0, 1, 5}, {4, 2, 0.5f});
-  Listen(runner, "R.");
-  StepAt(runner, 5.0f);
-  ASSERT_EQ(Take().size(), 1u);
+  auto [runner, gate] = RunnerInGate();
   auto* volume = gate->GetBehaviour<BoxVolume>();
   volume->SetEnabled(false);
   volume->SetEnabled(true);
