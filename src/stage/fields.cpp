@@ -267,21 +267,23 @@ namespace {
 // Most runs of plain fields are a few bytes (a flag, a vector, a colour): copied here with two
 // overlapping fixed-size moves instead of a call into the C library, whose start costs more than
 // the copy (BM_InstantiateDestroy500 keeps this: hundreds of behaviours copy with one template).
+// `bytes` between sizeof(Word) and twice that: its first and its last Word, both read first.
+template <class Word>
+inline void CopyEnds(char* to, const char* from, std::size_t bytes) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + bytes - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + bytes - sizeof(Word), &tail, sizeof(Word));
+}
+
 inline void CopySpan(char* to, const char* from, std::size_t bytes) {
   if (bytes > 16) {
     std::memcpy(to, from, bytes);
   } else if (bytes >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + bytes - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + bytes - 8, &tail, 8);
+    CopyEnds<std::uint64_t>(to, from, bytes);
   } else if (bytes >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + bytes - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + bytes - 4, &tail, 4);
+    CopyEnds<std::uint32_t>(to, from, bytes);
   } else {
     for (std::size_t i = 0; i < bytes; ++i) to[i] = from[i];
   }

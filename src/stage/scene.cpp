@@ -62,11 +62,15 @@ void Call(Behaviour& b, const char* what) {
 
 }  // namespace
 
+// Some tick entry is not -1 exactly when the three entries' bits, and-ed, are not negative.
+inline bool Scene::InSomeTickList(const Behaviour& b) {
+  return (b.tickAt_[0] & b.tickAt_[1] & b.tickAt_[2]) >= 0;
+}
+
 // Inlined where the lifecycle runs: most behaviours of a copy are in no tick list (volumes),
 // asked here without a call (BM_InstantiateDestroy500 keeps this).
 inline void Scene::MarkCallable(Behaviour& b) {
-  // Some entry is not -1 exactly when the three entries' bits, and-ed, are not negative.
-  if ((b.tickAt_[0] & b.tickAt_[1] & b.tickAt_[2]) >= 0) MarkListed(b);
+  if (InSomeTickList(b)) MarkListed(b);
 }
 
 Scene::Scene(Engine& engine, bool prototypes) : engine_(engine), prototypes_(prototypes) {}
@@ -395,7 +399,7 @@ void Scene::SyncBehaviour(Behaviour& b) {
     if (!b.started_) {
       // A Start left to the base, on a behaviour no tick waits for (a volume), has nothing to
       // run: it counts as started at once instead of queueing.
-      if (b.LeavesToBase(Behaviour::kBaseStart) && (b.tickAt_[0] & b.tickAt_[1] & b.tickAt_[2]) < 0)
+      if (b.LeavesToBase(Behaviour::kBaseStart) && !InSomeTickList(b))
         b.started_ = true;
       else
         pendingStarts_.push_back(&b);
@@ -604,7 +608,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   gone_.insert(gone_.end(), dying.begin(), dying.end());
 
   // Some type of the dying trees has an OnDisable or OnDestroy of its own: they run in order.
-  const bool calls = !prototypes_ && (own & (Behaviour::kBaseOnDisable | Behaviour::kBaseOnDestroy)) != 0;
+  const bool calls = !prototypes_ && own != 0;
   if (calls) {
     // Nothing the object owns or is targeted by may call back once it starts to go.
     for (Object* o : dying) Cancel(*o);
@@ -642,7 +646,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
         MarkCallable(*b);
       }
       b->destroyed_ = true;
-      if ((b->tickAt_[0] & b->tickAt_[1] & b->tickAt_[2]) >= 0)  // in some tick list
+      if (InSomeTickList(*b))
         for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
     }
     if (calls) {

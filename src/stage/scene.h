@@ -108,6 +108,7 @@ class Scene {
   /// Brings `b`'s entries in line with whether a tick may call it (started and enabled).
   void MarkCallable(Behaviour& b);
   void MarkListed(Behaviour& b);  // MarkCallable for one in some tick list
+  static bool InSomeTickList(const Behaviour& b);
   /// Calls `fn` on every started, enabled behaviour, in creation order.
   template <void (Behaviour::*Fn)()>
   void RunStarted(Tick tick, const char* what, unsigned char idle);
