@@ -112,6 +112,30 @@ class Behaviour {
   /// True when the scene skips `bit`'s callback for this behaviour (see BaseCallbacksOf).
   bool LeavesToBase(unsigned char bit) const { return (base_ & bit) != 0; }
 
+  /// A type all of whose members are designer fields holding plain values, or state a
+  /// template's prototype never leaves (a prototype is never woken, listed, ticked or put in
+  /// the physics world), names itself `using CopiedWhole = Type;`. A template copy then makes
+  /// it as a copy of the prototype's, in one go, instead of making a blank one and copying its
+  /// fields across (BM_InstantiateDestroy500 and BM_ShoeSwap keep this). A derived type inherits
+  /// the alias but not the promise: it is copied whole only if it names itself again.
+  template <class T>
+  static constexpr bool IsCopiedWhole() {
+    return requires { requires std::same_as<typename T::CopiedWhole, T>; };
+  }
+  /// A copy of the prototype behaviour `prototype` with the engine's state of a fresh one: not
+  /// attached, woken, started, listed or scheduled (see IsCopiedWhole).
+  template <class T>
+  static T* CopyOf(const T& prototype) {
+    T* b = new T(prototype);
+    b->object_ = nullptr;
+    b->transform_ = nullptr;
+    b->time_ = nullptr;
+    b->tickAt_[0] = b->tickAt_[1] = b->tickAt_[2] = -1;
+    b->awoken_ = b->started_ = b->enabledCalled_ = b->destroyed_ = b->scheduled_ = false;
+    b->idle_ = 0;
+    return Stamped(b);
+  }
+
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);
   /// Enabled and the object active in the hierarchy.

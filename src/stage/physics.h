@@ -69,6 +69,7 @@ class Volume : public Behaviour {
 /// An oriented box: `size` in the object's local space, scaled and rotated with it.
 class BoxVolume : public Volume {
  public:
+  using CopiedWhole = BoxVolume;  // fields and world state only (Behaviour::IsCopiedWhole)
   Vec3 size{1, 1, 1};
   void Fields(FieldSet& f) override;
   bool HasNoTicks() const override { return typeid(*this) == typeid(BoxVolume); }
@@ -80,6 +81,7 @@ class BoxVolume : public Volume {
 /// A sphere of `radius` (scaled by the largest axis of the object's scale).
 class SphereVolume : public Volume {
  public:
+  using CopiedWhole = SphereVolume;  // fields and world state only (Behaviour::IsCopiedWhole)
   float radius = 0.5f;
   void Fields(FieldSet& f) override;
   bool HasNoTicks() const override { return typeid(*this) == typeid(SphereVolume); }

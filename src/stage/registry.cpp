@@ -14,7 +14,7 @@ BehaviourRegistry& BehaviourRegistry::Get() {
 }
 
 void BehaviourRegistry::AddType(const std::string& name, const std::type_info& type, std::size_t size,
-                                Factory f, Maker maker) {
+                                Factory f, Maker maker, Copier copier) {
   auto it = byName_.find(name);
   if (it != byName_.end()) {
     if (it->second.type == std::type_index(type)) return;
@@ -22,7 +22,7 @@ void BehaviourRegistry::AddType(const std::string& name, const std::type_info& t
   }
   auto made = byName_.emplace(name, Entry{std::type_index(type), std::move(f)}).first;
   auto named = names_.emplace(std::type_index(type), name).first;
-  byTypeInfo_.emplace(&type, Known{&named->second, &made->second.make, size, maker});
+  byTypeInfo_.emplace(&type, Known{&named->second, &made->second.make, size, maker, copier});
 }
 
 const BehaviourRegistry::Known* BehaviourRegistry::Find(const std::type_info& type) const {
@@ -51,6 +51,11 @@ const BehaviourRegistry::Factory* BehaviourRegistry::FactoryOf(const Behaviour& 
 BehaviourRegistry::Maker BehaviourRegistry::MakerOf(const Behaviour& b) const {
   const Known* k = Find(typeid(b));
   return k ? k->maker : nullptr;
+}
+
+BehaviourRegistry::Copier BehaviourRegistry::CopierOf(const Behaviour& b) const {
+  const Known* k = Find(typeid(b));
+  return k ? k->copier : nullptr;
 }
 
 const std::string& BehaviourRegistry::NameOf(const Behaviour& b) const {

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "stage/behaviour.h"
+
 namespace stage {
 
 class Behaviour;
@@ -26,15 +28,20 @@ class BehaviourRegistry {
   /// another type throws std::logic_error, as content could no longer tell the two apart.
   template <class T>
   bool Add(const char* name) {
+    Copier copier = nullptr;
+    if constexpr (Behaviour::IsCopiedWhole<T>()) copier = &CopyOne<T>;
     AddType(
-        name, typeid(T), sizeof(T), [] { return std::unique_ptr<Behaviour>(MakeOne<T>()); }, &MakeOne<T>);
+        name, typeid(T), sizeof(T), [] { return std::unique_ptr<Behaviour>(MakeOne<T>()); }, &MakeOne<T>,
+        copier);
     return true;
   }
   /// A plain function making one behaviour of a type registered with Add: a copy of a template
   /// calls it for each behaviour without going through a std::function.
   using Maker = Behaviour* (*)();
+  /// For a type copied whole (Behaviour::IsCopiedWhole): a copy of a prototype of that type.
+  using Copier = Behaviour* (*)(const Behaviour& prototype);
   void AddType(const std::string& name, const std::type_info& type, std::size_t size, Factory f,
-               Maker maker = nullptr);
+               Maker maker = nullptr, Copier copier = nullptr);
   /// nullptr when the name is unknown.
   std::unique_ptr<Behaviour> Create(const std::string& name) const;
   /// A fresh behaviour of the same dynamic type as `b`; nullptr when not registered.
@@ -45,6 +52,8 @@ class BehaviourRegistry {
   /// The plain maker of the dynamic type of `b`; nullptr when not registered, or registered
   /// with a factory of its own.
   Maker MakerOf(const Behaviour& b) const;
+  /// The copier of the dynamic type of `b`; nullptr unless that type is copied whole.
+  Copier CopierOf(const Behaviour& b) const;
   /// Registered name of the dynamic type of `b`; empty when not registered.
   const std::string& NameOf(const Behaviour& b) const;
   std::vector<std::string> Names() const;
@@ -55,6 +64,10 @@ class BehaviourRegistry {
   template <class T>
   static Behaviour* MakeOne() {
     return T::Stamped(new T());
+  }
+  template <class T>
+  static Behaviour* CopyOne(const Behaviour& prototype) {
+    return Behaviour::CopyOf(static_cast<const T&>(prototype));
   }
   struct Entry {
     std::type_index type;
@@ -70,6 +83,7 @@ class BehaviourRegistry {
     const Factory* make;
     std::size_t size;
     Maker maker;
+    Copier copier;
   };
   std::unordered_map<const std::type_info*, Known> byTypeInfo_;
   const Known* Find(const std::type_info& type) const;

@@ -32,6 +32,7 @@ struct Material {
 // meshes then costs no tick list entries (BM_ShoeSwap, BM_WorstRunningFrameOfListOne).
 class MeshRenderer : public Behaviour {
  public:
+  using CopiedWhole = MeshRenderer;  // designer fields only (Behaviour::IsCopiedWhole)
   Primitive mesh = Primitive::Box;
   Material material;
   bool castShadow = true;
@@ -43,6 +44,7 @@ class MeshRenderer : public Behaviour {
 /// A flat quad facing +y (a decal on the ground) tinted with `color`.
 class SpriteRenderer : public Behaviour {
  public:
+  using CopiedWhole = SpriteRenderer;  // designer fields only (Behaviour::IsCopiedWhole)
   std::string sprite;
   Color color;
   Vec2 size{1, 1};
@@ -53,6 +55,7 @@ class SpriteRenderer : public Behaviour {
 /// Text in the world, facing -z of its object (towards a camera that looks along +z).
 class TextMesh : public Behaviour {
  public:
+  using CopiedWhole = TextMesh;  // designer fields only (Behaviour::IsCopiedWhole)
   enum class Align { Left, Center, Right };
   std::string text;
   Color color;

@@ -177,6 +177,7 @@ struct Scene::CopyPlan {
     Behaviour* src;
     const BehaviourRegistry::Factory* make;  // nullptr: not registered, left out with an error
     BehaviourRegistry::Maker maker;          // the same without a std::function, when there is one
+    BehaviourRegistry::Copier copier;        // a copy of `src` in one go: a type copied whole, of plain fields
     const FieldLayout* layout;
     bool noTicks;  // its type has no per-frame callbacks (asked once here, not for every copy)
   };
@@ -193,7 +194,10 @@ struct Scene::CopyPlan {
       const BehaviourRegistry::Factory* make = BehaviourRegistry::Get().FactoryOf(*b);
       const FieldLayout& layout = FieldLayoutOf(*b);
       readsMap = readsMap || CopyReadsMap(layout);
-      made.push_back({b.get(), make, BehaviourRegistry::Get().MakerOf(*b), &layout, b->HasNoTicks()});
+      // A type copied whole whose fields name nothing: its copy needs no field walk and no map.
+      const BehaviourRegistry::Copier copier =
+          CopyReadsMap(layout) ? nullptr : BehaviourRegistry::Get().CopierOf(*b);
+      made.push_back({b.get(), make, BehaviourRegistry::Get().MakerOf(*b), copier, &layout, b->HasNoTicks()});
     }
     for (Object* c : o.children_) Take(*c, at);
   }
@@ -270,6 +274,14 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
         continue;
       }
       // As Object::Attach and OnBehaviourAdded have it, while building: nothing wakes yet.
+      if (next->copier) {
+        Behaviour& b = *o->behaviours_.emplace_back(next->copier(*next->src));
+        b.object_ = o;
+        b.transform_ = o->transform_;
+        b.time_ = &engine_.time();
+        if (!prototypes_ && !next->noTicks) ListTicks(b);
+        continue;
+      }
       Behaviour& b = *o->behaviours_.emplace_back(next->maker ? std::unique_ptr<Behaviour>(next->maker())
                                                               : (*next->make)());
       b.enabled_ = next->src->enabled_;
@@ -289,8 +301,11 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
     for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
       const BehaviourList& copies = made[i]->behaviours_;
       std::size_t k = 0;
-      for (const CopyPlan::Made* end = next + plan.nodes[i].behaviours; next != end; ++next)
-        if (next->make) CopyFields(*copies[k++], *next->src, *next->layout, *map);
+      for (const CopyPlan::Made* end = next + plan.nodes[i].behaviours; next != end; ++next) {
+        if (!next->make) continue;
+        Behaviour& copy = *copies[k++];
+        if (!next->copier) CopyFields(copy, *next->src, *next->layout, *map);
+      }
     }
   }
   if (map == &sharedMap_) sharedMapTaken_ = false;
