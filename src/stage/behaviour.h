@@ -24,7 +24,9 @@ struct Time;
 class Behaviour {
  public:
   STAGE_POOLED
+  Behaviour() = default;
   virtual ~Behaviour();
+  Behaviour& operator=(const Behaviour&) = delete;
 
   // ---- lifecycle (override what you need) ----
   virtual void Awake() {}
@@ -126,14 +128,7 @@ class Behaviour {
   /// attached, woken, started, listed or scheduled (see IsCopiedWhole).
   template <class T>
   static T* CopyOf(const T& prototype) {
-    T* b = new T(prototype);
-    b->object_ = nullptr;
-    b->transform_ = nullptr;
-    b->time_ = nullptr;
-    b->tickAt_[0] = b->tickAt_[1] = b->tickAt_[2] = -1;
-    b->awoken_ = b->started_ = b->enabledCalled_ = b->destroyed_ = b->scheduled_ = false;
-    b->idle_ = 0;
-    return Stamped(b);
+    return new T(prototype);
   }
 
   bool enabled() const { return enabled_; }
@@ -168,6 +163,13 @@ class Behaviour {
   bool IsInvoking() const;
   void CancelInvoke(const std::string& name);
   void CancelInvoke();
+
+ protected:
+  /// A copy holds the designer's side of `other` (its enabled flag; a derived type's members
+  /// are copied by its own copy constructor) and the engine's state of a fresh behaviour: not
+  /// attached, woken, started, listed or scheduled. Written out so that the flags are set in one
+  /// go rather than bit by bit over what the new block held (BM_InstantiateDestroy500 keeps this).
+  Behaviour(const Behaviour& other) : enabled_(other.enabled_), base_(other.base_) {}
 
  private:
   friend class Object;
