@@ -230,13 +230,11 @@ Object::Object(Scene& scene, const std::string& name)
 
 Object::Object(Scene& scene, const Object& src, Object* parent)
     : scene_(scene),
-      transform_(scene.transformStore().Take(*this)),
+      transform_(scene.transformStore().TakeLike(*this, *src.transform_)),
       activeSelf_(src.activeSelf_),
       activeInHierarchy_((parent ? parent->activeInHierarchy_ : true) && src.activeSelf_),
       parent_(parent),
-      name_(src.name_) {
-  transform_->CopyLocal(*src.transform_);
-}
+      name_(src.name_) {}
 
 Object::~Object() { scene_.transformStore().Give(transform_); }
 

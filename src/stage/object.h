@@ -103,6 +103,12 @@ inline constexpr float kTurnDrift = 1e-6f;
 class alignas(64) Transform {
  public:
   explicit Transform(Object& owner) : owner_(&owner) {}
+  /// For `owner`, placed locally as `local` is, bit for bit (a copy of a template object).
+  Transform(Object& owner, const Transform& local)
+      : localPosition_(local.localPosition_),
+        localRotation_(local.localRotation_),
+        localScale_(local.localScale_),
+        owner_(&owner) {}
 
   Object& object() const { return *owner_; }
   Transform* parent() const;
@@ -233,6 +239,18 @@ class TransformStore {
     }
 #endif
     return TakeFresh(owner);
+  }
+  /// The same, placed as `local` is: a copy of a template object writes its transform once.
+  Transform* TakeLike(Object& owner, const Transform& local) {
+#ifndef STAGE_POOL_OFF
+    if (Freed* f = freed_) {
+      freed_ = f->next;
+      return new (static_cast<void*>(f)) Transform(owner, local);
+    }
+#endif
+    Transform* t = TakeFresh(owner);
+    t->CopyLocal(local);
+    return t;
   }
   void Give(Transform* t) noexcept;
 
