@@ -228,13 +228,7 @@ void TransformStore::Give(Transform* t) noexcept {
 Object::Object(Scene& scene, const std::string& name)
     : scene_(scene), transform_(scene.transformStore().Take(*this)), name_(name) {}
 
-Object::Object(Scene& scene, const Object& src, Object* parent)
-    : scene_(scene),
-      transform_(scene.transformStore().TakeLike(*this, *src.transform_)),
-      activeSelf_(src.activeSelf_),
-      activeInHierarchy_((parent ? parent->activeInHierarchy_ : true) && src.activeSelf_),
-      parent_(parent),
-      name_(src.name_) {}
+// The copying constructor is in scene.cpp, beside the planned copy that alone calls it.
 
 Object::~Object() { scene_.transformStore().Give(transform_); }
 

@@ -228,6 +228,16 @@ Object* Scene::CopyTemplate(Object& root, Object* parent) {
   return o;
 }
 
+// Object's copying constructor lives here, beside the one copy that calls it, so that it is
+// made inline there (BM_InstantiateDestroy500 keeps this).
+inline Object::Object(Scene& scene, const Object& src, Object* parent)
+    : scene_(scene),
+      transform_(scene.transformStore().TakeLike(*this, *src.transform_)),
+      activeSelf_(src.activeSelf_),
+      activeInHierarchy_((parent ? parent->activeInHierarchy_ : true) && src.activeSelf_),
+      parent_(parent),
+      name_(src.name_) {}
+
 Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
   ++building_;
   std::vector<Object*> local;
