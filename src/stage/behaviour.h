@@ -80,8 +80,10 @@ class Behaviour {
   /// kQuietWhenDestroyed: the type's OnDisable and OnDestroy are those of a base that names
   /// itself `using CancelledByDestroy = Base;`, whose two only let go of what the scene's destroy
   /// has cancelled already (a volume's place in the physics world): a destroy need not call them.
+  /// kVolumeOnEnable: the type's OnEnable is the volume's, which only lists it in the physics
+  /// world (the engine's own, which runs no game code): a template copy's wake lists it itself.
   static constexpr unsigned char kBaseAwake = 1, kBaseOnEnable = 2, kBaseOnDisable = 4, kBaseOnDestroy = 8,
-                                 kBaseStart = 16, kQuietWhenDestroyed = 32;
+                                 kBaseStart = 16, kQuietWhenDestroyed = 32, kVolumeOnEnable = 64;
   template <class T>
   static constexpr unsigned char BaseCallbacksOf() {
     using Plain = void (Behaviour::*)();
@@ -97,6 +99,8 @@ class Behaviour {
                     requires std::same_as<decltype(&T::OnDestroy), void (T::CancelledByDestroy::*)()>;
                   })
       bits |= kQuietWhenDestroyed;
+    if constexpr (requires { requires std::same_as<decltype(&T::OnEnable), void (Volume::*)()>; })
+      bits |= kVolumeOnEnable;
     return bits;
   }
   /// The OnDisable and OnDestroy bits of the callbacks a destroy must call for this behaviour.
@@ -128,7 +132,7 @@ class Behaviour {
   /// attached, woken, started, listed or scheduled (see IsCopiedWhole).
   template <class T>
   static T* CopyOf(const T& prototype) {
-    return new T(prototype);
+    return Stamped(new T(prototype));
   }
 
   bool enabled() const { return enabled_; }

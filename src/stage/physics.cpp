@@ -460,16 +460,6 @@ struct PhysicsWorld::Proxy {
 PhysicsWorld::PhysicsWorld() : grid_(std::make_unique<Grid>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-// Listed at the end, its proxy made when the world next reads its shapes: a copy made and
-// freed between two steps never costs one (hundreds of volumes come with one template copy).
-void PhysicsWorld::Add(Volume* v) {
-  if (v->slot_ >= 0) return;
-  if (volumes_.size() == volumes_.capacity()) return AddGrowing(v);
-  v->slot_ = int(volumes_.size());
-  volumes_.push_back(v);
-  ++v->object().listedVolumes_;
-}
-
 // Apart from Add, so that a listing with room to spare saves and restores no registers.
 void PhysicsWorld::AddGrowing(Volume* v) {
   volumes_.reserve(std::max<std::size_t>(64, volumes_.capacity() * 2));

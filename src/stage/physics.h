@@ -196,4 +196,16 @@ class PhysicsWorld {
   std::uint32_t frame_ = 0;
 };
 
+// Listed at the end, its proxy made when the world next reads its shapes: a copy made and
+// freed between two steps never costs one (hundreds of volumes come with one template copy).
+// Inline, so a copy's wake lists each of its volumes without a call (BM_InstantiateDestroy500
+// keeps this).
+inline void PhysicsWorld::Add(Volume* v) {
+  if (v->slot_ >= 0) return;
+  if (volumes_.size() == volumes_.capacity()) return AddGrowing(v);
+  v->slot_ = int(volumes_.size());
+  volumes_.push_back(v);
+  ++v->object().listedVolumes_;
+}
+
 }  // namespace stage

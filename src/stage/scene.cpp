@@ -181,12 +181,20 @@ struct Scene::CopyPlan {
     const FieldLayout* layout;
     bool noTicks;  // its type has no per-frame callbacks (asked once here, not for every copy)
   };
+  // What a copy's wake runs of a behaviour: nothing of the game's when its type leaves Awake to
+  // the base and its OnEnable is the base's or the volume's, and the copy is made by the
+  // registry's maker (stamped as that type, as the template's one is).
+  static bool QuietAtWake(const Behaviour& b, BehaviourRegistry::Maker maker) {
+    return maker != nullptr && b.LeavesToBase(Behaviour::kBaseAwake) &&
+           (b.LeavesToBase(Behaviour::kBaseOnEnable) || b.LeavesToBase(Behaviour::kVolumeOnEnable));
+  }
   // Field layouts are the thread's own (fields.cpp): a scene copies on the thread of its engine.
   const Scene* from = nullptr;  // the prototype scene of the template
   std::uint64_t version = 0;    // its shape when taken
   std::vector<Node> nodes;      // parents before children, in child order
   std::vector<Made> made;       // per node, its behaviours in order
   bool readsMap = false;        // some field names an object or a behaviour: a CloneMap is kept
+  bool quietWake = true;        // no behaviour's wake runs code of the game (see QuietAtWake)
   void Take(Object& o, std::uint32_t parent) {
     const auto at = std::uint32_t(nodes.size());
     nodes.push_back({&o, parent, std::uint32_t(o.behaviours_.size()), std::uint32_t(o.children_.size())});
@@ -194,10 +202,12 @@ struct Scene::CopyPlan {
       const BehaviourRegistry::Factory* make = BehaviourRegistry::Get().FactoryOf(*b);
       const FieldLayout& layout = FieldLayoutOf(*b);
       readsMap = readsMap || CopyReadsMap(layout);
+      const BehaviourRegistry::Maker maker = BehaviourRegistry::Get().MakerOf(*b);
+      quietWake = quietWake && (!make || QuietAtWake(*b, maker));
       // A type copied whole whose fields name nothing: its copy needs no field walk and no map.
       const BehaviourRegistry::Copier copier =
           CopyReadsMap(layout) ? nullptr : BehaviourRegistry::Get().CopierOf(*b);
-      made.push_back({b.get(), make, BehaviourRegistry::Get().MakerOf(*b), copier, &layout, b->HasNoTicks()});
+      made.push_back({b.get(), make, maker, copier, &layout, b->HasNoTicks()});
     }
     for (Object* c : o.children_) Take(*c, at);
   }
@@ -253,6 +263,7 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
     parent = nullptr;
   }
   ShapeChanged();
+  const std::uint64_t shape = shape_;
   CloneMap own;
   CloneMap* map = plan.readsMap ? &TakeCopyMap(own) : nullptr;
   if (map) map->Reserve(plan.nodes.size());
@@ -321,7 +332,14 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
   if (map == &sharedMap_) sharedMapTaken_ = false;
   --planning_;
   Object* root = made.front();
-  made.clear();
+  // The outermost copy, of a quiet plan, with nothing else made, moved or shown while it was
+  // built (a constructor may): its list stays for WakeQuiet.
+  if (&made == &planned_ && plan.quietWake && !prototypes_ && building_ == 0 && shape_ == shape) {
+    quietCopy_ = root;
+    quietShape_ = shape_;
+  } else {
+    made.clear();
+  }
   return root;
 }
 
@@ -331,7 +349,7 @@ Object* Scene::Instantiate(const Template& t, Object* parent) {
     return nullptr;
   }
   Object* o = CopyTemplate(*t.root(), parent);
-  WakeTree(*o);
+  WakeCopy(*o);
   return o;
 }
 
@@ -343,8 +361,42 @@ Object* Scene::Instantiate(const Template& t, const Vec3& position, const Quat& 
   Object* o = CopyTemplate(*t.root(), parent);
   o->transform().SetPosition(position);
   o->transform().SetRotation(rotation);
-  WakeTree(*o);
+  WakeCopy(*o);
   return o;
+}
+
+void Scene::WakeCopy(Object& root) {
+  if (&root == quietCopy_ && shape_ == quietShape_ && building_ == 0)
+    WakeQuiet();
+  else
+    WakeTree(root);
+  quietCopy_ = nullptr;
+}
+
+// What SyncTree does to a fresh copy whose behaviours run no game code as they wake: nothing
+// can add, move or destroy anything meanwhile, so one pass over the copies in plan order (the
+// order SyncTree visits them) sets the same flags, queues the same Starts and lists the same
+// volumes in the same order. A fresh entry's tick bytes already say "not callable", as they
+// still must until its Start. Inactive parts (and all below them) stay asleep; a disabled
+// behaviour is awoken only (BM_InstantiateDestroy500 keeps this).
+void Scene::WakeQuiet() {
+  PhysicsWorld& world = engine_.physics();
+  for (Object* o : planned_) {
+    if (!o->activeInHierarchy_) continue;
+    for (const auto& p : o->behaviours_) {
+      Behaviour& b = *p;
+      b.awoken_ = true;
+      if (!b.enabled_) continue;
+      b.enabledCalled_ = true;
+      if (b.LeavesToBase(Behaviour::kBaseStart) && !InSomeTickList(b))
+        b.started_ = true;
+      else
+        pendingStarts_.push_back(&b);
+      if (b.LeavesToBase(Behaviour::kVolumeOnEnable)) world.Add(static_cast<Volume*>(&b));
+    }
+  }
+  planned_.clear();
+  Compact();
 }
 
 Object* Scene::Clone(Object& original, Object* parent) {

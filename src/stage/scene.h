@@ -133,6 +133,10 @@ class Scene {
   Object* CopyPlanned(const CopyPlan& plan, Object* parent);
   void SyncTree(Object& o);
   void SyncBehaviour(Behaviour& b);
+  /// Wakes the copy `Instantiate` just made: in one flat pass when CopyPlanned found it quiet,
+  /// else by WakeTree.
+  void WakeCopy(Object& root);
+  void WakeQuiet();
 
   Engine& engine_;
   bool prototypes_;
@@ -164,6 +168,10 @@ class Scene {
   std::unordered_map<const Object*, std::unique_ptr<CopyPlan>> plans_;
   std::vector<Object*> planned_;  // scratch of CopyPlanned: the copies, in plan order
   int planning_ = 0;              // CopyPlanned on the stack (a constructor may copy too)
+  // The root of the last planned copy whose wake runs no game code, while planned_ still lists
+  // its objects, and the scene's shape when it was done: any change since sends it the long way.
+  const Object* quietCopy_ = nullptr;
+  std::uint64_t quietShape_ = 0;
 
   int building_ = 0;  // CopyTree in progress: added behaviours wait for AwakeTree
   int busy_ = 0;      // callbacks of this scene on the stack

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -413,6 +414,186 @@ TEST_F(Lifecycle, ACopyShowsWhatChangedInTheTemplateSinceTheLastCopy) {
   EXPECT_EQ(before->child(0)->name(), "First");
 }
 
+// A copy's wake: most templates are volumes and behaviours that leave Awake and OnEnable to the
+// engine, woken in one pass; the rest are woken the long way, callback by callback. Either way a
+// copy must end as the long way leaves it, the same as a copy of the same tree made by Clone.
+
+// Runs nothing of its own as it wakes, but has a Start and an Update of its own.
+class Quiet : public Behaviour {
+ public:
+  std::string id;
+  void Fields(stage::FieldSet& f) override { f("id", id); }
+  void Start() override { gEvents.push_back(id + ".Start"); }
+  void Update() override { gEvents.push_back(id + ".Update"); }
+};
+// A switch-on of its own: its copies must still hear it, in tree order.
+class Loud : public Quiet {
+ public:
+  void OnEnable() override { gEvents.push_back(id + ".OnEnable"); }
+};
+[[maybe_unused]] const bool kWakeTypesRegistered = [] {
+  STAGE_REGISTER(Quiet);
+  STAGE_REGISTER(Loud);
+  return true;
+}();
+
+struct WakeCase {
+  const char* what;
+  std::function<Object*(stage::Scene& protos)> build;  // the template's root
+};
+
+template <class T>
+T* AddNamed(Object* o, const std::string& id) {
+  auto* b = o->AddBehaviour<T>();
+  b->id = id;
+  return b;
+}
+
+// The paths of the volumes the world lists, in its order.
+std::vector<std::string> Listed(Engine& engine) {
+  std::vector<std::string> out;
+  for (const stage::Volume* v : engine.physics().volumes())
+    if (v) out.push_back(v->object().path());
+  return out;
+}
+
+// Every object's activity and every behaviour's switch, in tree order.
+std::string Shape(const Object& o) {
+  std::string out = o.path() + (o.activeInHierarchy() ? "+" : "-");
+  for (const auto& b : o.behaviours()) out += b->isActiveAndEnabled() ? "1" : "0";
+  for (const Object* c : o.children()) out += " " + Shape(*c);
+  return out;
+}
+
+// What a copy went through: as it wakes, over two frames, once everything in it is switched on
+// and shown, and once it goes.
+struct WakeRecord {
+  Events woke, firstFrames, shown;
+  std::vector<std::string> listedAwake, listedShown, listedGone;
+  std::string shape;
+};
+
+WakeRecord Wake(const WakeCase& c, bool byClone) {
+  Engine engine;
+  engine.time().fixedDeltaTime = 100;
+  Object* root = c.build(engine.content().prototypes());
+  gEvents.clear();
+  WakeRecord r;
+  Object* copy = byClone ? engine.scene().Clone(*root) : engine.scene().Instantiate(stage::Template(root));
+  r.woke = std::exchange(gEvents, {});
+  r.listedAwake = Listed(engine);
+  r.shape = Shape(*copy);
+  engine.Step(1.0f / 60);
+  engine.Step(1.0f / 60);
+  r.firstFrames = std::exchange(gEvents, {});
+  std::vector<Object*> all{copy};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    all[i]->SetActive(true);
+    for (const auto& b : all[i]->behaviours()) b->SetEnabled(true);
+    all.insert(all.end(), all[i]->children().begin(), all[i]->children().end());
+  }
+  engine.Step(1.0f / 60);
+  r.shown = std::exchange(gEvents, {});
+  r.listedShown = Listed(engine);
+  stage::Destroy(copy);
+  engine.Step(1.0f / 60);
+  r.listedGone = Listed(engine);
+  return r;
+}
+
+const WakeCase kWakeCases[] = {
+    {"plain volumes",
+     [](stage::Scene& protos) {
+       Object* root = protos.CreateObject("Block");
+       root->AddBehaviour<stage::BoxVolume>();
+       for (int i = 0; i < 4; ++i) {
+         Object* part = protos.CreateObject("P" + std::to_string(i), root);
+         part->AddBehaviour<stage::BoxVolume>();
+         if (i % 2 == 0) protos.CreateObject("Deep", part)->AddBehaviour<stage::SphereVolume>();
+       }
+       return root;
+     }},
+    {"an inactive part with children",
+     [](stage::Scene& protos) {
+       Object* root = protos.CreateObject("Block");
+       AddNamed<Quiet>(root, "root");
+       Object* hidden = protos.CreateObject("Hidden", root);
+       hidden->SetActive(false);
+       hidden->AddBehaviour<stage::BoxVolume>();
+       Object* under = protos.CreateObject("Under", hidden);
+       under->AddBehaviour<stage::BoxVolume>();
+       AddNamed<Quiet>(under, "under");
+       protos.CreateObject("Shown", root)->AddBehaviour<stage::BoxVolume>();
+       return root;
+     }},
+    {"a disabled volume and behaviour",
+     [](stage::Scene& protos) {
+       Object* root = protos.CreateObject("Block");
+       protos.CreateObject("On", root)->AddBehaviour<stage::BoxVolume>();
+       Object* off = protos.CreateObject("Off", root);
+       off->AddBehaviour<stage::BoxVolume>()->SetEnabled(false);
+       AddNamed<Quiet>(off, "off")->SetEnabled(false);
+       AddNamed<Quiet>(off, "on");
+       protos.CreateObject("After", root)->AddBehaviour<stage::SphereVolume>();
+       return root;
+     }},
+    {"a behaviour with a switch-on of its own",
+     [](stage::Scene& protos) {
+       Object* root = protos.CreateObject("Block");
+       root->AddBehaviour<stage::BoxVolume>();
+       AddNamed<Loud>(root, "root");
+       Object* part = protos.CreateObject("Part", root);
+       AddNamed<Quiet>(part, "part");
+       AddNamed<Loud>(protos.CreateObject("Leaf", part), "leaf");
+       part->AddBehaviour<stage::BoxVolume>();
+       AddNamed<Loud>(protos.CreateObject("Off", root), "off")->SetEnabled(false);
+       return root;
+     }},
+};
+
+TEST(CopyWake, ACopyWakesAsACloneOfTheSameTreeDoes) {
+  for (const WakeCase& c : kWakeCases) {
+    SCOPED_TRACE(c.what);
+    const WakeRecord copy = Wake(c, false), clone = Wake(c, true);
+    EXPECT_EQ(copy.woke, clone.woke);
+    EXPECT_EQ(copy.listedAwake, clone.listedAwake);
+    EXPECT_EQ(copy.shape, clone.shape);
+    EXPECT_EQ(copy.firstFrames, clone.firstFrames);
+    EXPECT_EQ(copy.shown, clone.shown);
+    EXPECT_EQ(copy.listedShown, clone.listedShown);
+    EXPECT_TRUE(copy.listedGone.empty());
+  }
+}
+
+// The same, spelled out: the world lists a copy's volumes parents first, in child order, and
+// skips the hidden and the switched off until they are shown; Starts run in tree order.
+TEST(CopyWake, VolumesAreListedAndStartsRunInTreeOrder) {
+  const WakeRecord plain = Wake(kWakeCases[0], false);
+  EXPECT_EQ(plain.listedAwake, (std::vector<std::string>{"/Block", "/Block/P0", "/Block/P0/Deep", "/Block/P1",
+                                                         "/Block/P2", "/Block/P2/Deep", "/Block/P3"}));
+  EXPECT_EQ(plain.shape,
+            "/Block+1 /Block/P0+1 /Block/P0/Deep+1 /Block/P1+1 /Block/P2+1 /Block/P2/Deep+1 /Block/P3+1");
+
+  const WakeRecord hidden = Wake(kWakeCases[1], false);
+  EXPECT_EQ(hidden.listedAwake, (std::vector<std::string>{"/Block/Shown"}));
+  EXPECT_EQ(hidden.firstFrames, (Events{"root.Start", "root.Update", "root.Update"}));
+  EXPECT_EQ(hidden.shown, (Events{"under.Start", "root.Update", "under.Update"}));
+  EXPECT_EQ(hidden.listedShown,
+            (std::vector<std::string>{"/Block/Shown", "/Block/Hidden", "/Block/Hidden/Under"}));
+
+  const WakeRecord disabled = Wake(kWakeCases[2], false);
+  EXPECT_EQ(disabled.listedAwake, (std::vector<std::string>{"/Block/On", "/Block/After"}));
+  EXPECT_EQ(disabled.shape, "/Block+ /Block/On+1 /Block/Off+001 /Block/After+1");
+  EXPECT_EQ(disabled.firstFrames, (Events{"on.Start", "on.Update", "on.Update"}));
+  EXPECT_EQ(disabled.listedShown, (std::vector<std::string>{"/Block/On", "/Block/After", "/Block/Off"}));
+
+  const WakeRecord loud = Wake(kWakeCases[3], false);
+  EXPECT_EQ(loud.woke, (Events{"root.OnEnable", "leaf.OnEnable"}));
+  EXPECT_EQ(loud.listedAwake, (std::vector<std::string>{"/Block", "/Block/Part"}));
+  EXPECT_EQ(loud.shown,
+            (Events{"off.OnEnable", "off.Start", "root.Update", "part.Update", "leaf.Update", "off.Update"}));
+}
+
 }  // namespace
 
 namespace {
@@ -502,9 +683,11 @@ TEST(LifecycleRecord, TheCallbacksATypeLeavesToTheBaseAreKnownFromItsType) {
                 (all & ~B::kBaseOnDestroy));  // private: still called
   // A plain volume's switch-off and destroy only take it out of the world, which the destroy
   // has done: a tree of them goes without those calls; a type that adds its own loses that.
+  // Its switch-on only lists it there: a copy's wake may list it itself.
   static_assert(B::BaseCallbacksOf<stage::BoxVolume>() ==
-                (B::kBaseAwake | B::kBaseStart | B::kQuietWhenDestroyed));
-  static_assert(B::BaseCallbacksOf<CountingVolume>() == (B::kBaseAwake | B::kBaseStart));
+                (B::kBaseAwake | B::kBaseStart | B::kQuietWhenDestroyed | B::kVolumeOnEnable));
+  static_assert(B::BaseCallbacksOf<CountingVolume>() == (B::kBaseAwake | B::kBaseStart | B::kVolumeOnEnable));
+  static_assert((B::BaseCallbacksOf<OnlyEnable>() & B::kVolumeOnEnable) == 0);
 
   Engine engine;
   int destroyed = 0, disabled = 0;
