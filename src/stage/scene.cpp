@@ -195,6 +195,7 @@ struct Scene::CopyPlan {
   std::vector<Made> made;       // per node, its behaviours in order
   bool readsMap = false;        // some field names an object or a behaviour: a CloneMap is kept
   bool quietWake = true;        // no behaviour's wake runs code of the game (see QuietAtWake)
+  bool copiesOnly = true;       // every behaviour is made as a copy of its prototype (no constructor of the game)
   void Take(Object& o, std::uint32_t parent) {
     const auto at = std::uint32_t(nodes.size());
     nodes.push_back({&o, parent, std::uint32_t(o.behaviours_.size()), std::uint32_t(o.children_.size())});
@@ -207,6 +208,7 @@ struct Scene::CopyPlan {
       // A type copied whole whose fields name nothing: its copy needs no field walk and no map.
       const BehaviourRegistry::Copier copier =
           CopyReadsMap(layout) ? nullptr : BehaviourRegistry::Get().CopierOf(*b);
+      copiesOnly = copiesOnly && (!make || copier);
       made.push_back({b.get(), make, maker, copier, &layout, b->HasNoTicks()});
     }
     for (Object* c : o.children_) Take(*c, at);
@@ -269,6 +271,12 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
   if (map) map->Reserve(plan.nodes.size());
   made.reserve(plan.nodes.size());
   const CopyPlan::Made* next = plan.made.data();
+  // A quiet copy all of whose behaviours are copies of their prototypes runs no code of the game
+  // while it is built: it wakes as it is made, in the order WakeQuiet would take, instead of in a
+  // second pass (BM_InstantiateDestroy500 keeps this).
+  const bool wakeNow =
+      plan.quietWake && plan.copiesOnly && !prototypes_ && building_ == 1 && &made == &planned_;
+  PhysicsWorld& world = engine_.physics();
   for (const CopyPlan::Node& n : plan.nodes) {
     Object& src = *n.src;
     Object* under = n.parent == CopyPlan::kNoParent ? parent : made[n.parent];
@@ -301,6 +309,7 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
         b.transform_ = o->transform_;
         b.time_ = &engine_.time();
         if (!prototypes_ && !next->noTicks) ListTicks(b);
+        if (wakeNow && o->activeInHierarchy_) WakeQuietly(b, world);
         continue;
       }
       Behaviour& b = *o->behaviours_.emplace_back(next->maker ? std::unique_ptr<Behaviour>(next->maker())
@@ -334,7 +343,10 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
   Object* root = made.front();
   // The outermost copy, of a quiet plan, with nothing else made, moved or shown while it was
   // built (a constructor may): its list stays for WakeQuiet.
-  if (&made == &planned_ && plan.quietWake && !prototypes_ && building_ == 0 && shape_ == shape) {
+  if (wakeNow) {
+    wokenCopy_ = root;
+    made.clear();
+  } else if (&made == &planned_ && plan.quietWake && !prototypes_ && building_ == 0 && shape_ == shape) {
     quietCopy_ = root;
     quietShape_ = shape_;
   } else {
@@ -366,6 +378,11 @@ Object* Scene::Instantiate(const Template& t, const Vec3& position, const Quat& 
 }
 
 void Scene::WakeCopy(Object& root) {
+  if (&root == wokenCopy_) {  // woken as it was made
+    wokenCopy_ = nullptr;
+    Compact();
+    return;
+  }
   if (&root == quietCopy_ && shape_ == quietShape_ && building_ == 0)
     WakeQuiet();
   else
@@ -383,20 +400,22 @@ void Scene::WakeQuiet() {
   PhysicsWorld& world = engine_.physics();
   for (Object* o : planned_) {
     if (!o->activeInHierarchy_) continue;
-    for (const auto& p : o->behaviours_) {
-      Behaviour& b = *p;
-      b.awoken_ = true;
-      if (!b.enabled_) continue;
-      b.enabledCalled_ = true;
-      if (b.LeavesToBase(Behaviour::kBaseStart) && !InSomeTickList(b))
-        b.started_ = true;
-      else
-        pendingStarts_.push_back(&b);
-      if (b.LeavesToBase(Behaviour::kVolumeOnEnable)) world.Add(static_cast<Volume*>(&b));
-    }
+    for (const auto& p : o->behaviours_) WakeQuietly(*p, world);
   }
   planned_.clear();
   Compact();
+}
+
+// One behaviour of an active object of a quiet copy, as SyncBehaviour would wake it.
+inline void Scene::WakeQuietly(Behaviour& b, PhysicsWorld& world) {
+  b.awoken_ = true;
+  if (!b.enabled_) return;
+  b.enabledCalled_ = true;
+  if (b.LeavesToBase(Behaviour::kBaseStart) && !InSomeTickList(b))
+    b.started_ = true;
+  else
+    pendingStarts_.push_back(&b);
+  if (b.LeavesToBase(Behaviour::kVolumeOnEnable)) world.Add(static_cast<Volume*>(&b));
 }
 
 Object* Scene::Clone(Object& original, Object* parent) {

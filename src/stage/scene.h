@@ -17,6 +17,7 @@ namespace stage {
 
 class Engine;
 class Behaviour;
+class PhysicsWorld;
 
 class Scene {
  public:
@@ -137,6 +138,7 @@ class Scene {
   /// else by WakeTree.
   void WakeCopy(Object& root);
   void WakeQuiet();
+  void WakeQuietly(Behaviour& b, PhysicsWorld& world);
 
   Engine& engine_;
   bool prototypes_;
@@ -171,6 +173,7 @@ class Scene {
   // The root of the last planned copy whose wake runs no game code, while planned_ still lists
   // its objects, and the scene's shape when it was done: any change since sends it the long way.
   const Object* quietCopy_ = nullptr;
+  const Object* wokenCopy_ = nullptr;  // the copy CopyPlanned woke as it made it, until Instantiate returns
   std::uint64_t quietShape_ = 0;
 
   int building_ = 0;  // CopyTree in progress: added behaviours wait for AwakeTree
