@@ -94,6 +94,7 @@ Object* CopyPrototypeTree(Scene& scene, Object& src, Object* parent, CloneMap& m
   t.SetLocalRotation(src.transform().localRotation());
   t.SetLocalScale(src.transform().localScale());
   for (const auto& b : src.behaviours()) {
+    const pool::FreshBlocks fresh(scene.isPrototypeScene());  // as Scene::CreateObject has it
     auto made = BehaviourRegistry::Get().CreateLike(*b);
     assert(made && "a prototype holds a behaviour type nobody registered");
     Behaviour* copy = o->AddBehaviour(std::move(made));
@@ -739,6 +740,7 @@ class Content::Loader : public ContentReader {
         return false;
       }
       std::string typeName = type->get<std::string>();
+      const pool::FreshBlocks fresh(o.isPrototype());  // as Scene::CreateObject has it
       auto made = BehaviourRegistry::Get().Create(typeName);
       if (!made) {
         FailAt(path, at + ".type", "unknown component type '" + typeName + "'");

@@ -311,6 +311,7 @@ class Object {
   template <class T>
   T* AddBehaviour() {
     static_assert(std::is_base_of_v<Behaviour, T>);
+    const pool::FreshBlocks fresh(isPrototype());  // as Scene::CreateObject has it
     std::unique_ptr<T> b(T::Stamped(new T()));
     T* raw = b.get();
     Attach(std::move(b));

@@ -84,7 +84,7 @@ void Refill() {
 struct Cleaner {
   bool armed = false;
   ~Cleaner() {
-    closed = true;
+    state |= kClosed;
     for (std::size_t c = 0; c < kClasses; ++c) {
       Free* first = heads[c];
       if (!first) continue;
@@ -111,10 +111,10 @@ thread_local Cleaner cleaner;
 void* TakeFresh(std::size_t bytes) {
   const std::size_t c = ClassOf(bytes);
   if (c >= kClasses) return ::operator new(bytes);
-  if (!closed) {
+  if (!(state & kClosed)) {
     cleaner.armed = true;  // the first block of a thread: its cleaner will run at the thread's end
     // Blocks an ended thread left: take the whole list over, hand out its first.
-    if (orphans[c].load(std::memory_order_relaxed))
+    if (!(state & kFresh) && orphans[c].load(std::memory_order_relaxed))
       if (Free* f = orphans[c].exchange(nullptr, std::memory_order_acquire)) {
         heads[c] = f->next;
         return f;

@@ -35,10 +35,13 @@ constexpr std::size_t ClassOf(std::size_t bytes) { return (bytes + kGrain - 1) /
 
 // The blocks a thread has given back, by size class. Trivially constructed and destructible,
 // so they stay usable to the thread's very end (pool.cpp's cleaner hands them on to the threads
-// that come after then, and sets `closed`: from then on a block the thread gives back goes to them
+// that come after then, and sets kClosed: from then on a block the thread gives back goes to them
 // directly).
 inline thread_local Free* heads[kClasses];
-inline thread_local bool closed = false;
+// The thread's state, in bits: kClosed once its lists are handed on, kFresh while a FreshBlocks
+// lives. One byte, so the inline take asks one question of it.
+constexpr unsigned char kClosed = 1, kFresh = 2;
+inline thread_local unsigned char state = 0;
 
 void* TakeFresh(std::size_t bytes);
 void GiveBack(void* block, std::size_t bytes) noexcept;
@@ -51,7 +54,7 @@ void GiveBack(void* block, std::size_t bytes) noexcept;
 inline void* Take(std::size_t bytes) {
 #ifndef STAGE_POOL_OFF
   const std::size_t c = detail::ClassOf(bytes);
-  if (c < detail::kClasses && !detail::closed)
+  if (c < detail::kClasses && detail::state == 0)
     if (detail::Free* f = detail::heads[c]) {
       detail::heads[c] = f->next;
       return f;
@@ -63,7 +66,7 @@ inline void* Take(std::size_t bytes) {
 inline void Give(void* block, std::size_t bytes) noexcept {
 #ifndef STAGE_POOL_OFF
   const std::size_t c = detail::ClassOf(bytes);
-  if (block && c < detail::kClasses && !detail::closed) {
+  if (block && c < detail::kClasses && !(detail::state & detail::kClosed)) {
     auto* f = static_cast<detail::Free*>(block);
     f->next = detail::heads[c];
     detail::heads[c] = f;
@@ -72,6 +75,27 @@ inline void Give(void* block, std::size_t bytes) noexcept {
 #endif
   detail::GiveBack(block, bytes);
 }
+
+/// While one lives (and `on`), the thread's pooled blocks are carved fresh from its run, side by
+/// side in the order they are taken, instead of reused from the free lists. A template's
+/// prototype tree is built this way: built once and copied often, it then lies in the order a
+/// copy reads it, whatever a big scene freed before left in the lists (BM_InstantiateDestroy500
+/// keeps this: a 500-object copy read a scattered tree 7% slower). Blocks carved so are given
+/// back as any other.
+class FreshBlocks {
+ public:
+  explicit FreshBlocks(bool on = true) : set_(on && !(detail::state & detail::kFresh)) {
+    if (set_) detail::state |= detail::kFresh;
+  }
+  ~FreshBlocks() {
+    if (set_) detail::state &= static_cast<unsigned char>(~detail::kFresh);
+  }
+  FreshBlocks(const FreshBlocks&) = delete;
+  FreshBlocks& operator=(const FreshBlocks&) = delete;
+
+ private:
+  bool set_;
+};
 
 /// For the engine's small per-object lists (an object's behaviours): their room comes from the
 /// same free lists, so a copy of a template and its destroy do not go through the general

@@ -92,6 +92,7 @@ Object* Scene::CreateObject(const std::string& name, Object* parent) {
     parent = nullptr;
   }
   ShapeChanged();
+  const pool::FreshBlocks fresh(prototypes_);  // a prototype lies in the order its copies read it
   objects_.push_back(std::make_unique<Object>(*this, name));
   Object* o = objects_.back().get();
   o->slot_ = objects_.size() - 1;

@@ -33,6 +33,32 @@ TEST(Pool, ABlockGivenBackServesTheNextTakeOfItsSizeClass) {
   stage::pool::Give(a, 400);
 }
 
+// While blocks are carved fresh (a prototype being built), the free lists are left alone;
+// nested scopes end with the outermost.
+TEST(Pool, FreshBlocksComeSideBySideAndLeaveTheFreeListsAlone) {
+  if (!kPooled) GTEST_SKIP() << "blocks are not pooled under AddressSanitizer";
+  void* freed = stage::pool::Take(96);
+  stage::pool::Give(freed, 96);
+  void* first = nullptr;
+  void* second = nullptr;
+  {
+    const stage::pool::FreshBlocks fresh;
+    first = stage::pool::Take(96);
+    {
+      const stage::pool::FreshBlocks again;
+      const stage::pool::FreshBlocks off(false);  // asks for nothing: the outer scope holds
+      second = stage::pool::Take(96);
+    }
+    EXPECT_NE(stage::pool::Take(96), freed);  // still fresh after the inner scopes ended
+  }
+  EXPECT_NE(first, freed);
+  EXPECT_NE(second, freed);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(stage::pool::Take(96), freed);  // the list serves again once the scope is gone
+  stage::pool::Give(first, 96);
+  stage::pool::Give(second, 96);
+}
+
 // The edges of the pooled sizes: the largest class is pooled like the rest, a byte more and
 // nothing at all pass through to the general allocator.
 TEST(Pool, TheLargestClassIsPooledAndWhatLiesBeyondItPassesThrough) {
