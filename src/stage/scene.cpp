@@ -691,13 +691,21 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
 void Scene::ReleaseGone() {
   if (!releasePending_ || busy_ > 0 || inFrame_) return;
   Compact();
-  if (gone_.size() * 2 >= objects_.size()) {
-    // Most of what the scene owns goes (a whole copy, a load): one pass keeps the rest.
-    std::size_t kept = 0;
+  // The gone objects leave the scene's list first and are deleted after, from the list of the
+  // gone, so destructors run with the scene's lists already consistent. Their entries in the
+  // scene's list are let go of in place, without a move to a list of their own on the way
+  // (BM_InstantiateDestroy500 keeps this).
+  std::vector<Object*> dead;
+  dead.swap(gone_);
+  releasePending_ = false;
+  if (dead.size() * 2 >= objects_.size()) {
+    // Most of what the scene owns goes (a whole copy, a load): one pass keeps the rest. The gone
+    // are deleted in the order they were made, and so are handed back to the pools.
+    std::size_t kept = 0, at = 0;
     for (std::size_t i = 0; i < objects_.size(); ++i) {
       std::unique_ptr<Object>& p = objects_[i];
       if (p->gone_) {
-        graveyard_.push_back(std::move(p));
+        dead[at++] = p.release();  // deleted below
       } else {
         if (kept != i) {
           p->slot_ = kept;
@@ -709,9 +717,9 @@ void Scene::ReleaseGone() {
     objects_.resize(kept);
   } else {
     // Each gone object swaps places with the last one: the cost is that of what went.
-    for (Object* o : gone_) {
+    for (Object* o : dead) {
       const std::size_t at = o->slot_;
-      graveyard_.push_back(std::move(objects_[at]));
+      static_cast<void>(objects_[at].release());  // deleted below
       if (at + 1 != objects_.size()) {
         objects_[at] = std::move(objects_.back());
         objects_[at]->slot_ = at;
@@ -719,9 +727,9 @@ void Scene::ReleaseGone() {
       objects_.pop_back();
     }
   }
-  gone_.clear();
-  releasePending_ = false;
-  graveyard_.clear();  // destructors run with the scene's lists already consistent
+  for (Object* o : dead) delete o;
+  dead.clear();
+  if (gone_.empty()) gone_.swap(dead);  // the next release reuses the list's room
 }
 
 void Scene::ClearForLoad() {
