@@ -577,9 +577,20 @@ inline void Scene::Cancel(Object& o) {
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
     if (b->scheduled_) engine_.scheduler().Forget(*b);
-    // The scene's one call into the physics world as a tree goes.
-    if (Volume* v = b->AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
+    CancelVolume(*b);
   }
+}
+
+// The scene's one call into the physics world as a tree goes.
+inline void Scene::CancelVolume(Behaviour& b) {
+  if (Volume* v = b.AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
+}
+
+// A dying behaviour leaves every tick list for good.
+inline void Scene::Unhook(Behaviour& b) {
+  b.destroyed_ = true;
+  if (InSomeTickList(b))
+    for (int tick = 0; tick < kTickCount; ++tick) Unlist(b, tick);
 }
 
 void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
@@ -635,25 +646,32 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   }
   // One walk unhooks each dying object: what it owns or its callbacks started, its tick entries,
   // its place among a surviving parent's children. With no callback run, nobody can tell the
-  // order, and the same walk switches its behaviours off and takes it out of the hierarchy.
+  // order, and the same walk switches its behaviours off and takes it out of the hierarchy,
+  // visiting each behaviour once (BM_InstantiateDestroy500 keeps this).
   // Objects a callback created under a dying one survive it as roots, marked for the next round.
   std::vector<Object*> orphans;
   for (Object* o : dying) {
-    if (!prototypes_) Cancel(*o);
-    for (auto& b : o->behaviours_) {
-      if (!calls && b->enabledCalled_) {
-        b->enabledCalled_ = false;
-        MarkCallable(*b);
-      }
-      b->destroyed_ = true;
-      if (InSomeTickList(*b))
-        for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
-    }
     if (calls) {
+      Cancel(*o);
+      for (auto& b : o->behaviours_) Unhook(*b);
       for (Object* c : o->children_)
         if (!c->gone_) orphans.push_back(c);
     } else if (!prototypes_) {
+      if (o->tweens_ != Object::kNoTween) engine_.tweens().Kill(o, false);
+      // By index: a routine's end may run code that adds to the object.
+      for (std::size_t i = 0; i < o->behaviours_.size(); ++i) {
+        Behaviour& b = *o->behaviours_[i];
+        if (b.scheduled_) engine_.scheduler().Forget(b);
+        CancelVolume(b);
+        b.enabledCalled_ = false;  // no tick list calls it again: Unhook takes its entries
+        Unhook(b);
+      }
       o->activeInHierarchy_ = false;
+    } else {
+      for (auto& b : o->behaviours_) {
+        b->enabledCalled_ = false;
+        Unhook(*b);
+      }
     }
     if (o->parent_ && !o->parent_->gone_) {
       auto& siblings = o->parent_->children_;

@@ -100,6 +100,8 @@ class Scene {
   /// Destroys the trees of `rootsToGo` at once, with their callbacks; memory goes later.
   void DestroyBatch(const std::vector<Object*>& rootsToGo);
   void Cancel(Object& o);
+  void CancelVolume(Behaviour& b);
+  void Unhook(Behaviour& b);
   void ListTicks(Behaviour& b);  // enters it in every tick list
   void ReleaseGone();
   void Compact();
