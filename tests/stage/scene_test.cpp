@@ -222,6 +222,7 @@ TEST_F(Lifecycle, MemoryGoesOnceTheScenesListsLetGo) {
   for (const Case c : {Case{1, 6}, Case{6, 1}}) {
     SCOPED_TRACE(std::to_string(c.parts) + " parts beside " + std::to_string(c.kept));
     std::vector<Object*> kept;
+    kept.reserve(std::size_t(c.kept));
     for (int i = 0; i < c.kept; ++i) kept.push_back(scene.CreateObject("Kept"));
     Object* tree = scene.CreateObject("Tree");
     std::vector<std::size_t> counts;
