@@ -581,6 +581,10 @@ inline void PhysicsWorld::Unlist(Volume* v, std::size_t slot) {
 // The last listed went: it and the holes before it go without moving anything.
 void PhysicsWorld::TrimTail() {
   volumes_.pop_back();
+  TrimHoles();
+}
+
+void PhysicsWorld::TrimHoles() {
   for (; !volumes_.empty() && !volumes_.back(); --holes_) volumes_.pop_back();
   if (proxies_.size() > volumes_.size()) proxies_.resize(volumes_.size());
 }
@@ -600,7 +604,9 @@ void PhysicsWorld::Unhook(Volume* v, std::size_t slot) {
 }
 
 void PhysicsWorld::ReleaseCompaction() {
-  if (--compactionHeld_ == 0 && holes_ * 2 > volumes_.size()) Compact();
+  if (--compactionHeld_ > 0) return;
+  if (!volumes_.empty() && !volumes_.back()) TrimHoles();  // Remove left holes at the end
+  if (holes_ * 2 > volumes_.size()) Compact();
 }
 
 void PhysicsWorld::Compact() {
@@ -659,7 +665,7 @@ void PhysicsWorld::Gather(const Vec3& min, const Vec3& max, bool everything) {
   std::sort(candidates_.begin(), candidates_.end());
 }
 
-void PhysicsWorld::Remove(Volume* v) {
+void PhysicsWorld::RemoveOutOfLine(Volume* v) {
   // Not only while listed: a volume switched off earlier may still be named by a queued exit.
   // A destroy asks several times (its object's cancel, OnDisable, OnDestroy): once nothing
   // names it, that is all. Contacts, events and exits name only volumes given a proxy since.

@@ -114,7 +114,20 @@ class PhysicsWorld {
   /// Takes `v` out, queueing exits for the objects it touched (disabled or hidden volumes).
   void Disable(Volume* v);
   /// Takes `v` out and drops its contacts without exit events (destroyed volumes).
-  void Remove(Volume* v);
+  void Remove(Volume* v) {
+    // A copy freed before the next step: its listed volume has no proxy yet (one given a proxy may
+    // be named until it leaves), so nothing names it and no other list of the world holds it.
+    // While a destroy holds compaction its entry only becomes a hole, here at the caller; the
+    // holes at the list's end go when the destroy lets go (BM_InstantiateDestroy500 keeps this).
+    if (compactionHeld_ > 0 && !v->mayBeNamed_ && v->slot_ >= 0) {
+      volumes_[std::size_t(v->slot_)] = nullptr;
+      v->slot_ = -1;
+      --v->object().listedVolumes_;
+      ++holes_;
+      return;
+    }
+    RemoveOutOfLine(v);
+  }
   /// Between the two, volumes taken out leave their holes in the list: a destroy of many
   /// volumes closes them once at its end instead of moving the survivors at every halving.
   void HoldCompaction() { ++compactionHeld_; }
@@ -164,6 +177,8 @@ class PhysicsWorld {
   void Unhook(Volume* v, std::size_t slot);
   void Unlist(Volume* v, std::size_t slot);
   [[gnu::noinline]] void TrimTail();
+  void TrimHoles();  // the holes at the list's end go without moving anything
+  [[gnu::noinline]] void RemoveOutOfLine(Volume* v);
   [[gnu::noinline]] void RemoveNamed(Volume* v);
   void Queue(Volume* v);
   void Refresh(Volume* v);

@@ -674,9 +674,20 @@ inline void Scene::Cancel(Object& o) {
   for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
     Behaviour* b = o.behaviours_[i].get();
     if (b->scheduled_) engine_.scheduler().Forget(*b);
-    // The scene's one call into the physics world as a tree goes.
-    if (Volume* v = b->AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
+    CancelVolume(*b);
   }
+}
+
+// The scene's one call into the physics world as a tree goes.
+inline void Scene::CancelVolume(Behaviour& b) {
+  if (Volume* v = b.AsVolume(); v && v->KnownToWorld()) engine_.physics().Remove(v);
+}
+
+// A dying behaviour leaves every tick list for good.
+inline void Scene::Unhook(Behaviour& b) {
+  b.destroyed_ = true;
+  if (InSomeTickList(b))
+    for (int tick = 0; tick < kTickCount; ++tick) Unlist(b, tick);
 }
 
 void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
@@ -732,25 +743,32 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
   }
   // One walk unhooks each dying object: what it owns or its callbacks started, its tick entries,
   // its place among a surviving parent's children. With no callback run, nobody can tell the
-  // order, and the same walk switches its behaviours off and takes it out of the hierarchy.
+  // order, and the same walk switches its behaviours off and takes it out of the hierarchy,
+  // visiting each behaviour once (BM_InstantiateDestroy500 keeps this).
   // Objects a callback created under a dying one survive it as roots, marked for the next round.
   std::vector<Object*> orphans;
   for (Object* o : dying) {
-    if (!prototypes_) Cancel(*o);
-    for (auto& b : o->behaviours_) {
-      if (!calls && b->enabledCalled_) {
-        b->enabledCalled_ = false;
-        MarkCallable(*b);
-      }
-      b->destroyed_ = true;
-      if (InSomeTickList(*b))
-        for (int tick = 0; tick < kTickCount; ++tick) Unlist(*b, tick);
-    }
     if (calls) {
+      Cancel(*o);
+      for (auto& b : o->behaviours_) Unhook(*b);
       for (Object* c : o->children_)
         if (!c->gone_) orphans.push_back(c);
     } else if (!prototypes_) {
+      if (o->tweens_ != Object::kNoTween) engine_.tweens().Kill(o, false);
+      // By index: a routine's end may run code that adds to the object.
+      for (std::size_t i = 0; i < o->behaviours_.size(); ++i) {
+        Behaviour& b = *o->behaviours_[i];
+        if (b.scheduled_) engine_.scheduler().Forget(b);
+        CancelVolume(b);
+        b.enabledCalled_ = false;  // no tick list calls it again: Unhook takes its entries
+        Unhook(b);
+      }
       o->activeInHierarchy_ = false;
+    } else {
+      for (auto& b : o->behaviours_) {
+        b->enabledCalled_ = false;
+        Unhook(*b);
+      }
     }
     if (o->parent_ && !o->parent_->gone_) {
       auto& siblings = o->parent_->children_;
@@ -788,13 +806,21 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
 void Scene::ReleaseGone() {
   if (!releasePending_ || busy_ > 0 || inFrame_) return;
   Compact();
-  if (gone_.size() * 2 >= objects_.size()) {
-    // Most of what the scene owns goes (a whole copy, a load): one pass keeps the rest.
-    std::size_t kept = 0;
+  // The gone objects leave the scene's list first and are deleted after, from the list of the
+  // gone, so destructors run with the scene's lists already consistent. Their entries in the
+  // scene's list are let go of in place, without a move to a list of their own on the way
+  // (BM_InstantiateDestroy500 keeps this).
+  std::vector<Object*> dead;
+  dead.swap(gone_);
+  releasePending_ = false;
+  if (dead.size() * 2 >= objects_.size()) {
+    // Most of what the scene owns goes (a whole copy, a load): one pass keeps the rest. The gone
+    // are deleted in the order they were made, and so are handed back to the pools.
+    std::size_t kept = 0, at = 0;
     for (std::size_t i = 0; i < objects_.size(); ++i) {
       std::unique_ptr<Object>& p = objects_[i];
       if (p->gone_) {
-        graveyard_.push_back(std::move(p));
+        dead[at++] = p.release();  // deleted below
       } else {
         if (kept != i) {
           p->slot_ = kept;
@@ -806,9 +832,9 @@ void Scene::ReleaseGone() {
     objects_.resize(kept);
   } else {
     // Each gone object swaps places with the last one: the cost is that of what went.
-    for (Object* o : gone_) {
+    for (Object* o : dead) {
       const std::size_t at = o->slot_;
-      graveyard_.push_back(std::move(objects_[at]));
+      static_cast<void>(objects_[at].release());  // deleted below
       if (at + 1 != objects_.size()) {
         objects_[at] = std::move(objects_.back());
         objects_[at]->slot_ = at;
@@ -816,9 +842,9 @@ void Scene::ReleaseGone() {
       objects_.pop_back();
     }
   }
-  gone_.clear();
-  releasePending_ = false;
-  graveyard_.clear();  // destructors run with the scene's lists already consistent
+  for (Object* o : dead) delete o;
+  dead.clear();
+  if (gone_.empty()) gone_.swap(dead);  // the next release reuses the list's room
 }
 
 void Scene::ClearForLoad() {

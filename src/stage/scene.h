@@ -101,6 +101,8 @@ class Scene {
   /// Destroys the trees of `rootsToGo` at once, with their callbacks; memory goes later.
   void DestroyBatch(const std::vector<Object*>& rootsToGo);
   void Cancel(Object& o);
+  void CancelVolume(Behaviour& b);
+  void Unhook(Behaviour& b);
   void ListTicks(Behaviour& b);  // enters it in every tick list
   void ReleaseGone();
   void Compact();
@@ -157,9 +159,8 @@ class Scene {
   std::vector<Behaviour*> startBatch_;     // the Starts being run (kept for its capacity)
   std::vector<Object*> dying_, dueRoots_;  // scratch lists of the destroy pass
   std::vector<Object*> marking_;           // scratch of Destroy: the subtree being marked
-  std::vector<Object*> gone_;              // destroyed objects whose memory is still held
-  std::vector<std::unique_ptr<Object>> graveyard_;
-  int destroyDepth_ = 0;  // DestroyBatch on the stack (a callback may start another)
+  std::vector<Object*> gone_;              // destroyed objects whose memory is still held, each once
+  int destroyDepth_ = 0;                   // DestroyBatch on the stack (a callback may start another)
   std::vector<std::pair<Behaviour*, Behaviour*>> copyPairs_;  // (copy, original) awaiting fields
   const CloneMap* copyMap_ = nullptr;
   /// The map of the copy being made; a copy started while it is taken (from a constructor)

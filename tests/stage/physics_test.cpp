@@ -407,6 +407,60 @@ TEST_F(PhysicsTest, CopiesMadeAndFreedAroundStepsMatchATestOfEveryPair) {
   EXPECT_TRUE(engine.physics().volumes().empty());
 }
 
+// Asks the world what touches its object's place as its object goes.
+struct AsksTheWorld : stage::Behaviour {
+  std::vector<Volume*>* found = nullptr;
+  void OnDestroy() override { *found = engine().physics().OverlapSphere(transform().position(), 3); }
+};
+
+// A tree of volumes freed before any step gave them their shapes, listed between volumes that
+// stay or at the list's end: none of its entries outlives its destroy, a callback of the tree
+// asking the world meanwhile finds only the volumes that stay, and those still meet.
+TEST_F(PhysicsTest, TreeFreedBeforeTheStepLeavesNoEntryBehind) {
+  struct Case {
+    const char* what;
+    bool last, asks;
+  };
+  for (const Case c : {Case{"between, asking", false, true}, Case{"last, quiet", true, false}}) {
+    SCOPED_TRACE(c.what);
+    auto [runner, gate] = RunnerInGate();
+    Object* tree = Make("Tree", {0, 1, 5}, {1, 1, 1});
+    for (int i = 0; i < 3; ++i) {
+      Object* part = engine.scene().CreateObject("Part", tree);
+      part->AddBehaviour<BoxVolume>();
+    }
+    std::vector<Volume*> found;
+    if (c.asks) tree->AddBehaviour<AsksTheWorld>()->found = &found;
+    Object* after = c.last ? nullptr : Make("After", {0, 1, 5}, {1, 1, 1});
+    stage::Destroy(tree);
+    engine.scene().FlushDestroys(0);
+
+    std::vector<Volume*> stay = {runner->GetBehaviour<BoxVolume>(), gate->GetBehaviour<BoxVolume>()};
+    if (after) stay.push_back(after->GetBehaviour<BoxVolume>());
+    if (c.asks) {
+      std::sort(found.begin(), found.end());
+      std::vector<Volume*> expected = stay;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(found, expected);
+    }
+    std::vector<Volume*> listed = engine.physics().volumes();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_NE(listed.back(), nullptr);
+    listed.erase(std::remove(listed.begin(), listed.end(), nullptr), listed.end());
+    EXPECT_EQ(listed, stay);
+
+    StepAt(runner, 5.0f);
+    std::vector<std::string> heard = Take();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "R.Stay:Gate"), heard.end());
+    if (after) {
+      EXPECT_NE(std::find(heard.begin(), heard.end(), "R.Enter:After"), heard.end());
+    }
+    for (Object* o : {runner, gate, after}) stage::Destroy(o);
+    engine.scene().FlushDestroys(0);
+    EXPECT_TRUE(engine.physics().volumes().empty());
+  }
+}
+
 TEST_F(PhysicsTest, OverlapSphereFindsVolumesByTheirSurface) {
   Make("Near", {0, 0, 4}, {1, 1, 1});     // centre 4 away, face 3.5 away
   Make("Wide", {6.5f, 0, 0}, {4, 1, 1});  // centre 6.5 away, face 4.5 away

@@ -207,6 +207,39 @@ TEST_F(Lifecycle, DelayedDestroyUsesScaledTime) {
   EXPECT_EQ(scene.objectCount(), 0u);
 }
 
+// Notes, as its memory goes, how many objects its scene still owns.
+class Mortal : public Behaviour {
+ public:
+  std::vector<std::size_t>* counts = nullptr;
+  ~Mortal() override { counts->push_back(object().scene().objectCount()); }
+};
+
+// An object's memory goes only once the scene's lists let go of it, whether most of the scene
+// goes at once or a few among many: its destructors see the scene as the destroy left it.
+TEST_F(Lifecycle, MemoryGoesOnceTheScenesListsLetGo) {
+  struct Case {
+    int kept, parts;
+  };
+  for (const Case c : {Case{1, 6}, Case{6, 1}}) {
+    SCOPED_TRACE(std::to_string(c.parts) + " parts beside " + std::to_string(c.kept));
+    std::vector<Object*> kept;
+    kept.reserve(std::size_t(c.kept));
+    for (int i = 0; i < c.kept; ++i) kept.push_back(scene.CreateObject("Kept"));
+    Object* tree = scene.CreateObject("Tree");
+    std::vector<std::size_t> counts;
+    for (int i = 0; i < c.parts; ++i)
+      scene.CreateObject("Part", tree)->AddBehaviour<Mortal>()->counts = &counts;
+    engine.Step(0.01f);
+    stage::Destroy(tree);
+    engine.Step(0.01f);
+    EXPECT_EQ(counts, std::vector<std::size_t>(std::size_t(c.parts), std::size_t(c.kept)));
+    EXPECT_EQ(scene.roots(), kept);
+    for (Object* o : kept) stage::Destroy(o);
+    engine.Step(0.01f);
+    EXPECT_EQ(scene.objectCount(), 0u);
+  }
+}
+
 TEST_F(Lifecycle, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
   Recorder* a = AddRecorder(scene.CreateObject("A"), "a");
   AddRecorder(scene.CreateObject("B"), "b");
