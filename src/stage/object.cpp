@@ -285,6 +285,7 @@ Behaviour* Object::Attach(std::unique_ptr<Behaviour> b) {
   raw->object_ = this;
   raw->transform_ = transform_;
   raw->time_ = &scene_.engine().time();
+  destroyCalls_ |= raw->DestroyCalls();
   behaviours_.push_back(std::move(b));
   scene_.OnBehaviourAdded(*raw);
   return raw;

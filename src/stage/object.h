@@ -376,6 +376,9 @@ class Object {
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
   bool gone_ = false;  // destroyed; the memory goes at the scene's next safe point
+  // The OnDisable / OnDestroy bits its behaviours' types call (Behaviour::DestroyCalls, or-ed
+  // as each is added): a destroy asks the object, not each behaviour (BM_InstantiateDestroy500).
+  unsigned char destroyCalls_ = 0;
   Object* parent_ = nullptr;
   BehaviourList behaviours_;
   std::string name_;

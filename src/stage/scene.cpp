@@ -173,6 +173,7 @@ struct Scene::CopyPlan {
     Object* src;
     std::uint32_t parent;  // index in `nodes`, or kNoParent for the root
     std::uint32_t behaviours, children;
+    unsigned char destroyCalls;  // its behaviours' DestroyCalls, or-ed (the template's are the copies' or more)
   };
   struct Made {
     Behaviour* src;
@@ -199,7 +200,8 @@ struct Scene::CopyPlan {
   bool copiesOnly = true;       // every behaviour is made as a copy of its prototype (no constructor of the game)
   void Take(Object& o, std::uint32_t parent) {
     const auto at = std::uint32_t(nodes.size());
-    nodes.push_back({&o, parent, std::uint32_t(o.behaviours_.size()), std::uint32_t(o.children_.size())});
+    nodes.push_back({&o, parent, std::uint32_t(o.behaviours_.size()), std::uint32_t(o.children_.size()),
+                     o.destroyCalls_});
     for (const auto& b : o.behaviours_) {
       const BehaviourRegistry::Factory* make = BehaviourRegistry::Get().FactoryOf(*b);
       const FieldLayout& layout = FieldLayoutOf(*b);
@@ -289,6 +291,7 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
     else
       roots_.push_back(o);
     made.push_back(o);
+    o->destroyCalls_ = n.destroyCalls;
     if (map) map->Add(&src, o);
     // Most objects keep the default tag: one fixed-size compare instead of a copy through the C
     // library (BM_InstantiateDestroy500 keeps this).
@@ -710,7 +713,7 @@ void Scene::DestroyBatch(const std::vector<Object*>& rootsToGo) {
       o->destroyPending_ = true;
       for (Object* c : o->children_)
         if (!c->gone_) dying.push_back(c);
-      for (const auto& b : o->behaviours_) own |= b->DestroyCalls();
+      own |= o->destroyCalls_;
     }
   }
   gone_.insert(gone_.end(), dying.begin(), dying.end());
