@@ -243,6 +243,21 @@ Object* Scene::CopyTemplate(Object& root, Object* parent) {
   return o;
 }
 
+namespace {
+
+// A copy of a short name (of up to fifteen characters, kept inside the string) with the length
+// known where it is written, so that it is a few moves and not a call into the C library
+// (BM_InstantiateDestroy500 keeps this: most objects' names are short).
+template <std::size_t N = 0>
+std::string CopyOfName(const std::string& s) {
+  if constexpr (N == 16)
+    return s;
+  else
+    return s.size() == N ? std::string(s.data(), N) : CopyOfName<N + 1>(s);
+}
+
+}  // namespace
+
 // Object's copying constructor lives here, beside the one copy that calls it, so that it is
 // made inline there (BM_InstantiateDestroy500 keeps this).
 inline Object::Object(Scene& scene, const Object& src, Object* parent)
@@ -251,7 +266,7 @@ inline Object::Object(Scene& scene, const Object& src, Object* parent)
       activeSelf_(src.activeSelf_),
       activeInHierarchy_((parent ? parent->activeInHierarchy_ : true) && src.activeSelf_),
       parent_(parent),
-      name_(src.name_) {}
+      name_(CopyOfName(src.name_)) {}
 
 Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
   ++building_;

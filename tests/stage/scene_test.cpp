@@ -396,6 +396,22 @@ TEST_F(Lifecycle, CopiesOneAfterAnotherOrInsideAnotherRemapOnlyTheirOwnTree) {
 
 // A template is copied by what it is at the time of the copy: parts added or destroyed since
 // the last copy, and names, tags, flags, placements and field values changed since.
+// A copy's names are the template's at every length: empty, short ones kept inside the string
+// (up to fifteen characters) and longer ones.
+TEST_F(Lifecycle, ACopyKeepsEveryNameWhateverItsLength) {
+  stage::Scene& protos = engine.content().prototypes();
+  const std::vector<std::string> names = {"", "A", "Part", "fifteen chars!!", "sixteen chars!!!",
+                                          "a name far longer than any short string can hold"};
+  Object* root = protos.CreateObject("Root");
+  for (const std::string& n : names) protos.CreateObject(n, root);
+  const stage::Template t(root);
+  for (int round = 0; round < 2; ++round) {  // the first copy takes the plan, the second uses it
+    Object* copy = scene.Instantiate(t);
+    ASSERT_EQ(copy->children().size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(copy->child(int(i))->name(), names[i]);
+  }
+}
+
 TEST_F(Lifecycle, ACopyShowsWhatChangedInTheTemplateSinceTheLastCopy) {
   stage::Scene& protos = engine.content().prototypes();
   Object* root = protos.CreateObject("Block");
