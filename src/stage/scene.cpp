@@ -321,23 +321,21 @@ Object* Scene::CopyPlanned(const CopyPlan& plan, Object* parent) {
                         "': the type is not registered (STAGE_REGISTER)");
         continue;
       }
-      // As Object::Attach and OnBehaviourAdded have it, while building: nothing wakes yet.
-      if (next->copier) {
-        Behaviour& b = *o->behaviours_.emplace_back(next->copier(*next->src));
-        b.object_ = o;
-        b.transform_ = o->transform_;
-        b.time_ = &engine_.time();
-        if (!prototypes_ && !next->noTicks) ListTicks(b);
-        if (wakeNow && o->activeInHierarchy_) WakeQuietly(b, world);
-        continue;
-      }
-      Behaviour& b = *o->behaviours_.emplace_back(next->maker ? std::unique_ptr<Behaviour>(next->maker())
-                                                              : (*next->make)());
-      b.enabled_ = next->src->enabled_;
+      // As Object::Attach and OnBehaviourAdded have it, while building: nothing wakes yet (but
+      // a copy woken as it is made).
+      Behaviour* fresh = next->copier ? next->copier(*next->src)
+                        : next->maker ? next->maker()
+                                      : (*next->make)().release();
+      Behaviour& b = *o->behaviours_.emplace_back(fresh);  // within the room reserved above
       b.object_ = o;
       b.transform_ = o->transform_;
       b.time_ = &engine_.time();
       if (!prototypes_ && !next->noTicks) ListTicks(b);
+      if (next->copier) {  // a copy of its prototype: fields and enabled flag came with it
+        if (wakeNow && o->activeInHierarchy_) WakeQuietly(b, world);
+        continue;
+      }
+      b.enabled_ = next->src->enabled_;
       // Fields of plain bytes only go across at once, as nothing they hold names another copy.
       static const CloneMap kNone;
       if (!map) CopyFields(b, *next->src, *next->layout, kNone);
