@@ -250,7 +250,9 @@ namespace {
 // (BM_InstantiateDestroy500 keeps this: most objects' names are short).
 template <std::size_t N = 0>
 std::string CopyOfName(const std::string& s) {
-  if constexpr (N == 16)
+  if constexpr (N == 0)
+    return s.empty() ? std::string() : CopyOfName<1>(s);
+  else if constexpr (N == 16)
     return s;
   else
     return s.size() == N ? std::string(s.data(), N) : CopyOfName<N + 1>(s);

@@ -35,7 +35,7 @@ TEST(Pool, ABlockGivenBackServesTheNextTakeOfItsSizeClass) {
 
 // While blocks are carved fresh (a prototype being built), the free lists are left alone;
 // nested scopes end with the outermost.
-TEST(Pool, FreshBlocksComeSideBySideAndLeaveTheFreeListsAlone) {
+TEST(Pool, FreshBlocksLeaveTheFreeListsAlone) {
   if (!kPooled) GTEST_SKIP() << "blocks are not pooled under AddressSanitizer";
   void* freed = stage::pool::Take(96);
   stage::pool::Give(freed, 96);
