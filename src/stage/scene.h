@@ -136,8 +136,8 @@ class Scene {
   Object* CopyPlanned(const CopyPlan& plan, Object* parent);
   void SyncTree(Object& o);
   void SyncBehaviour(Behaviour& b);
-  /// Wakes the copy `Instantiate` just made: in one flat pass when CopyPlanned found it quiet,
-  /// else by WakeTree.
+  /// Wakes the copy `Instantiate` just made: nothing left to do when CopyPlanned woke it as it
+  /// made it, one flat pass when CopyPlanned found it quiet, else WakeTree.
   void WakeCopy(Object& root);
   void WakeQuiet();
   void WakeQuietly(Behaviour& b, PhysicsWorld& world);
@@ -174,8 +174,8 @@ class Scene {
   // The root of the last planned copy whose wake runs no game code, while planned_ still lists
   // its objects, and the scene's shape when it was done: any change since sends it the long way.
   const Object* quietCopy_ = nullptr;
-  const Object* wokenCopy_ = nullptr;  // the copy CopyPlanned woke as it made it, until Instantiate returns
   std::uint64_t quietShape_ = 0;
+  const Object* wokenCopy_ = nullptr;  // the copy CopyPlanned woke as it made it, until Instantiate returns
 
   int building_ = 0;  // CopyTree in progress: added behaviours wait for AwakeTree
   int busy_ = 0;      // callbacks of this scene on the stack
